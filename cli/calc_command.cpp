@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <ostream>
+
+#include "cli/commands.h"
+#include "hydraulics/error.h"
+#include "hydraulics/fluid.h"
+#include "project/fluid_frame.h"
+#include "project/project_file.h"
+#include "project/segment_table.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+// Characters as a terminal counts them (code points; the headings hold no wide ones).
+size_t display_width(const std::string& s) {
+    return static_cast<size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string csv_cell(const std::string& s) {
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+    std::string q = "\"";
+    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+void print_csv(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
+    for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) out << (c ? "," : "") << csv_cell(row[c]);
+        out << "\n";
+    }
+}
+
+void print_table(const std::vector<std::vector<std::string>>& rows,
+                 const std::array<std::string, 7>& totals, std::ostream& out) {
+    std::vector<size_t> widths(SEGMENT_COLUMNS.size(), 0);
+    for (const auto& row : rows)
+        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c) {
+            const std::string pad(widths[c] - display_width(row[c]), ' ');
+            const bool last = c + 1 == row.size();
+            line += SEGMENT_COLUMNS[c].centred ? pad + row[c] : row[c] + (last ? "" : pad);
+            if (!last) line += "  ";
+        }
+        out << line << "\n";
+    }
+    out << "\n";
+    for (const auto& text : totals) out << text << "\n";
+}
+
+Record totals_record(const SegmentTotals& t) {
+    return Record{{"DP_fric", t.DP_fric},
+                  {"DP_static", t.DP_static},
+                  {"DP_total", t.DP_total},
+                  {"h_f", t.h_f},
+                  {"h_static", t.h_static},
+                  {"h_total", t.h_total},
+                  {"P_res_bar", t.P_res_bar},
+                  {"P_res_Pa", t.P_res_Pa},
+                  {"grand_total_Pa", t.grand_total_Pa},
+                  {"grand_total_bar", t.grand_total_bar}};
+}
+
+std::string segment_name(size_t index, const Record& seg) {
+    auto id = [&](const char* key) {
+        const auto it = seg.find(key);
+        return it == seg.end() ? std::string("?") : value_text(*it);
+    };
+    return "segment " + std::to_string(index + 1) + " (" + id("i") + " -> " + id("j") + ")";
+}
+
+}  // namespace
+
+int run_calc(const std::vector<std::string>& args, std::ostream& out) {
+    const ParsedArgs a = parse_args(args, {"--format", "--write"}, {"--refresh-fluid"});
+    if (a.positional.size() != 1) throw UsageError{"calc needs exactly one project file"};
+    const std::string format = a.option("--format") ? *a.option("--format") : "table";
+    if (format != "table" && format != "csv" && format != "json")
+        throw UsageError{"--format must be table, csv or json"};
+
+    LoadedProject project = read_project_text(read_file_bytes(a.positional[0]));
+    FittingTables tables = FittingTables::builtin();
+    tables.merge(project.codebook, project.table_nps);
+    const FluidTexts frame = apply_fluid_settings(FluidTexts{}, project.fluid_settings);
+
+    if (a.flag("--refresh-fluid")) {
+        const PropertyTriple p = compute_fluid_props(frame);
+        for (Record& seg : project.segments) {
+            seg["rho"] = p.rho;
+            seg["mu"] = p.mu;
+            seg["epsmm"] = p.epsmm;
+        }
+    }
+    for (size_t k = 0; k < project.segments.size(); ++k) {
+        Record& seg = project.segments[k];
+        try {
+            _recalc_segment_inplace(seg, project.node_elevations, tables);
+        } catch (const Error& e) {
+            throw Error(segment_name(k, seg) + ": " + e.what());
+        }
+    }
+    const SegmentTotals totals =
+        segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
+
+    if (format == "json") {
+        const Record result{{"segments", project.segments}, {"totals", totals_record(totals)}};
+        out << write_project_text(result) << "\n";
+    } else {
+        std::vector<std::vector<std::string>> rows;
+        rows.emplace_back();
+        for (const auto& column : SEGMENT_COLUMNS) rows.back().push_back(column.heading);
+        for (size_t k = 0; k < project.segments.size(); ++k) {
+            try {
+                rows.push_back(segment_row_cells(project.segments[k]));
+            } catch (const Error& e) {
+                throw Error(segment_name(k, project.segments[k]) + ": " + e.what());
+            }
+        }
+        if (format == "csv")
+            print_csv(rows, out);
+        else
+            print_table(rows, totals_row_texts(totals), out);
+    }
+
+    if (const std::string* target = a.option("--write")) {
+        ProjectModel model;
+        model.project_name = project.project_name;
+        model.drawing_state = project.drawing_state;
+        model.segments = project.segments;
+        model.node_elevations = project.node_elevations;
+        model.fluid_settings = get_fluid_settings(frame);
+        save_file_atomic(*target, write_project_text(build_project_record(model, tables)));
+    }
+    return 0;
+}
+
+}  // namespace vantrel::cli

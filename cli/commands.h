@@ -1,0 +1,32 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+
+// A command line that does not fit the usage: exit status 2.
+struct UsageError {
+    std::string message;
+};
+
+// Each returns the exit status; refused inputs throw vantrel::Error (exit status 1).
+int run_calc(const std::vector<std::string>& args, std::ostream& out);
+int run_props(const std::vector<std::string>& args, std::ostream& out);
+
+// Options of the form --name VALUE and flags --name; positional arguments in order.
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> flags;
+
+    const std::string* option(const std::string& name) const;
+    bool flag(const std::string& name) const;
+};
+
+ParsedArgs parse_args(const std::vector<std::string>& args,
+                      const std::vector<std::string>& value_options,
+                      const std::vector<std::string>& flag_options);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,39 @@
+// vantrel-cli: the headless jobs on project files, from the same code as the window.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "hydraulics/error.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage:\n"
+    "  vantrel-cli calc PROJECT.nwk [--refresh-fluid] [--format table|csv|json] "
+    "[--write OUT.nwk]\n"
+    "  vantrel-cli props --fluid NAME --pressure-kpa P --temperature-c T\n"
+    "                    [--material NAME | --roughness-mm E]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "-h" || args[0] == "--help") {
+        (args.empty() ? std::cerr : std::cout) << kUsage;
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    try {
+        if (command == "calc") return vantrel::cli::run_calc(args, std::cout);
+        if (command == "props") return vantrel::cli::run_props(args, std::cout);
+        throw vantrel::cli::UsageError{"unknown command '" + command + "'"};
+    } catch (const vantrel::cli::UsageError& e) {
+        std::cerr << "vantrel-cli: " << e.message << "\n" << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "vantrel-cli: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QRegularExpression>
+
+#include "hydraulics/record.h"
+
+namespace vantrel {
+
+// The fitting codebook and the equivalent-length table. The application holds one instance for
+// the whole run; a project load merges into it and New Project keeps it.
+struct FittingTables {
+    Record codebook;        // short code -> description
+    Record equiv_table_ft;  // NPS label -> {fitting column -> equivalent length in ft}
+
+    static FittingTables builtin();
+
+    // Members replace entries with the same key or are added; rows are replaced whole.
+    // Arguments that are not objects are ignored.
+    void merge(const Record& file_codebook, const Record& file_table_nps);
+};
+
+// NPS label and nominal bore in mm, ascending.
+extern const std::vector<std::pair<std::string, int>> NPS_MM_MAP;
+
+// One piece of the fittings text: a built-in code, optionally a count. Built once from the
+// built-in codes, longest first, so that a loaded codebook never widens it.
+const QRegularExpression& SHORT_FIT_RE();
+
+// "e90x2, gv" -> [{code: e90, count: 2}, {code: gv, count: 1}]; the first bad piece fails all.
+Record _parse_short_codes(const FittingTables& tables, std::string_view text);
+
+std::string _nps_from_dmm(double dmm);
+std::string _norm_nps_key(std::string_view nps);
+
+// The label under which a row was found and the row, or the normalised label and an empty row.
+std::pair<std::string, Record> _equiv_row_for_nps(const FittingTables& tables,
+                                                  std::string_view nps);
+
+// Short-code entries -> fitting records with equivalent lengths in m.
+Record _expand_manual_short_codes(const FittingTables& tables, const Record& short_list,
+                                  std::string_view nps);
+
+// Sum of count x length over fitting records; "LeD" values are multiplied by D_m.
+double _equiv_length_from_fittings(const Record& fit_list, double D_m);
+
+// The segment table's Fittings text from stored records.
+std::string _rebuild_short_from_records(const Record& fit_list);
+
+// The report's Fittings text: typed text, else codes recovered from the descriptions, else "—".
+std::string _fitcodes(const FittingTables& tables, const Record& seg);
+
+}  // namespace vantrel

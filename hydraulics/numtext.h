@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <QRegularExpression>
+
+namespace vantrel {
+
+// Shortest text that reads back to the same double, with ".0" for whole values and the exponent
+// form below 1e-4 and from 1e16 up: 0.045, 20.0, 101.325, 1e-05, 1e+16.
+std::string plain_text(double value);
+
+// Reads a decimal number the way engineers' files and entries have always been read: blanks
+// around it allowed, optional sign, optional exponent, digits of any script, "_" between digits.
+// Locale-free. Fails with "could not convert string to float: '<text>'".
+double read_real(std::string_view text);
+
+// Reads a whole number in the same manner (no point, no exponent).
+std::int64_t read_int(std::string_view text);
+
+// Whole-text patterns of the numeric entries: signed (may be negative) and unsigned.
+extern const QRegularExpression NUM_RE;
+extern const QRegularExpression NUM_POS;
+
+bool matches_whole(const QRegularExpression& pattern, std::string_view text);
+
+// Blanks trimmed at both ends (Unicode white space, as the entries see it).
+std::string trimmed(std::string_view text);
+
+}  // namespace vantrel

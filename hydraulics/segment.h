@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "hydraulics/fittings.h"
+#include "hydraulics/friction.h"
+#include "hydraulics/record.h"
+
+namespace vantrel {
+
+// Node id -> elevation in m, kept in insertion order (the project file writes it in that order).
+class NodeElevations {
+public:
+    void set(std::int64_t node, double z);
+    const double* find(std::int64_t node) const;
+    void clear();
+    bool empty() const { return entries_.empty(); }
+    const std::vector<std::pair<std::int64_t, double>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::int64_t, double>> entries_;
+    std::unordered_map<std::int64_t, size_t> index_;
+};
+
+// The elevation of a node id as stored in a segment record (0.0 when none is known).
+double elevation_of(const NodeElevations& elevations, const Record& node_id);
+
+// The keys a computation writes, in record order.
+extern const std::vector<std::string> SEGMENT_KEYS;
+
+// One segment from its inputs. `manual` is null, an empty list, short-code entries (expanded
+// for `nps_in`) or fitting records (used as they are). Fails with the user-facing message.
+Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,
+                        double rho, double mu, double epsmm, const Record& manual,
+                        std::string_view nps_in, const NodeElevations& elevations,
+                        const FittingTables& tables,
+                        const FrictionRoutine& friction = darcy_friction_factor);
+
+// Recomputes a stored record from its own inputs; keys keep their places, foreign keys stay.
+// On failure the record is left exactly as it was.
+void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
+                             const FittingTables& tables,
+                             const FrictionRoutine& friction = darcy_friction_factor);
+
+struct SegmentTotals {
+    double DP_fric = 0.0, DP_static = 0.0, DP_total = 0.0;
+    double h_f = 0.0, h_static = 0.0, h_total = 0.0;
+    double P_res_bar = 0.0, P_res_Pa = 0.0;
+    double grand_total_Pa = 0.0, grand_total_bar = 0.0;
+};
+
+// The residual-pressure entry's text in bar: empty or unreadable text counts as 0.0.
+double residual_pressure_bar(std::string_view text);
+
+// Sums over the records (an absent field counts as 0.0) plus the residual pressure.
+SegmentTotals segment_totals(const Record& segments, double P_res_bar);
+
+}  // namespace vantrel

@@ -1,0 +1,46 @@
+#include "project/fluid_frame.h"
+
+#include "hydraulics/numtext.h"
+
+namespace vantrel {
+
+namespace {
+
+// A program write into an entry: cleared, then the text inserted if the entry's rule allows.
+std::string entry_write(const QRegularExpression& rule, const std::string& text) {
+    return text.empty() || matches_whole(rule, text) ? text : std::string();
+}
+
+}  // namespace
+
+void sync_eps_text(FluidTexts& frame) {
+    const std::string material = trimmed(frame.material);
+    if (material == CUSTOM_MATERIAL) {
+        if (frame.eps.empty()) frame.eps = "0.045";
+        return;
+    }
+    frame.eps = entry_write(NUM_RE, plain_text(material_roughness(material).value_or(0.045)));
+}
+
+FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings) {
+    if (!settings.is_object()) return frame;
+    auto member = [&](const char* key) -> const Record* {
+        const auto it = settings.find(key);
+        return it == settings.end() ? nullptr : &*it;
+    };
+    if (const Record* v = member("fluid")) frame.fluid = value_text(*v);
+    if (const Record* v = member("P_kPa")) frame.P_kPa = entry_write(NUM_RE, value_text(*v));
+    if (const Record* v = member("T_C")) frame.T_C = entry_write(NUM_RE, value_text(*v));
+    if (const Record* v = member("P_res_bar"))
+        frame.P_res_bar = entry_write(NUM_POS, value_text(*v));
+    if (const Record* v = member("material")) {
+        frame.material = value_text(*v);
+        sync_eps_text(frame);
+        const Record* custom = member("epsmm_custom");
+        if (frame.material == CUSTOM_MATERIAL && custom)
+            frame.eps = entry_write(NUM_RE, value_text(*custom));
+    }
+    return frame;
+}
+
+}  // namespace vantrel

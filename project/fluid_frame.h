@@ -1,0 +1,16 @@
+#pragma once
+
+#include "hydraulics/fluid.h"
+#include "hydraulics/record.h"
+
+namespace vantrel {
+
+// The roughness entry's text for the frame's material: the table value for a table material
+// (0.045 for an unknown name), the current text, or "0.045" when empty, for the custom one.
+void sync_eps_text(FluidTexts& frame);
+
+// The frame's texts after a project's fluid settings were written into it: each member only
+// when present, each entry keeping its own rule, so a text the rule refuses leaves it empty.
+FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings);
+
+}  // namespace vantrel

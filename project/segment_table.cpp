@@ -1,0 +1,76 @@
+#include "project/segment_table.h"
+
+#include <fmt/format.h>
+
+#include "hydraulics/error.h"
+#include "hydraulics/fittings.h"
+
+namespace vantrel {
+
+const std::array<SegmentColumn, 16> SEGMENT_COLUMNS = {{
+    {"i", 50, true},
+    {"j", 50, true},
+    {"z_i(m)", 50, true},
+    {"z_j(m)", 50, true},
+    {"Δh(m)", 50, true},
+    {"L(m)", 50, true},
+    {"D(mm)", 50, true},
+    {"Q(L/s)", 55, true},
+    {"v(m/s)", 55, true},
+    {"h_f(m)", 60, true},
+    {"h_static(m)", 70, true},
+    {"h_total(m)", 70, true},
+    {"ΔP_fric(Pa)", 90, true},
+    {"ΔP_static(Pa)", 95, true},
+    {"ΔP_total(Pa)", 95, true},
+    {"Fittings", 140, false},
+}};
+
+std::string fittings_cell_text(const Record& seg) {
+    const std::string typed = text_field(seg, "fit_short_raw");
+    if (!typed.empty()) return typed;
+    const auto it = seg.find("manual_fittings");
+    return _rebuild_short_from_records(it == seg.end() ? Record() : *it);
+}
+
+std::vector<std::string> segment_row_cells(const Record& seg) {
+    auto id = [&](const char* key) {
+        const auto it = seg.find(key);
+        if (it == seg.end()) throw Error("missing field \"" + std::string(key) + "\"");
+        return value_text(*it);
+    };
+    auto fixed = [&](const char* key, int decimals) {
+        return fmt::format("{:.{}f}", real_field(seg, key), decimals);
+    };
+    return {id("i"),
+            id("j"),
+            fixed("z_i", 3),
+            fixed("z_j", 3),
+            fixed("dh", 3),
+            fixed("L", 3),
+            fixed("Dmm", 1),
+            fixed("QLs", 2),
+            fixed("v", 3),
+            fixed("h_f", 3),
+            fixed("h_static", 3),
+            fixed("h_total", 3),
+            fixed("DP_fric", 1),
+            fixed("DP_static", 1),
+            fixed("DP_total", 1),
+            fittings_cell_text(seg)};
+}
+
+std::array<std::string, 7> totals_row_texts(const SegmentTotals& t) {
+    return {
+        fmt::format("ΣΔP_fric: {:.1f} Pa ({:.3f} kPa)", t.DP_fric, t.DP_fric / 1000.0),
+        fmt::format("ΣΔP_static: {:.1f} Pa ({:.3f} kPa)", t.DP_static, t.DP_static / 1000.0),
+        fmt::format("ΣΔP_total: {:.1f} Pa ({:.3f} kPa)", t.DP_total, t.DP_total / 1000.0),
+        fmt::format("Grand Total P: {:.3f} bar ({:.2f} kPa)", t.grand_total_bar,
+                    t.grand_total_Pa / 1000.0),
+        fmt::format("Σh_f: {:.3f} m", t.h_f),
+        fmt::format("Σh_static: {:.3f} m", t.h_static),
+        fmt::format("Σh_total: {:.3f} m", t.h_total),
+    };
+}
+
+}  // namespace vantrel

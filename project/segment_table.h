@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "hydraulics/record.h"
+#include "hydraulics/segment.h"
+
+namespace vantrel {
+
+struct SegmentColumn {
+    const char* heading;  // also the column's identifier
+    int width_px;
+    bool centred;  // otherwise left-aligned
+};
+
+extern const std::array<SegmentColumn, 16> SEGMENT_COLUMNS;
+
+// The Fittings cell: the typed text, else the text rebuilt from the fitting records.
+std::string fittings_cell_text(const Record& seg);
+
+// The sixteen cell texts of a segment's row; fails when the record lacks a field a cell needs.
+std::vector<std::string> segment_row_cells(const Record& seg);
+
+// The seven texts of the totals row, left to right.
+std::array<std::string, 7> totals_row_texts(const SegmentTotals& totals);
+
+}  // namespace vantrel

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "hydraulics/friction.h"
+#include "hydraulics/record.h"
+#include "project/project_file.h"
+
+namespace vantrel {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun cli(const QStringList& args) {
+    QProcess p;
+    p.start(VANTREL_CLI, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+}
+
+const QString kExample = QStringLiteral(VANTREL_TEST_DATA "/worked_example.nwk");
+
+TEST(Cli, PropsGivesCoolPropsValues) {
+    const CliRun r = cli({"props", "--fluid", "Water", "--pressure-kpa", "101.325",
+                       "--temperature-c", "20"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Record j = Record::parse(r.out);
+    EXPECT_NEAR(j["rho"].get<double>(), 998.207, 1e-3);
+    EXPECT_NEAR(j["mu"].get<double>(), 1.0016e-3, 1e-7);
+    EXPECT_EQ(j["epsmm"], 0.0015);
+    const CliRun custom = cli({"props", "--fluid", "Air", "--pressure-kpa", "200", "--temperature-c",
+                            "-10", "--roughness-mm", "0.2"});
+    ASSERT_EQ(custom.status, 0) << custom.err;
+    EXPECT_EQ(Record::parse(custom.out)["epsmm"], 0.2);
+    const CliRun steel = cli({"props", "--fluid", "Water", "--pressure-kpa", "101.325",
+                           "--temperature-c", "20", "--material", "Cast iron"});
+    EXPECT_EQ(Record::parse(steel.out)["epsmm"], 0.26);
+}
+
+TEST(Cli, CalcWorkedExampleAsJson) {
+    const CliRun r = cli({"calc", kExample, "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Record j = Record::parse(r.out);
+    const Record& s = j["segments"][0];
+    const double Re = s["Re"].get<double>();
+    EXPECT_NEAR(Re, 50827.7, 0.05);
+    const double f = darcy_friction_factor(Re, 0.045e-3 / 0.05);
+    EXPECT_EQ(s["f"].get<double>(), f);
+    const double v = s["v"].get<double>();
+    const double h_f = f * (13.3528 / 0.05) * v * v / (2 * 9.80665);
+    const double dp_total = 998.0 * 9.80665 * (h_f + 3.0);
+    EXPECT_NEAR(s["DP_total"].get<double>(), dp_total, 1e-9);
+    EXPECT_EQ(s["fit_short_raw"], "e90x2");
+    EXPECT_EQ(s["rho"], 998.0);  // stored fluid values without --refresh-fluid
+    const Record& t = j["totals"];
+    EXPECT_EQ(t["P_res_bar"], 1.5);
+    EXPECT_EQ(t["P_res_Pa"], 150000.0);
+    EXPECT_NEAR(t["grand_total_Pa"].get<double>(), dp_total + 150000.0, 1e-9);
+    EXPECT_NEAR(t["grand_total_bar"].get<double>(), (dp_total + 150000.0) / 100000.0, 1e-14);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : t.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"DP_fric", "DP_static", "DP_total", "h_f",
+                                              "h_static", "h_total", "P_res_bar", "P_res_Pa",
+                                              "grand_total_Pa", "grand_total_bar"}));
+}
+
+TEST(Cli, RefreshFluidUsesTheFilesSettings) {
+    const CliRun r = cli({"calc", kExample, "--format", "json", "--refresh-fluid"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Record s = Record::parse(r.out)["segments"][0];
+    EXPECT_NEAR(s["rho"].get<double>(), 998.207, 1e-3);
+    EXPECT_EQ(s["epsmm"], 0.045);  // carbon steel (new)
+}
+
+TEST(Cli, CsvAndTableShowTheSegmentTable) {
+    const CliRun csv = cli({"calc", kExample, "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              "i,j,z_i(m),z_j(m),Δh(m),L(m),D(mm),Q(L/s),v(m/s),h_f(m),h_static(m),h_total(m),"
+              "ΔP_fric(Pa),ΔP_static(Pa),ΔP_total(Pa),Fittings");
+    EXPECT_NE(csv.out.find("\n1,2,0.000,3.000,3.000,10.000,50.0,2.00,1.019,"), std::string::npos)
+        << csv.out;
+    const CliRun table = cli({"calc", kExample});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("Grand Total P: 1.826 bar"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("Σh_static: 3.000 m"), std::string::npos);
+}
+
+TEST(Cli, WriteRoundTripsByteForByte) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("a.nwk"), second = dir.filePath("b.nwk");
+    ASSERT_EQ(cli({"calc", kExample, "--format", "csv", "--write", first}).status, 0);
+    ASSERT_EQ(cli({"calc", first, "--format", "csv", "--write", second}).status, 0);
+    const std::string a = read_file_bytes(first.toStdString());
+    EXPECT_EQ(a, read_file_bytes(second.toStdString()));
+    const LoadedProject p = read_project_text(a);
+    EXPECT_EQ(p.project_name, "Pump house");
+    EXPECT_EQ(p.segments[0]["Le_nodes"], 0.0);  // recomputed record is complete
+    EXPECT_EQ(p.table_nps.size(), 14u);
+}
+
+TEST(Cli, MalformedProjectsExitWithOneAndAMessage) {
+    QTemporaryDir dir;
+    const std::string seg =
+        R"("i": 1, "j": 2, "Dmm": 50, "QLs": 2, "rho": 998, "mu": 0.001, "epsmm": 0.045)";
+    const std::pair<std::string, std::string> cases[] = {
+        {"not json at all", "Not a valid project file"},
+        {"[1, 2, 3]", "top level is not a JSON object"},
+        {"{\"segments\": [{" + seg + "}]}", "missing field \"L\""},
+        {"{\"segments\": [{" + seg + ", \"L\": \"ten\"}]}", "\"L\" is not a number"},
+        {"{\"segments\": [{" + seg + ", \"L\": 0}]}", "Invalid inputs: L, Dmm, rho, mu must be > 0."},
+        {R"({"segments": [{"i": 2, "j": 2, "L": 1, "Dmm": 50, "QLs": 2, "rho": 998, "mu": 0.001, "epsmm": 0}]})",
+         "Start and End nodes must be different."},
+        {"{\"segments\": [{" + seg + ", \"L\": 1, \"manual_fittings\": [{\"value\": 1}]}]}",
+         "missing field \"method\""},
+        {"{\"segments\": 7}", "\"segments\" is not a list"},
+        {std::string("{\"project_name\": \"\xff\"}"), "Not a valid project file"},
+    };
+    int k = 0;
+    for (const auto& [content, message] : cases) {
+        const QString path = dir.filePath(QString("bad%1.nwk").arg(k++));
+        save_file_atomic(path.toStdString(), content);
+        const CliRun r = cli({"calc", path, "--format", "json"});
+        EXPECT_EQ(r.status, 1) << content;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(cli({"calc", dir.filePath("absent.nwk")}).status, 1);
+}
+
+TEST(Cli, WrongCommandLinesExitWithTwo) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"frobnicate"}, QStringList{"calc"},
+          QStringList{"calc", kExample, "--format", "xml"}, QStringList{"calc", kExample, "--bogus"},
+          QStringList{"props", "--fluid", "Water"}, QStringList{"calc", kExample, "--write"}}) {
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+    const CliRun bad_number = cli({"props", "--fluid", "Water", "--pressure-kpa", "abc",
+                                "--temperature-c", "20"});
+    EXPECT_EQ(bad_number.status, 1);
+    EXPECT_NE(bad_number.err.find("could not convert string to float: 'abc'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrel

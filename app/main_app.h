@@ -9,12 +9,12 @@ namespace vantrel {
 // The application object and main window. It owns the fitting tables for the whole run.
 class MainApp : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainApp(QWidget* parent = nullptr);
 
     FittingTables& tables() { return tables_; }
 
-private:
+  private:
     void build_menus();
 
     FittingTables tables_ = FittingTables::builtin();

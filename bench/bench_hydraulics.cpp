@@ -26,9 +26,11 @@ void BM_RecalcAll(benchmark::State& state) {
     const auto tables = FittingTables::builtin();
     Record segs = many_segments(tables, static_cast<int>(state.range(0)));
     NodeElevations elev;
-    for (int k = 1; k <= state.range(0) + 1; ++k) elev.set(k, 0.1 * k);
+    for (int k = 1; k <= state.range(0) + 1; ++k)
+        elev.set(k, 0.1 * k);
     for (auto _ : state) {
-        for (Record& s : segs) _recalc_segment_inplace(s, elev, tables);
+        for (Record& s : segs)
+            _recalc_segment_inplace(s, elev, tables);
         benchmark::DoNotOptimize(segs);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

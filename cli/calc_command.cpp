@@ -21,13 +21,15 @@ size_t display_width(const std::string& s) {
 std::string csv_cell(const std::string& s) {
     if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
     std::string q = "\"";
-    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : s)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
     return q + "\"";
 }
 
 void print_csv(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
     for (const auto& row : rows) {
-        for (size_t c = 0; c < row.size(); ++c) out << (c ? "," : "") << csv_cell(row[c]);
+        for (size_t c = 0; c < row.size(); ++c)
+            out << (c ? "," : "") << csv_cell(row[c]);
         out << "\n";
     }
 }
@@ -36,7 +38,8 @@ void print_table(const std::vector<std::vector<std::string>>& rows,
                  const std::array<std::string, 7>& totals, std::ostream& out) {
     std::vector<size_t> widths(SEGMENT_COLUMNS.size(), 0);
     for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
+        for (size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], display_width(row[c]));
     for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {
@@ -48,7 +51,8 @@ void print_table(const std::vector<std::vector<std::string>>& rows,
         out << line << "\n";
     }
     out << "\n";
-    for (const auto& text : totals) out << text << "\n";
+    for (const auto& text : totals)
+        out << text << "\n";
 }
 
 Record totals_record(const SegmentTotals& t) {
@@ -87,7 +91,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, project.fluid_settings);
 
     if (a.flag("--refresh-fluid")) {
-        const PropertyTriple p = compute_fluid_props(frame);
+        const PropertyTriple p = _compute_fluid_props(frame);
         for (Record& seg : project.segments) {
             seg["rho"] = p.rho;
             seg["mu"] = p.mu;
@@ -111,7 +115,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     } else {
         std::vector<std::vector<std::string>> rows;
         rows.emplace_back();
-        for (const auto& column : SEGMENT_COLUMNS) rows.back().push_back(column.heading);
+        for (const auto& column : SEGMENT_COLUMNS)
+            rows.back().push_back(column.heading);
         for (size_t k = 0; k < project.segments.size(); ++k) {
             try {
                 rows.push_back(segment_row_cells(project.segments[k]));
@@ -131,7 +136,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         model.drawing_state = project.drawing_state;
         model.segments = project.segments;
         model.node_elevations = project.node_elevations;
-        model.fluid_settings = get_fluid_settings(frame);
+        model.fluid_settings = _get_fluid_settings(frame);
         save_file_atomic(*target, write_project_text(build_project_record(model, tables)));
     }
     return 0;

@@ -9,8 +9,7 @@ namespace vantrel::cli {
 
 int run_props(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArgs a = parse_args(
-        args, {"--fluid", "--pressure-kpa", "--temperature-c", "--material", "--roughness-mm"},
-        {});
+        args, {"--fluid", "--pressure-kpa", "--temperature-c", "--material", "--roughness-mm"}, {});
     if (!a.positional.empty()) throw UsageError{"props takes no file"};
     const std::string* fluid = a.option("--fluid");
     const std::string* pressure = a.option("--pressure-kpa");
@@ -38,7 +37,7 @@ int run_props(const std::vector<std::string>& args, std::ostream& out) {
         }
         texts.material = *material;
     }
-    const PropertyTriple p = compute_fluid_props(texts);
+    const PropertyTriple p = _compute_fluid_props(texts);
     out << "{\"rho\": " << plain_text(p.rho) << ", \"mu\": " << plain_text(p.mu)
         << ", \"epsmm\": " << plain_text(p.epsmm) << "}\n";
     return 0;

@@ -7,7 +7,7 @@ namespace vantrel {
 
 // The one error type of the program: what() is the text shown to the user.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 

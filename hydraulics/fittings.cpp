@@ -40,10 +40,14 @@ const BuiltinRow kBuiltinRows[] = {
 };
 
 const std::pair<const char*, const char*> kBuiltinCodes[] = {
-    {"e90", "Elbow 90° (standard)"},    {"e45", "Elbow 45° (standard)"},
-    {"tb", "Tee (side branch)"},         {"ts", "Tee (straight run)"},
-    {"cp", "Coupling"},                  {"gv", "Gate valve (fully open)"},
-    {"bv", "Ball valve"},                {"bfv", "Butterfly valve"},
+    {"e90", "Elbow 90° (standard)"},
+    {"e45", "Elbow 45° (standard)"},
+    {"tb", "Tee (side branch)"},
+    {"ts", "Tee (straight run)"},
+    {"cp", "Coupling"},
+    {"gv", "Gate valve (fully open)"},
+    {"bv", "Ball valve"},
+    {"bfv", "Butterfly valve"},
     {"cv", "Check valve"},
 };
 
@@ -77,19 +81,21 @@ const Record& object_item(const Record& item, std::string_view what) {
 }  // namespace
 
 const std::vector<std::pair<std::string, int>> NPS_MM_MAP = {
-    {"3/8", 10}, {"1/2", 15}, {"5/8", 16},   {"3/4", 20},   {"1", 25},
-    {"1 1/4", 32}, {"1 1/2", 40}, {"2", 50}, {"2 1/2", 63}, {"3", 75},
-    {"3 1/2", 90}, {"4", 100},  {"5", 125},  {"6", 150},    {"8", 200},
+    {"3/8", 10},   {"1/2", 15},   {"5/8", 16}, {"3/4", 20},   {"1", 25},
+    {"1 1/4", 32}, {"1 1/2", 40}, {"2", 50},   {"2 1/2", 63}, {"3", 75},
+    {"3 1/2", 90}, {"4", 100},    {"5", 125},  {"6", 150},    {"8", 200},
 };
 
 FittingTables FittingTables::builtin() {
     FittingTables t;
     t.codebook = Record::object();
-    for (const auto& [code, text] : kBuiltinCodes) t.codebook[code] = text;
+    for (const auto& [code, text] : kBuiltinCodes)
+        t.codebook[code] = text;
     t.equiv_table_ft = Record::object();
     for (const auto& row : kBuiltinRows) {
         Record r = Record::object();
-        for (size_t c = 0; c < std::size(kColumns); ++c) r[kColumns[c]] = row.ft[c];
+        for (size_t c = 0; c < std::size(kColumns); ++c)
+            r[kColumns[c]] = row.ft[c];
         t.equiv_table_ft[row.nps] = std::move(r);
     }
     return t;
@@ -97,19 +103,23 @@ FittingTables FittingTables::builtin() {
 
 void FittingTables::merge(const Record& file_codebook, const Record& file_table_nps) {
     if (file_codebook.is_object())
-        for (const auto& [code, text] : file_codebook.items()) codebook[code] = text;
+        for (const auto& [code, text] : file_codebook.items())
+            codebook[code] = text;
     if (file_table_nps.is_object())
-        for (const auto& [nps, row] : file_table_nps.items()) equiv_table_ft[nps] = row;
+        for (const auto& [nps, row] : file_table_nps.items())
+            equiv_table_ft[nps] = row;
 }
 
 const QRegularExpression& SHORT_FIT_RE() {
     static const QRegularExpression re = [] {
         std::vector<QString> codes;
-        for (const auto& entry : kBuiltinCodes) codes.push_back(QString::fromUtf8(entry.first));
+        for (const auto& entry : kBuiltinCodes)
+            codes.push_back(QString::fromUtf8(entry.first));
         std::stable_sort(codes.begin(), codes.end(),
                          [](const QString& a, const QString& b) { return a.size() > b.size(); });
         QStringList alternatives;
-        for (const auto& c : codes) alternatives << QRegularExpression::escape(c);
+        for (const auto& c : codes)
+            alternatives << QRegularExpression::escape(c);
         const QString pattern = QStringLiteral("\\s*(") + alternatives.join('|') +
                                 QStringLiteral(")(?:\\s*(?:[*xX\u00D7]\\s*)?(\\d+))?\\s*");
         return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
@@ -159,7 +169,8 @@ std::pair<std::string, Record> _equiv_row_for_nps(const FittingTables& tables,
     if (const Record* row = row_of(key)) return {key, *row};
 
     std::vector<std::string> labels;
-    for (const auto& entry : NPS_MM_MAP) labels.push_back(_norm_nps_key(entry.first));
+    for (const auto& entry : NPS_MM_MAP)
+        labels.push_back(_norm_nps_key(entry.first));
     const auto at = std::find(labels.begin(), labels.end(), key);
     for (auto it = at == labels.end() ? labels.begin() : at + 1; it != labels.end(); ++it)
         if (const Record* row = row_of(*it)) return {*it, *row};
@@ -186,10 +197,8 @@ Record _expand_manual_short_codes(const FittingTables& tables, const Record& sho
         const double ft = it == row.end() ? 0.0 : to_real(*it, column);
         const auto desc = tables.codebook.find(code);
         if (desc == tables.codebook.end()) throw Error("Unsupported code: " + code);
-        out.push_back(Record{{"type", *desc},
-                             {"method", "Le"},
-                             {"value", ft * kFootInMetres},
-                             {"count", count}});
+        out.push_back(Record{
+            {"type", *desc}, {"method", "Le"}, {"value", ft * kFootInMetres}, {"count", count}});
     }
     return out;
 }
@@ -225,7 +234,8 @@ std::string _fitcodes(const FittingTables& tables, const Record& seg) {
     const std::string typed = text_field(seg, "fit_short_raw");
     if (!typed.empty()) return typed;
     std::map<std::string, std::string> reverse;  // later codes win on shared descriptions
-    for (const auto& [code, desc] : tables.codebook.items()) reverse[value_text(desc)] = code;
+    for (const auto& [code, desc] : tables.codebook.items())
+        reverse[value_text(desc)] = code;
     std::string out;
     static const Record none;
     const auto stored = seg.find("manual_fittings");

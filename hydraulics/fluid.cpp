@@ -36,7 +36,7 @@ std::optional<double> material_roughness(std::string_view material) {
     return std::nullopt;
 }
 
-PropertyTriple compute_fluid_props(const FluidTexts& texts) {
+PropertyTriple _compute_fluid_props(const FluidTexts& texts) {
     std::string fluid = trimmed(texts.fluid);
     if (fluid.empty()) fluid = "Water";
     const double P_kPa = read_real(texts.P_kPa);
@@ -63,7 +63,7 @@ std::string property_label_text(const PropertyTriple& p) {
     return fmt::format("ρ={:.3f} kg/m³,  μ={:.6f} Pa·s,  ε={:.4f} mm", p.rho, p.mu, p.epsmm);
 }
 
-Record get_fluid_settings(const FluidTexts& texts) {
+Record _get_fluid_settings(const FluidTexts& texts) {
     auto number_or_zero = [](const std::string& text) {
         return trimmed(text).empty() ? 0.0 : read_real(text);
     };

@@ -43,12 +43,12 @@ struct PropertyTriple {
 };
 
 // Density and viscosity from CoolProp, roughness from the material table or the custom entry.
-PropertyTriple compute_fluid_props(const FluidTexts& texts);
+PropertyTriple _compute_fluid_props(const FluidTexts& texts);
 
 // "ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  ε=0.0015 mm"
 std::string property_label_text(const PropertyTriple& props);
 
 // The fluid settings record written into a project file; never fails.
-Record get_fluid_settings(const FluidTexts& texts);
+Record _get_fluid_settings(const FluidTexts& texts);
 
 }  // namespace vantrel

@@ -25,7 +25,8 @@ double darcy_friction_factor(double Re, double rel_roughness) {
     double F = X2 - 0.2;
     for (int step = 0; step < 6; ++step) {
         const double E = (std::log(X1 + F) + F - X2) / (1.0 + X1 + F);
-        const double dF = (1.0 + X1 + F + 0.5 * E) * E * (X1 + F) / (1.0 + X1 + F + E * (1.0 + E / 3.0));
+        const double dF =
+            (1.0 + X1 + F + 0.5 * E) * E * (X1 + F) / (1.0 + X1 + F + E * (1.0 + E / 3.0));
         F -= dF;
         if (std::fabs(dF) <= 1e-16 * std::fabs(F)) break;
     }

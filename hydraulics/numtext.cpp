@@ -37,7 +37,9 @@ std::string normalise(std::string_view text) {
     return out;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Consumes digits with single underscores between them; copies the digits into `digits`.
 bool digit_part(std::string_view s, size_t& pos, std::string& digits) {
@@ -82,8 +84,8 @@ double read_real(std::string_view text) {
     }
     if (pos != s.size()) refuse_real(text);
 
-    std::string canonical = (int_digits.empty() ? "0" : int_digits) + "." +
-                            (frac_digits.empty() ? "0" : frac_digits);
+    std::string canonical =
+        (int_digits.empty() ? "0" : int_digits) + "." + (frac_digits.empty() ? "0" : frac_digits);
     if (!exp_digits.empty()) canonical += (exp_negative ? "e-" : "e") + exp_digits;
     double value = 0.0;
     const auto [end, ec] =
@@ -97,7 +99,8 @@ double read_real(std::string_view text) {
                                   : -static_cast<long long>(first - int_digits.size() - 1);
         if (!exp_digits.empty()) {
             long long e = 0;
-            for (char c : exp_digits.substr(0, 12)) e = e * 10 + (c - '0');
+            for (char c : exp_digits.substr(0, 12))
+                e = e * 10 + (c - '0');
             magnitude += exp_negative ? -e : e;
         }
         value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
@@ -162,8 +165,7 @@ std::string plain_text(double value) {
 }
 
 bool matches_whole(const QRegularExpression& pattern, std::string_view text) {
-    return pattern
-        .match(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+    return pattern.match(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
         .hasMatch();
 }
 

@@ -17,8 +17,7 @@ double fallback_friction(double Re, double D, double eps) {
     if (Re <= 0.0) return 0.0;
     if (Re < kLaminarLimit) return 64.0 / Re;
     const double arg = eps / (3.7 * D) + 5.74 / std::pow(Re, 0.9);
-    if (!(arg > 0.0))
-        throw Error("Friction factor cannot be computed: check the pipe roughness.");
+    if (!(arg > 0.0)) throw Error("Friction factor cannot be computed: check the pipe roughness.");
     const double lg = std::log10(arg);
     if (lg == 0.0) throw Error("Friction factor cannot be computed: check the pipe roughness.");
     return 0.25 / (lg * lg);
@@ -79,10 +78,10 @@ double elevation_of(const NodeElevations& elevations, const Record& node_id) {
 }
 
 const std::vector<std::string> SEGMENT_KEYS = {
-    "i",         "j",        "z_i",     "z_j",       "dh",          "L",        "Dmm",
-    "QLs",       "rho",      "mu",      "epsmm",     "v",           "Re",       "f",
-    "h_f",       "h_static", "h_total", "DP_fric",   "DP_static",   "DP_total", "manual_fittings",
-    "Le_nodes",  "Le_manual", "L_eq",   "nps",
+    "i",        "j",         "z_i",     "z_j",     "dh",        "L",        "Dmm",
+    "QLs",      "rho",       "mu",      "epsmm",   "v",         "Re",       "f",
+    "h_f",      "h_static",  "h_total", "DP_fric", "DP_static", "DP_total", "manual_fittings",
+    "Le_nodes", "Le_manual", "L_eq",    "nps",
 };
 
 Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,
@@ -102,8 +101,8 @@ Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, 
     Record fittings = Record::array();
     double Le_manual = 0.0;
     if (manual.is_array() && !manual.empty()) {
-        fittings = has_code_key(manual) ? _expand_manual_short_codes(tables, manual, nps_in)
-                                        : manual;
+        fittings =
+            has_code_key(manual) ? _expand_manual_short_codes(tables, manual, nps_in) : manual;
         Le_manual = _equiv_length_from_fittings(fittings, D);
     } else if (!manual.is_null() && !manual.is_array()) {
         throw Error("\"manual_fittings\" is not a list");
@@ -123,8 +122,8 @@ Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, 
     const double DP_total = DP_fric + DP_static;
 
     // A project file cannot hold inf or NaN: refuse them here rather than write a broken file.
-    for (double x : {L, Dmm, QLs, rho, mu, epsmm, v, Re, f, h_f, h_total, DP_total, L_eq, z_i,
-                     z_j, DP_static})
+    for (double x :
+         {L, Dmm, QLs, rho, mu, epsmm, v, Re, f, h_f, h_total, DP_total, L_eq, z_i, z_j, DP_static})
         if (!std::isfinite(x))
             throw Error("The segment's inputs give a result that is not a finite number.");
 
@@ -174,7 +173,8 @@ void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
 
     Record fresh = _compute_segment(s["i"], s["j"], L, Dmm, QLs, rho, mu, epsmm, fittings, nps,
                                     elevations, tables, friction);
-    for (auto& [key, value] : fresh.items()) s[key] = std::move(value);
+    for (auto& [key, value] : fresh.items())
+        s[key] = std::move(value);
 }
 
 double residual_pressure_bar(std::string_view text) {

@@ -15,14 +15,14 @@ namespace vantrel {
 
 // Node id -> elevation in m, kept in insertion order (the project file writes it in that order).
 class NodeElevations {
-public:
+  public:
     void set(std::int64_t node, double z);
     const double* find(std::int64_t node) const;
     void clear();
     bool empty() const { return entries_.empty(); }
     const std::vector<std::pair<std::int64_t, double>>& entries() const { return entries_; }
 
-private:
+  private:
     std::vector<std::pair<std::int64_t, double>> entries_;
     std::unordered_map<std::int64_t, size_t> index_;
 };

@@ -75,7 +75,8 @@ NodeElevations convert_elevations(const Record& member) {
     NodeElevations out;
     if (!member.is_object()) return out;
     try {
-        for (const auto& [key, value] : member.items()) out.set(read_int(key), to_real(value, key));
+        for (const auto& [key, value] : member.items())
+            out.set(read_int(key), to_real(value, key));
     } catch (const Error&) {
         out.clear();  // one bad entry loses them all
     }
@@ -131,9 +132,9 @@ LoadedProject read_project_text(std::string_view text) {
     }
     if (const auto it = doc.find("node_elevations"); it != doc.end())
         p.node_elevations = convert_elevations(*it);
-    for (auto [key, slot] : {std::pair{"codebook", &p.codebook},
-                             std::pair{"table_nps", &p.table_nps},
-                             std::pair{"fluid_settings", &p.fluid_settings}}) {
+    for (auto [key, slot] :
+         {std::pair{"codebook", &p.codebook}, std::pair{"table_nps", &p.table_nps},
+          std::pair{"fluid_settings", &p.fluid_settings}}) {
         const auto it = doc.find(key);
         if (it != doc.end() && it->is_object()) *slot = *it;
     }

@@ -30,13 +30,13 @@ std::string write_project_text(const Record& project);
 // anything is returned, so a refused file changes nothing.
 struct LoadedProject {
     std::string project_name;
-    bool has_name = false;      // the member was present
-    Record drawing_state;       // null when absent
+    bool has_name = false;  // the member was present
+    Record drawing_state;   // null when absent
     Record segments = Record::array();
     NodeElevations node_elevations;  // all or nothing
-    Record codebook;            // null unless the file holds an object
-    Record table_nps;           // likewise
-    Record fluid_settings;      // likewise
+    Record codebook;                 // null unless the file holds an object
+    Record table_nps;                // likewise
+    Record fluid_settings;           // likewise
 };
 
 LoadedProject read_project_text(std::string_view text);

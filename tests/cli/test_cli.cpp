@@ -26,19 +26,19 @@ CliRun cli(const QStringList& args) {
 const QString kExample = QStringLiteral(VANTREL_TEST_DATA "/worked_example.nwk");
 
 TEST(Cli, PropsGivesCoolPropsValues) {
-    const CliRun r = cli({"props", "--fluid", "Water", "--pressure-kpa", "101.325",
-                       "--temperature-c", "20"});
+    const CliRun r =
+        cli({"props", "--fluid", "Water", "--pressure-kpa", "101.325", "--temperature-c", "20"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Record j = Record::parse(r.out);
     EXPECT_NEAR(j["rho"].get<double>(), 998.207, 1e-3);
     EXPECT_NEAR(j["mu"].get<double>(), 1.0016e-3, 1e-7);
     EXPECT_EQ(j["epsmm"], 0.0015);
-    const CliRun custom = cli({"props", "--fluid", "Air", "--pressure-kpa", "200", "--temperature-c",
-                            "-10", "--roughness-mm", "0.2"});
+    const CliRun custom = cli({"props", "--fluid", "Air", "--pressure-kpa", "200",
+                               "--temperature-c", "-10", "--roughness-mm", "0.2"});
     ASSERT_EQ(custom.status, 0) << custom.err;
     EXPECT_EQ(Record::parse(custom.out)["epsmm"], 0.2);
     const CliRun steel = cli({"props", "--fluid", "Water", "--pressure-kpa", "101.325",
-                           "--temperature-c", "20", "--material", "Cast iron"});
+                              "--temperature-c", "20", "--material", "Cast iron"});
     EXPECT_EQ(Record::parse(steel.out)["epsmm"], 0.26);
 }
 
@@ -63,10 +63,11 @@ TEST(Cli, CalcWorkedExampleAsJson) {
     EXPECT_NEAR(t["grand_total_Pa"].get<double>(), dp_total + 150000.0, 1e-9);
     EXPECT_NEAR(t["grand_total_bar"].get<double>(), (dp_total + 150000.0) / 100000.0, 1e-14);
     std::vector<std::string> keys;
-    for (const auto& [k, v] : t.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"DP_fric", "DP_static", "DP_total", "h_f",
-                                              "h_static", "h_total", "P_res_bar", "P_res_Pa",
-                                              "grand_total_Pa", "grand_total_bar"}));
+    for (const auto& [k, v] : t.items())
+        keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"DP_fric", "DP_static", "DP_total", "h_f", "h_static",
+                                              "h_total", "P_res_bar", "P_res_Pa", "grand_total_Pa",
+                                              "grand_total_bar"}));
 }
 
 TEST(Cli, RefreshFluidUsesTheFilesSettings) {
@@ -113,7 +114,8 @@ TEST(Cli, MalformedProjectsExitWithOneAndAMessage) {
         {"[1, 2, 3]", "top level is not a JSON object"},
         {"{\"segments\": [{" + seg + "}]}", "missing field \"L\""},
         {"{\"segments\": [{" + seg + ", \"L\": \"ten\"}]}", "\"L\" is not a number"},
-        {"{\"segments\": [{" + seg + ", \"L\": 0}]}", "Invalid inputs: L, Dmm, rho, mu must be > 0."},
+        {"{\"segments\": [{" + seg + ", \"L\": 0}]}",
+         "Invalid inputs: L, Dmm, rho, mu must be > 0."},
         {R"({"segments": [{"i": 2, "j": 2, "L": 1, "Dmm": 50, "QLs": 2, "rho": 998, "mu": 0.001, "epsmm": 0}]})",
          "Start and End nodes must be different."},
         {"{\"segments\": [{" + seg + ", \"L\": 1, \"manual_fittings\": [{\"value\": 1}]}]}",
@@ -136,14 +138,15 @@ TEST(Cli, MalformedProjectsExitWithOneAndAMessage) {
 TEST(Cli, WrongCommandLinesExitWithTwo) {
     for (const QStringList& args :
          {QStringList{}, QStringList{"frobnicate"}, QStringList{"calc"},
-          QStringList{"calc", kExample, "--format", "xml"}, QStringList{"calc", kExample, "--bogus"},
-          QStringList{"props", "--fluid", "Water"}, QStringList{"calc", kExample, "--write"}}) {
+          QStringList{"calc", kExample, "--format", "xml"},
+          QStringList{"calc", kExample, "--bogus"}, QStringList{"props", "--fluid", "Water"},
+          QStringList{"calc", kExample, "--write"}}) {
         const CliRun r = cli(args);
         EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
         EXPECT_NE(r.err.find("usage:"), std::string::npos);
     }
-    const CliRun bad_number = cli({"props", "--fluid", "Water", "--pressure-kpa", "abc",
-                                "--temperature-c", "20"});
+    const CliRun bad_number =
+        cli({"props", "--fluid", "Water", "--pressure-kpa", "abc", "--temperature-c", "20"});
     EXPECT_EQ(bad_number.status, 1);
     EXPECT_NE(bad_number.err.find("could not convert string to float: 'abc'"), std::string::npos);
 }

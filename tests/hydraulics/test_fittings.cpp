@@ -16,24 +16,29 @@ std::string parsed(const FittingTables& t, const std::string& text) {
 TEST(ParseShortCodes, AcceptedPiecesAndLists) {
     const auto t = FittingTables::builtin();
     const std::pair<const char*, const char*> cases[] = {
-        {"e90", "e90:1 "},         {"E90", "e90:1 "},          {"e90x2", "e90:2 "},
-        {"e90 X 2", "e90:2 "},     {"e90*2", "e90:2 "},        {"e90×2", "e90:2 "},
-        {"e90 2", "e90:2 "},       {"e902", "e90:2 "},         {"tb2", "tb:2 "},
-        {"E90 X 3", "e90:3 "},     {"e900", "e90:0 "},         {"bfv", "bfv:1 "},
-        {"  gv  ", "gv:1 "},       {"e90,,gv", "e90:1 gv:1 "}, {"e90, gv,", "e90:1 gv:1 "},
-        {"cv x 007", "cv:7 "},     {"e90x٣", "e90:3 "},        {"", ""},
-        {"   ", ""},               {"gv, gv", "gv:1 gv:1 "},
+        {"e90", "e90:1 "},     {"E90", "e90:1 "},          {"e90x2", "e90:2 "},
+        {"e90 X 2", "e90:2 "}, {"e90*2", "e90:2 "},        {"e90×2", "e90:2 "},
+        {"e90 2", "e90:2 "},   {"e902", "e90:2 "},         {"tb2", "tb:2 "},
+        {"E90 X 3", "e90:3 "}, {"e900", "e90:0 "},         {"bfv", "bfv:1 "},
+        {"  gv  ", "gv:1 "},   {"e90,,gv", "e90:1 gv:1 "}, {"e90, gv,", "e90:1 gv:1 "},
+        {"cv x 007", "cv:7 "}, {"e90x٣", "e90:3 "},        {"", ""},
+        {"   ", ""},           {"gv, gv", "gv:1 gv:1 "},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(parsed(t, text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parsed(t, text), expected) << text;
 }
 
 TEST(ParseShortCodes, RefusedPiecesNameThePieceAsTyped) {
     const auto t = FittingTables::builtin();
     const std::pair<const char*, const char*> cases[] = {
-        {"e90x", "Unknown code: e90x"}, {"x2", "Unknown code: x2"},
-        {"2e90", "Unknown code: 2e90"}, {"e90-2", "Unknown code: e90-2"},
-        {"t", "Unknown code: t"},       {"tr", "Unknown code: tr"},
-        {"gv, elbow", "Unknown code: elbow"}, {"gv,  Elbow ", "Unknown code: Elbow"},
+        {"e90x", "Unknown code: e90x"},
+        {"x2", "Unknown code: x2"},
+        {"2e90", "Unknown code: 2e90"},
+        {"e90-2", "Unknown code: e90-2"},
+        {"t", "Unknown code: t"},
+        {"tr", "Unknown code: tr"},
+        {"gv, elbow", "Unknown code: elbow"},
+        {"gv,  Elbow ", "Unknown code: Elbow"},
     };
     for (const auto& [text, message] : cases) {
         try {
@@ -53,10 +58,11 @@ TEST(ParseShortCodes, LoadedCodesAreNotAddedToTheGrammar) {
 
 TEST(NpsFromDiameter, FirstBoreAtLeastTheDiameter) {
     const std::pair<double, const char*> cases[] = {
-        {8, "3/8"},   {10, "3/8"},  {15, "1/2"},   {15.01, "5/8"}, {15.5, "5/8"},
-        {16, "5/8"},  {50, "2"},    {50.1, "2 1/2"}, {200, "8"},   {250, "8"},
+        {8, "3/8"},  {10, "3/8"}, {15, "1/2"},     {15.01, "5/8"}, {15.5, "5/8"},
+        {16, "5/8"}, {50, "2"},   {50.1, "2 1/2"}, {200, "8"},     {250, "8"},
     };
-    for (const auto& [dmm, nps] : cases) EXPECT_EQ(_nps_from_dmm(dmm), nps) << dmm;
+    for (const auto& [dmm, nps] : cases)
+        EXPECT_EQ(_nps_from_dmm(dmm), nps) << dmm;
 }
 
 TEST(NormNpsKey, HyphensAndBlanks) {
@@ -67,23 +73,24 @@ TEST(NormNpsKey, HyphensAndBlanks) {
 
 TEST(EquivRow, FourStages) {
     auto t = FittingTables::builtin();
-    EXPECT_EQ(_equiv_row_for_nps(t, "2-1/2").first, "2 1/2");      // stage 1 after normalising
-    EXPECT_EQ(_equiv_row_for_nps(t, "3/8").first, "1/2");          // stage 2: next larger size
-    EXPECT_EQ(_equiv_row_for_nps(t, "10").first, "1/2");           // not in the map: from the start
+    EXPECT_EQ(_equiv_row_for_nps(t, "2-1/2").first, "2 1/2");  // stage 1 after normalising
+    EXPECT_EQ(_equiv_row_for_nps(t, "3/8").first, "1/2");      // stage 2: next larger size
+    EXPECT_EQ(_equiv_row_for_nps(t, "10").first, "1/2");       // not in the map: from the start
     t.merge(Record(), Record{{"2", Record::object()}});
-    EXPECT_EQ(_equiv_row_for_nps(t, "2").first, "2 1/2");          // emptied row is skipped
+    EXPECT_EQ(_equiv_row_for_nps(t, "2").first, "2 1/2");  // emptied row is skipped
 
     FittingTables sparse = FittingTables::builtin();
     Record emptied = Record::object();
-    for (const char* nps : {"5", "6", "8"}) emptied[nps] = Record::object();
+    for (const char* nps : {"5", "6", "8"})
+        emptied[nps] = Record::object();
     sparse.merge(Record(), emptied);
-    EXPECT_EQ(_equiv_row_for_nps(sparse, "6").first, "4");         // stage 3: largest with a row
+    EXPECT_EQ(_equiv_row_for_nps(sparse, "6").first, "4");  // stage 3: largest with a row
 
     FittingTables none;
     none.codebook = FittingTables::builtin().codebook;
     none.equiv_table_ft = Record::object();
     const auto [label, row] = _equiv_row_for_nps(none, " 2 ");
-    EXPECT_EQ(label, "2");                                          // stage 4: empty row
+    EXPECT_EQ(label, "2");  // stage 4: empty row
     EXPECT_TRUE(row.empty());
     const Record fits = _expand_manual_short_codes(none, _parse_short_codes(none, "e90"), "2");
     EXPECT_EQ(fits[0]["value"].get<double>(), 0.0);
@@ -93,10 +100,11 @@ TEST(ExpandShortCodes, RecordsInMetresWithCodebookDescriptions) {
     const auto t = FittingTables::builtin();
     const Record fits = _expand_manual_short_codes(t, _parse_short_codes(t, "e90x2, ts, tb"), "2");
     ASSERT_EQ(fits.size(), 3u);
-    EXPECT_EQ(fits[0].dump(),
-              Record({{"type", "Elbow 90° (standard)"}, {"method", "Le"}, {"value", 5.5 * 0.3048},
-                      {"count", 2}})
-                  .dump());
+    EXPECT_EQ(fits[0].dump(), Record({{"type", "Elbow 90° (standard)"},
+                                      {"method", "Le"},
+                                      {"value", 5.5 * 0.3048},
+                                      {"count", 2}})
+                                  .dump());
     EXPECT_DOUBLE_EQ(fits[1]["value"].get<double>(), 0.1524);  // column tr
     EXPECT_EQ(fits[1]["type"], "Tee (straight run)");
     EXPECT_DOUBLE_EQ(fits[2]["value"].get<double>(), 2.7432);  // column t
@@ -104,15 +112,17 @@ TEST(ExpandShortCodes, RecordsInMetresWithCodebookDescriptions) {
 
     auto renamed = t;
     renamed.merge(Record{{"gv", "Schieber"}}, Record());
-    EXPECT_EQ(_expand_manual_short_codes(renamed, _parse_short_codes(renamed, "gv"), "2")[0]["type"],
-              "Schieber");
+    EXPECT_EQ(
+        _expand_manual_short_codes(renamed, _parse_short_codes(renamed, "gv"), "2")[0]["type"],
+        "Schieber");
     EXPECT_THROW(_expand_manual_short_codes(t, Record::array({{{"code", "zz"}}}), "2"), Error);
 }
 
 TEST(EquivLength, LeAndLeDAndBrokenRecords) {
-    const Record fits = Record::array({{{"type", "x"}, {"method", "LeD"}, {"value", 30}, {"count", 2}},
-                                       {{"method", "Le"}, {"value", 1.5}},
-                                       {{"method", "other"}, {"value", 0.5}, {"count", 0}}});
+    const Record fits =
+        Record::array({{{"type", "x"}, {"method", "LeD"}, {"value", 30}, {"count", 2}},
+                       {{"method", "Le"}, {"value", 1.5}},
+                       {{"method", "other"}, {"value", 0.5}, {"count", 0}}});
     EXPECT_DOUBLE_EQ(_equiv_length_from_fittings(fits, 0.05), 2 * 30 * 0.05 + 1.5);
     EXPECT_EQ(_equiv_length_from_fittings(Record::array(), 0.05), 0.0);
     EXPECT_THROW(_equiv_length_from_fittings(Record::array({{{"value", 1.0}}}), 0.05), Error);
@@ -139,7 +149,8 @@ TEST(ShortTextRebuilds, TableAndReportDiffer) {
         {Record::array({with_count(gv, 1)}), "", "gv"},
         {Record::array({gv}), "", "gv"},
         {Record::array({with_count(gv, 0)}), "x0", "gv"},
-        {Record::array({{{"code", " E90 "}, {"count", 3}}, {{"code", "gv"}}}), "e90x3, gv", "e90x3, gv"},
+        {Record::array({{{"code", " E90 "}, {"count", 3}}, {{"code", "gv"}}}), "e90x3, gv",
+         "e90x3, gv"},
         {Record::array({{{"code", "cp"}, {"count", 0}}}), "cpx0", "cp"},
         {Record::array({{{"type", "Unknown thing"}, {"count", 2}}}), "x2", "x2"},
         {Record::array(), "", "—"},

@@ -44,8 +44,13 @@ TEST(Friction, LaminarBelow2300) {
 TEST(Friction, RefusesWhatHasNoFactor) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (auto [Re, rr] : {std::pair{0.0, 0.001}, {-5.0, 0.001}, {inf, 0.001}, {nan, 0.001},
-                          {1e5, nan}, {1e5, inf}, {1e5, -0.001}})
+    for (auto [Re, rr] : {std::pair{0.0, 0.001},
+                          {-5.0, 0.001},
+                          {inf, 0.001},
+                          {nan, 0.001},
+                          {1e5, nan},
+                          {1e5, inf},
+                          {1e5, -0.001}})
         EXPECT_THROW(darcy_friction_factor(Re, rr), Error) << Re << " " << rr;
 }
 

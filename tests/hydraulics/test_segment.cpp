@@ -8,7 +8,9 @@
 namespace vantrel {
 namespace {
 
-double failing_routine(double, double) { throw Error("no routine"); }
+double failing_routine(double, double) {
+    throw Error("no routine");
+}
 
 struct SegmentTest : ::testing::Test {
     FittingTables tables = FittingTables::builtin();
@@ -18,13 +20,16 @@ struct SegmentTest : ::testing::Test {
         elev.set(2, 3.0);
     }
     Record example(const FrictionRoutine& routine, double QLs = 2.0) {
-        const Record fits = _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2"), "2");
+        const Record fits =
+            _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2"), "2");
         return _compute_segment(1, 2, 10, 50, QLs, 998.0, 0.001, 0.045, fits, "2", elev, tables,
                                 routine);
     }
 };
 
-double num(const Record& r, const char* key) { return r.at(key).get<double>(); }
+double num(const Record& r, const char* key) {
+    return r.at(key).get<double>();
+}
 
 TEST_F(SegmentTest, WorkedExampleWithTheFallbackFactor) {
     const Record s = example(failing_routine);
@@ -50,7 +55,8 @@ TEST_F(SegmentTest, WorkedExampleWithTheFallbackFactor) {
 TEST_F(SegmentTest, RecordKeysInOrderWithInputsAsReals) {
     const Record s = _compute_segment(1, 2, 10, 50, 2, 998, 1, 0, Record(), "1", elev, tables);
     std::vector<std::string> keys;
-    for (const auto& [k, v] : s.items()) keys.push_back(k);
+    for (const auto& [k, v] : s.items())
+        keys.push_back(k);
     EXPECT_EQ(keys, SEGMENT_KEYS);
     EXPECT_EQ(keys.size(), 25u);
     EXPECT_TRUE(s["i"].is_number_integer());
@@ -119,12 +125,15 @@ TEST_F(SegmentTest, RefusedInputs) {
         {1, 2, 10, -1, 998, 0.001, 0.045, invalid},
         {1, 2, 10, 50, 0, 0.001, 0.045, invalid},
         {1, 2, 10, 50, 998, 0, 0.045, invalid},
-        {1, 2, 10, 50, 998, 0.001, -1000, "Friction factor cannot be computed: check the pipe roughness."},
-        {1, 2, 1e308, 50, 998, 0.001, 0.045, "The segment's inputs give a result that is not a finite number."},
+        {1, 2, 10, 50, 998, 0.001, -1000,
+         "Friction factor cannot be computed: check the pipe roughness."},
+        {1, 2, 1e308, 50, 998, 0.001, 0.045,
+         "The segment's inputs give a result that is not a finite number."},
     };
     for (const auto& c : cases) {
         try {
-            _compute_segment(c.i, c.j, c.L, c.Dmm, 2, c.rho, c.mu, c.eps, Record(), "2", elev, tables);
+            _compute_segment(c.i, c.j, c.L, c.Dmm, 2, c.rho, c.mu, c.eps, Record(), "2", elev,
+                             tables);
             ADD_FAILURE() << "accepted " << c.message;
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
@@ -140,11 +149,13 @@ TEST_F(SegmentTest, RecalcKeepsOrderAndForeignKeysAndAppendsMissingOnes) {
     s.erase("Le_nodes");
     Record loaded = Record::object();
     loaded["note"] = "kept";
-    for (auto& [k, v] : s.items()) loaded[k] = v;
+    for (auto& [k, v] : s.items())
+        loaded[k] = v;
     elev.set(2, 5.0);
     _recalc_segment_inplace(loaded, elev, tables);
     std::vector<std::string> keys;
-    for (const auto& [k, v] : loaded.items()) keys.push_back(k);
+    for (const auto& [k, v] : loaded.items())
+        keys.push_back(k);
     EXPECT_EQ(keys.front(), "note");
     EXPECT_EQ(keys[keys.size() - 2], "fit_short_raw");
     EXPECT_EQ(keys.back(), "Le_nodes");
@@ -157,8 +168,10 @@ TEST_F(SegmentTest, RecalcLeavesTheRecordUntouchedOnFailure) {
     const Record good = example(failing_routine);
     for (const char* broken : {"L", "rho", "i"}) {
         Record s = good;
-        if (std::string(broken) == "i") s.erase("i");
-        else s[broken] = "abc";
+        if (std::string(broken) == "i")
+            s.erase("i");
+        else
+            s[broken] = "abc";
         const Record before = s;
         EXPECT_THROW(_recalc_segment_inplace(s, elev, tables), Error) << broken;
         EXPECT_EQ(s.dump(), before.dump()) << broken;
@@ -171,9 +184,12 @@ TEST_F(SegmentTest, RecalcLeavesTheRecordUntouchedOnFailure) {
 }
 
 TEST_F(SegmentTest, RecalcExpandsStoredShortCodesWithItsOwnNps) {
-    Record s = {{"i", 1}, {"j", 2}, {"L", 10}, {"Dmm", 50}, {"QLs", 2}, {"rho", 998.0},
-                {"mu", 0.001}, {"epsmm", 0.045}, {"nps", "4"},
-                {"manual_fittings", Record::array({{{"code", "e90"}, {"count", 2}}})}};
+    Record s = {
+        {"i", 1},      {"j", 2},
+        {"L", 10},     {"Dmm", 50},
+        {"QLs", 2},    {"rho", 998.0},
+        {"mu", 0.001}, {"epsmm", 0.045},
+        {"nps", "4"},  {"manual_fittings", Record::array({{{"code", "e90"}, {"count", 2}}})}};
     _recalc_segment_inplace(s, elev, tables);
     EXPECT_EQ(s["manual_fittings"][0]["type"], "Elbow 90° (standard)");
     EXPECT_DOUBLE_EQ(num(s, "Le_manual"), 2 * 12.5 * 0.3048);  // row 4, not row 2
@@ -186,7 +202,8 @@ TEST(SegmentTotals, ResidualPressureText) {
     const Record none = Record::array();
     EXPECT_EQ(segment_totals(none, residual_pressure_bar("2")).grand_total_Pa, 200000.0);
     EXPECT_EQ(segment_totals(none, residual_pressure_bar("2")).grand_total_bar, 2.0);
-    for (const char* text : {"", ".", "+", "abc"}) EXPECT_EQ(residual_pressure_bar(text), 0.0);
+    for (const char* text : {"", ".", "+", "abc"})
+        EXPECT_EQ(residual_pressure_bar(text), 0.0);
     // Absent fields count as zero.
     const Record partial = Record::array({{{"DP_total", 5.0}}, Record::object()});
     EXPECT_EQ(segment_totals(partial, 0.0).DP_total, 5.0);

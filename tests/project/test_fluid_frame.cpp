@@ -11,9 +11,8 @@ TEST(FluidFrame, SettingsWrittenThroughTheEntriesRules) {
         FluidTexts expected;
     };
     auto texts = [](const char* fluid, const char* p, const char* t, const char* res,
-                    const char* material, const char* eps) {
-        return FluidTexts{fluid, p, t, res, material, eps};
-    };
+                    const char* material,
+                    const char* eps) { return FluidTexts{fluid, p, t, res, material, eps}; };
     const Case cases[] = {
         {R"({"P_kPa": 250, "T_C": 20.0, "P_res_bar": 1.5})",
          texts("Water", "250", "20.0", "1.5", "PVC", "0.0015")},

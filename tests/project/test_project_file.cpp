@@ -14,12 +14,13 @@ ProjectModel sample_model(const FittingTables& tables) {
     m.drawing_state = Record{{"items", Record::array()}};
     m.node_elevations.set(1, 0.0);
     m.node_elevations.set(12, 3.5);
-    const Record fits = _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2, gv"), "2");
+    const Record fits =
+        _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2, gv"), "2");
     Record seg = _compute_segment(1, 12, 10, 50, 2, 998.0, 0.001, 0.045, fits, "2",
                                   m.node_elevations, tables);
     seg["fit_short_raw"] = "e90x2, gv";
     m.segments.push_back(seg);
-    m.fluid_settings = Record{{"fluid", "Water"}, {"P_kPa", 101.325}, {"T_C", 20.0},
+    m.fluid_settings = Record{{"fluid", "Water"}, {"P_kPa", 101.325},      {"T_C", 20.0},
                               {"P_res_bar", 0.0}, {"material", "Custom…"}, {"epsmm_custom", 1e-05}};
     return m;
 }
@@ -29,10 +30,10 @@ TEST(ProjectFile, WritingRules) {
     const std::string text = write_project_text(build_project_record(sample_model(tables), tables));
     // Members in order, two-space indentation, UTF-8 as is, integers stay integers.
     size_t at = 0;
-    for (const char* member : {"\n  \"project_name\": \"Pump house\"", "\n  \"drawing_state\": {",
-                               "\n  \"segments\": [", "\n  \"node_elevations\": {",
-                               "\n  \"codebook\": {", "\n  \"table_nps\": {",
-                               "\n  \"fluid_settings\": {"}) {
+    for (const char* member :
+         {"\n  \"project_name\": \"Pump house\"", "\n  \"drawing_state\": {", "\n  \"segments\": [",
+          "\n  \"node_elevations\": {", "\n  \"codebook\": {", "\n  \"table_nps\": {",
+          "\n  \"fluid_settings\": {"}) {
         const size_t found = text.find(member, at);
         ASSERT_NE(found, std::string::npos) << member;
         at = found;
@@ -90,9 +91,9 @@ TEST(ProjectFile, LoadConversions) {
     EXPECT_TRUE(p.fluid_settings.is_null());
 
     // Elevations are all or nothing.
-    for (const char* bad : {R"({"node_elevations": {"1": 2.0, "x": 1.0}})",
-                            R"({"node_elevations": {"1": 2.0, "2": "high"}})",
-                            R"({"node_elevations": [1, 2]})"})
+    for (const char* bad :
+         {R"({"node_elevations": {"1": 2.0, "x": 1.0}})",
+          R"({"node_elevations": {"1": 2.0, "2": "high"}})", R"({"node_elevations": [1, 2]})"})
         EXPECT_TRUE(read_project_text(bad).node_elevations.empty()) << bad;
 }
 
@@ -113,8 +114,7 @@ TEST(ProjectFile, MergeReplacesWholeRowsAndKeepsTheRest) {
 TEST(ProjectFile, MalformedFilesAreRefusedWithAMessage) {
     for (const char* bad : {"", "not json", "{\"a\": ", "[1, 2]", "\"text\"", "42",
                             R"({"segments": {}})", R"({"segments": [1]})",
-                            R"({"project_name": {"a": 1}})", "{\"a\": \"\xff\"}",
-                            "{\"a\": NaN}"}) {
+                            R"({"project_name": {"a": 1}})", "{\"a\": \"\xff\"}", "{\"a\": NaN}"}) {
         try {
             read_project_text(bad);
             ADD_FAILURE() << "accepted " << bad;

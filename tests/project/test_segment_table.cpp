@@ -7,19 +7,32 @@ namespace vantrel {
 namespace {
 
 TEST(SegmentTable, CellTexts) {
-    const Record seg = {{"i", 1},         {"j", 2},          {"z_i", 0.0},      {"z_j", 3.25},
-                        {"dh", 3.25},     {"L", 12.3456},    {"Dmm", 52.0},     {"QLs", 1.234},
-                        {"v", 0.58},      {"h_f", 0.1},      {"h_static", 3.25}, {"h_total", 3.35},
-                        {"DP_fric", 10.04}, {"DP_static", -31.55}, {"DP_total", -21.5},
-                        {"manual_fittings", Record::array()}, {"fit_short_raw", " e90x2 , gv "}};
-    const std::vector<std::string> expected = {"1",     "2",     "0.000", "3.250", "3.250", "12.346",
-                                               "52.0",  "1.23",  "0.580", "0.100", "3.250", "3.350",
-                                               "10.0",  "-31.6", "-21.5", "e90x2 , gv"};
+    const Record seg = {{"i", 1},
+                        {"j", 2},
+                        {"z_i", 0.0},
+                        {"z_j", 3.25},
+                        {"dh", 3.25},
+                        {"L", 12.3456},
+                        {"Dmm", 52.0},
+                        {"QLs", 1.234},
+                        {"v", 0.58},
+                        {"h_f", 0.1},
+                        {"h_static", 3.25},
+                        {"h_total", 3.35},
+                        {"DP_fric", 10.04},
+                        {"DP_static", -31.55},
+                        {"DP_total", -21.5},
+                        {"manual_fittings", Record::array()},
+                        {"fit_short_raw", " e90x2 , gv "}};
+    const std::vector<std::string> expected = {
+        "1",     "2",     "0.000", "3.250", "3.250", "12.346", "52.0",  "1.23",
+        "0.580", "0.100", "3.250", "3.350", "10.0",  "-31.6",  "-21.5", "e90x2 , gv"};
     EXPECT_EQ(segment_row_cells(seg), expected);
 
     Record rebuilt = seg;
     rebuilt.erase("fit_short_raw");
-    rebuilt["manual_fittings"] = Record::array({{{"type", "Coupling"}, {"value", 0.1}, {"count", 3}}});
+    rebuilt["manual_fittings"] =
+        Record::array({{{"type", "Coupling"}, {"value", 0.1}, {"count", 3}}});
     EXPECT_EQ(segment_row_cells(rebuilt).back(), "x3");
     rebuilt.erase("v");
     EXPECT_THROW(segment_row_cells(rebuilt), Error);
@@ -28,10 +41,13 @@ TEST(SegmentTable, CellTexts) {
 
 TEST(SegmentTable, TotalsRow) {
     const auto none = totals_row_texts(segment_totals(Record::array(), 1.5));
-    const std::array<std::string, 7> expected = {
-        "ΣΔP_fric: 0.0 Pa (0.000 kPa)", "ΣΔP_static: 0.0 Pa (0.000 kPa)",
-        "ΣΔP_total: 0.0 Pa (0.000 kPa)", "Grand Total P: 1.500 bar (150.00 kPa)",
-        "Σh_f: 0.000 m", "Σh_static: 0.000 m", "Σh_total: 0.000 m"};
+    const std::array<std::string, 7> expected = {"ΣΔP_fric: 0.0 Pa (0.000 kPa)",
+                                                 "ΣΔP_static: 0.0 Pa (0.000 kPa)",
+                                                 "ΣΔP_total: 0.0 Pa (0.000 kPa)",
+                                                 "Grand Total P: 1.500 bar (150.00 kPa)",
+                                                 "Σh_f: 0.000 m",
+                                                 "Σh_static: 0.000 m",
+                                                 "Σh_total: 0.000 m"};
     EXPECT_EQ(none, expected);
 }
 

@@ -84,81 +84,142 @@ const std::vector<std::string> SEGMENT_KEYS = {
     "Le_nodes", "Le_manual", "L_eq",    "nps",
 };
 
-Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,
-                        double rho, double mu, double epsmm, const Record& manual,
-                        std::string_view nps_in, const NodeElevations& elevations,
-                        const FittingTables& tables, const FrictionRoutine& friction) {
+namespace {
+
+// What a computation yields besides its inputs; the fittings only when they were expanded.
+struct SegmentResult {
+    double z_i, z_j, v, Re, f, h_f, h_static, h_total, DP_fric, DP_static, DP_total;
+    double Le_manual, L_eq;
+    bool expanded = false;
+    Record fittings;  // expanded records, or null
+};
+
+SegmentResult compute(const Record& i, const Record& j, double L, double Dmm, double QLs,
+                      double rho, double mu, double epsmm, const Record& manual,
+                      std::string_view nps_in, const NodeElevations& elevations,
+                      const FittingTables& tables, const FrictionRoutine& friction) {
     if (i == j) throw Error("Start and End nodes must be different.");
     if (L <= 0 || Dmm <= 0 || rho <= 0 || mu <= 0)
         throw Error("Invalid inputs: L, Dmm, rho, mu must be > 0.");
 
+    SegmentResult r;
     const double D = Dmm / 1000.0;
     const double A = 0.7853981633974483 * D * D;
     const double Q = QLs / 1000.0;
-    const double v = Q / A;
-    const double Re = rho * v * D / mu;
+    r.v = Q / A;
+    r.Re = rho * r.v * D / mu;
 
-    Record fittings = Record::array();
-    double Le_manual = 0.0;
+    r.Le_manual = 0.0;
     if (manual.is_array() && !manual.empty()) {
-        fittings =
-            has_code_key(manual) ? _expand_manual_short_codes(tables, manual, nps_in) : manual;
-        Le_manual = _equiv_length_from_fittings(fittings, D);
+        if (has_code_key(manual)) {
+            r.fittings = _expand_manual_short_codes(tables, manual, nps_in);
+            r.expanded = true;
+        }
+        r.Le_manual = _equiv_length_from_fittings(r.expanded ? r.fittings : manual, D);
     } else if (!manual.is_null() && !manual.is_array()) {
         throw Error("\"manual_fittings\" is not a list");
     }
-    const double L_eq = L + Le_manual;
+    r.L_eq = L + r.Le_manual;
 
     const double eps = epsmm / 1000.0;
-    const double f = friction_factor(friction, Re, D, eps);
-    const double h_f = f * (L_eq / D) * v * v / (2.0 * kGravity);
+    r.f = friction_factor(friction, r.Re, D, eps);
+    r.h_f = r.f * (r.L_eq / D) * r.v * r.v / (2.0 * kGravity);
 
-    const double z_i = elevation_of(elevations, i);
-    const double z_j = elevation_of(elevations, j);
-    const double h_static = z_j - z_i;
-    const double h_total = h_f + h_static;
-    const double DP_fric = rho * kGravity * h_f;
-    const double DP_static = rho * kGravity * h_static;
-    const double DP_total = DP_fric + DP_static;
+    r.z_i = elevation_of(elevations, i);
+    r.z_j = elevation_of(elevations, j);
+    r.h_static = r.z_j - r.z_i;
+    r.h_total = r.h_f + r.h_static;
+    r.DP_fric = rho * kGravity * r.h_f;
+    r.DP_static = rho * kGravity * r.h_static;
+    r.DP_total = r.DP_fric + r.DP_static;
 
     // A project file cannot hold inf or NaN: refuse them here rather than write a broken file.
-    for (double x :
-         {L, Dmm, QLs, rho, mu, epsmm, v, Re, f, h_f, h_total, DP_total, L_eq, z_i, z_j, DP_static})
+    for (double x : {L, Dmm, QLs, rho, mu, epsmm, r.v, r.Re, r.f, r.h_f, r.h_total, r.DP_total,
+                     r.DP_static, r.L_eq, r.z_i, r.z_j})
         if (!std::isfinite(x))
             throw Error("The segment's inputs give a result that is not a finite number.");
+    return r;
+}
 
-    return Record{{"i", i},
-                  {"j", j},
-                  {"z_i", z_i},
-                  {"z_j", z_j},
-                  {"dh", z_j - z_i},
-                  {"L", L},
-                  {"Dmm", Dmm},
-                  {"QLs", QLs},
-                  {"rho", rho},
-                  {"mu", mu},
-                  {"epsmm", epsmm},
-                  {"v", v},
-                  {"Re", Re},
-                  {"f", f},
-                  {"h_f", h_f},
-                  {"h_static", h_static},
-                  {"h_total", h_total},
-                  {"DP_fric", DP_fric},
-                  {"DP_static", DP_static},
-                  {"DP_total", DP_total},
-                  {"manual_fittings", std::move(fittings)},
-                  {"Le_nodes", 0.0},
-                  {"Le_manual", Le_manual},
-                  {"L_eq", L_eq},
-                  {"nps", std::string(nps_in)}};
+// Writes the record's fields in their order. A key the record holds keeps its place; keys are
+// nearly always already in this order, so the search starts after the previous one.
+class FieldWriter {
+  public:
+    explicit FieldWriter(Record& rec) : obj_(rec.get_ref<Record::object_t&>()) {}
+
+    void put(const char* key, Record value) {
+        const size_t n = obj_.size();
+        for (size_t k = 0; k < n; ++k) {
+            auto it = obj_.begin() + static_cast<std::ptrdiff_t>((hint_ + k) % n);
+            if (it->first == key) {
+                it->second = std::move(value);
+                hint_ = static_cast<size_t>(it - obj_.begin()) + 1;
+                return;
+            }
+        }
+        obj_.emplace(key, std::move(value));
+        hint_ = obj_.size();
+    }
+
+  private:
+    Record::object_t& obj_;
+    size_t hint_ = 0;
+};
+
+void write_record(Record& rec, const Record& i, const Record& j, double L, double Dmm, double QLs,
+                  double rho, double mu, double epsmm, const SegmentResult& r,
+                  const Record* fittings, std::string_view nps) {
+    FieldWriter w(rec);
+    w.put("i", i);
+    w.put("j", j);
+    w.put("z_i", r.z_i);
+    w.put("z_j", r.z_j);
+    w.put("dh", r.z_j - r.z_i);
+    w.put("L", L);
+    w.put("Dmm", Dmm);
+    w.put("QLs", QLs);
+    w.put("rho", rho);
+    w.put("mu", mu);
+    w.put("epsmm", epsmm);
+    w.put("v", r.v);
+    w.put("Re", r.Re);
+    w.put("f", r.f);
+    w.put("h_f", r.h_f);
+    w.put("h_static", r.h_static);
+    w.put("h_total", r.h_total);
+    w.put("DP_fric", r.DP_fric);
+    w.put("DP_static", r.DP_static);
+    w.put("DP_total", r.DP_total);
+    if (fittings) w.put("manual_fittings", *fittings);
+    w.put("Le_nodes", 0.0);
+    w.put("Le_manual", r.Le_manual);
+    w.put("L_eq", r.L_eq);
+    w.put("nps", std::string(nps));
+}
+
+}  // namespace
+
+Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,
+                        double rho, double mu, double epsmm, const Record& manual,
+                        std::string_view nps_in, const NodeElevations& elevations,
+                        const FittingTables& tables, const FrictionRoutine& friction) {
+    const SegmentResult r =
+        compute(i, j, L, Dmm, QLs, rho, mu, epsmm, manual, nps_in, elevations, tables, friction);
+    const Record none = Record::array();
+    const Record& fittings = r.expanded                             ? r.fittings
+                             : manual.is_array() && !manual.empty() ? manual
+                                                                    : none;
+    Record rec = Record::object();
+    write_record(rec, i, j, L, Dmm, QLs, rho, mu, epsmm, r, &fittings, nps_in);
+    return rec;
 }
 
 void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
                              const FittingTables& tables, const FrictionRoutine& friction) {
     if (!s.is_object()) throw Error("a segment entry is not a record");
-    for (const char* key : {"i", "j"})
-        if (!s.contains(key)) throw Error("missing field \"" + std::string(key) + "\"");
+    const auto i = s.find("i"), j = s.find("j");
+    if (i == s.end()) throw Error("missing field \"i\"");
+    if (j == s.end()) throw Error("missing field \"j\"");
     const double L = real_field(s, "L");
     const double Dmm = real_field(s, "Dmm");
     const double QLs = real_field(s, "QLs");
@@ -168,13 +229,20 @@ void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
     const auto stored_nps = s.find("nps");
     std::string nps = stored_nps == s.end() ? std::string() : value_text(*stored_nps);
     if (nps.empty()) nps = _nps_from_dmm(Dmm);
-    const auto fit = s.find("manual_fittings");
-    const Record fittings = fit == s.end() ? Record::array() : *fit;
+    static const Record none;
+    const auto stored_fits = s.find("manual_fittings");
+    const Record& manual = stored_fits == s.end() ? none : *stored_fits;
 
-    Record fresh = _compute_segment(s["i"], s["j"], L, Dmm, QLs, rho, mu, epsmm, fittings, nps,
-                                    elevations, tables, friction);
-    for (auto& [key, value] : fresh.items())
-        s[key] = std::move(value);
+    SegmentResult r =
+        compute(*i, *j, L, Dmm, QLs, rho, mu, epsmm, manual, nps, elevations, tables, friction);
+    // Stored fitting records stay as they are; only expanded short codes or a missing or empty
+    // list are written.
+    const Record empty = Record::array();
+    const Record* fittings = r.expanded                             ? &r.fittings
+                             : manual.is_array() && !manual.empty() ? nullptr
+                                                                    : &empty;
+    const Record ids[2] = {*i, *j};
+    write_record(s, ids[0], ids[1], L, Dmm, QLs, rho, mu, epsmm, r, fittings, nps);
 }
 
 double residual_pressure_bar(std::string_view text) {

@@ -1,0 +1,58 @@
+# CoolProp as CoolProp::CoolProp, from a static build cached outside the build tree.
+# scripts/coolprop.sh does the (one-off, several-minute) build at configure time;
+# keeping it out of our build graph means clean builds and sanitizer trees reuse it.
+include_guard(GLOBAL)
+
+set(_vantrel_coolprop_version 7.2.0)
+# Must match scripts/coolprop.sh.
+set(_vantrel_coolprop_stamp_name .vantrel-coolprop-stamp)
+
+# Same default rule as the script. Resolved once, like CC/CXX, so a later
+# re-run from a shell with other variables does not switch caches.
+if(NOT VANTREL_COOLPROP_PREFIX)
+  if(NOT "$ENV{VANTREL_CACHE_DIR}" STREQUAL "")
+    set(_vantrel_cache_root "$ENV{VANTREL_CACHE_DIR}")
+  elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(_vantrel_cache_root "$ENV{XDG_CACHE_HOME}/vantrel")
+  else()
+    set(_vantrel_cache_root "$ENV{HOME}/.cache/vantrel")
+  endif()
+  set(VANTREL_COOLPROP_PREFIX "${_vantrel_cache_root}/coolprop-${_vantrel_coolprop_version}"
+      CACHE PATH "CoolProp install prefix; scripts/coolprop.sh builds it if missing" FORCE)
+endif()
+set(_vantrel_coolprop_prefix "${VANTREL_COOLPROP_PREFIX}")
+set(_vantrel_coolprop_stamp "${_vantrel_coolprop_prefix}/${_vantrel_coolprop_stamp_name}")
+
+if(NOT EXISTS "${_vantrel_coolprop_stamp}")
+  find_program(VANTREL_BASH bash REQUIRED)
+  get_filename_component(_vantrel_coolprop_script "${CMAKE_CURRENT_LIST_DIR}/../scripts/coolprop.sh"
+                         ABSOLUTE)
+  message(STATUS "CoolProp ${_vantrel_coolprop_version} not cached; building it into "
+                 "${_vantrel_coolprop_prefix} (takes minutes, once)")
+  # No OUTPUT_VARIABLE: the build log streams straight to the terminal.
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "VANTREL_COOLPROP_PREFIX=${_vantrel_coolprop_prefix}"
+            "${VANTREL_BASH}" "${_vantrel_coolprop_script}"
+    RESULT_VARIABLE _vantrel_coolprop_result)
+  if(NOT _vantrel_coolprop_result EQUAL 0 OR NOT EXISTS "${_vantrel_coolprop_stamp}")
+    message(FATAL_ERROR
+      "Building CoolProp failed (${_vantrel_coolprop_result}); see the log above.\n"
+      "Retry by hand: VANTREL_COOLPROP_PREFIX=${_vantrel_coolprop_prefix} ${_vantrel_coolprop_script}\n"
+      "Offline: set VANTREL_COOLPROP_SDIST=/path/to/coolprop-${_vantrel_coolprop_version}.tar.gz")
+  endif()
+endif()
+
+# Re-run configure if the cache is wiped, instead of failing at link time.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_vantrel_coolprop_stamp}")
+
+find_package(Threads REQUIRED)
+
+add_library(CoolProp::CoolProp STATIC IMPORTED GLOBAL)
+set_target_properties(CoolProp::CoolProp PROPERTIES
+  IMPORTED_LOCATION "${_vantrel_coolprop_prefix}/lib/libCoolProp.a"
+  IMPORTED_LINK_INTERFACE_LANGUAGES CXX
+  INTERFACE_INCLUDE_DIRECTORIES "${_vantrel_coolprop_prefix}/include"
+  # SYSTEM, so our -Werror ignores CoolProp's and fmt's headers.
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${_vantrel_coolprop_prefix}/include"
+  # dl: REFPROP backend loader.
+  INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS};Threads::Threads")

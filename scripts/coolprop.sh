@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Builds CoolProp as a static library into a per-user cache, once.
+# Progress goes to stderr; the last line of stdout is the install prefix.
+#
+# Environment:
+#   VANTREL_CACHE_DIR        cache root (default: ${XDG_CACHE_HOME:-$HOME/.cache}/vantrel)
+#   VANTREL_COOLPROP_PREFIX  exact prefix to use (default: <cache root>/coolprop-<version>)
+#   VANTREL_COOLPROP_SDIST   local source archive; skips the download
+set -euo pipefail
+
+readonly version=7.2.0
+# cmake/CoolProp.cmake looks for the same name.
+readonly stamp_name=.vantrel-coolprop-stamp
+
+cache_root=${VANTREL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vantrel}
+prefix=${VANTREL_COOLPROP_PREFIX:-$cache_root/coolprop-$version}
+stamp=$prefix/$stamp_name
+
+log() { printf 'coolprop.sh: %s\n' "$*" >&2; }
+die() { log "error: $*"; exit 1; }
+
+if [[ -f $stamp ]]; then
+    printf '%s\n' "$prefix"
+    exit 0
+fi
+
+for tool in cmake ninja python3 tar sha256sum; do
+    command -v "$tool" >/dev/null || die "'$tool' not found in PATH"
+done
+
+parent=$(dirname "$prefix")
+mkdir -p "$parent"
+parent=$(cd "$parent" && pwd -P)
+prefix=$parent/$(basename "$prefix")
+stamp=$prefix/$stamp_name
+
+# Serialise concurrent configures (parallel CI jobs sharing one cache).
+if command -v flock >/dev/null; then
+    exec 9>"$prefix.lock"
+    flock 9
+    if [[ -f $stamp ]]; then
+        printf '%s\n' "$prefix"
+        exit 0
+    fi
+    # Leftovers of killed builds; we hold the lock, so their owners are gone.
+    rm -rf "$prefix".tmp.*
+fi
+
+# Our builds appear only by rename, complete with stamp: anything else is not ours.
+[[ ! -e $prefix ]] || die "$prefix exists but has no $stamp_name; remove it or pick another prefix"
+
+# Same filesystem as the prefix, so the final mv is an atomic rename.
+work=$(mktemp -d "$prefix.tmp.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# Scratch of pip and the compilers too, so a cancel leaves nothing behind.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
+
+# Long steps run in their own process group, so a cancel reaches every
+# descendant instead of leaving compilers running (and holding the lock).
+child=
+run() {
+    local rc=0
+    set -m
+    "$@" </dev/null &
+    child=$!
+    set +m
+    wait "$child" || rc=$?
+    child=
+    return "$rc"
+}
+on_signal() {
+    if [[ -n $child ]]; then
+        kill -TERM -- "-$child" 2>/dev/null || true
+        wait "$child" || true
+    fi
+    exit "$1"
+}
+trap 'on_signal 129' HUP
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
+
+if [[ -n ${VANTREL_COOLPROP_SDIST:-} ]]; then
+    sdist=$VANTREL_COOLPROP_SDIST
+    [[ -f $sdist ]] || die "VANTREL_COOLPROP_SDIST=$sdist is not a file"
+else
+    if command -v pip >/dev/null; then pip=(pip); else pip=(python3 -m pip); fi
+    log "downloading CoolProp $version source archive"
+    run "${pip[@]}" download --disable-pip-version-check --no-deps --no-binary :all: \
+        "coolprop==$version" -d "$work/dl" >&2 || die "pip download of coolprop==$version failed"
+    shopt -s nullglob nocaseglob
+    found=("$work"/dl/coolprop-"$version".tar.gz)
+    shopt -u nullglob nocaseglob
+    ((${#found[@]} == 1)) || die "pip did not produce coolprop-$version.tar.gz"
+    sdist=${found[0]}
+fi
+
+# A bare repository snapshot lacks the submodules and the top-level build.
+log "checking $sdist"
+listing=$(tar -tzf "$sdist") || die "$sdist is not a readable .tar.gz"
+top=${listing%%/*}
+grep -qxF "$top/CMakeLists.txt" <<<"$listing" \
+    || die "$sdist has no top-level CMakeLists.txt; need the CoolProp $version sdist"
+grep -qxF "$top/externals/IF97/IF97.h" <<<"$listing" \
+    || die "$sdist lacks externals/IF97 (submodules missing); need the CoolProp $version sdist"
+
+src=$work/src
+mkdir -p "$src" "$work/prefix/lib" "$work/prefix/include/fmt"
+tar -xzf "$sdist" -C "$src" --strip-components=1
+found_version=$(sed -n 's/^set(COOLPROP_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\))$/\2/p' \
+    "$src/CMakeLists.txt" | paste -sd.)
+[[ $found_version == "$version" ]] || die "$sdist is CoolProp '$found_version', need $version"
+
+# Copy headers before the build: header generation adds large data headers to include/.
+cp -R "$src/include/." "$work/prefix/include/"
+# CPstrings.h includes fmt; ship the bundled copy so no system fmt is picked up.
+cp -R "$src/externals/fmtlib/include/fmt/." "$work/prefix/include/fmt/"
+
+# Our flags (sanitizers etc.) must not leak in: CoolProp stays uninstrumented.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+# Header generation asks git for a revision; keep it from finding an enclosing repo.
+export GIT_CEILING_DIRECTORIES=$work
+
+jobs=$(nproc)
+log "configuring (Release, $jobs jobs)"
+run cmake -S "$src" -B "$work/build" -G Ninja -Wno-dev \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+    -DCOOLPROP_STATIC_LIBRARY=ON \
+    -DCOOLPROP_SHARED_LIBRARY=OFF \
+    -DCOOLPROP_OBJECT_LIBRARY=OFF \
+    -DCOOLPROP_NO_EXAMPLES=ON \
+    -DBUILD_TESTING=OFF \
+    -DCOOLPROP_INSTALL_PREFIX="$work/unused" \
+    -DPython_EXECUTABLE="$(command -v python3)" >&2 || die "configuring CoolProp failed"
+
+log "building libCoolProp.a"
+start=$SECONDS
+run ninja -C "$work/build" -j "$jobs" CoolProp >&2 || die "building CoolProp failed"
+log "built in $((SECONDS - start)) s"
+
+cp "$work/build/libCoolProp.a" "$work/prefix/lib/"
+
+sum=$(sha256sum "$sdist")
+printf 'CoolProp %s\nsdist %s sha256 %s\n' "$version" "$(basename "$sdist")" "${sum%% *}" \
+    >"$work/prefix/$stamp_name"
+mv -T "$work/prefix" "$prefix"
+log "installed into $prefix"
+printf '%s\n' "$prefix"

@@ -1,23 +1,135 @@
 #pragma once
 
-#include <QMainWindow>
+#include <memory>
+#include <optional>
 
+#include <QMainWindow>
+#include <QString>
+
+#include "drawing/drawing_document.h"
 #include "hydraulics/fittings.h"
+#include "hydraulics/fluid.h"
+#include "hydraulics/segment.h"
+#include "ui/dialogs.h"
+
+class QFrame;
+class QLabel;
+class QTableView;
+class QVBoxLayout;
 
 namespace vantrel {
 
-// The application object and main window. It owns the fitting tables for the whole run.
+class ChoiceBox;
+class SegmentTableModel;
+class ValidatedEntry;
+
+// The application object and the main window at once: it owns the project model, the
+// process-wide fitting tables and every widget of the window for the whole run.
 class MainApp : public QMainWindow {
     Q_OBJECT
   public:
-    explicit MainApp(QWidget* parent = nullptr);
+    // `dialogs` answers every message box and file dialog (tests pass a scripted one).
+    explicit MainApp(std::shared_ptr<Dialogs> dialogs, QWidget* parent = nullptr);
+    ~MainApp() override;
 
-    FittingTables& tables() { return tables_; }
+    // Resource files: the packaged location when there is one, else the working directory.
+    static QString asset_path(const QString& rel_path);
+
+    // Project model.
+    Record current_state;  // null: no drawing
+    const std::pair<int, int> editor_canvas_size{1500, 600};
+    NodeCenters nodes;
+    Record segments = Record::array();
+    NodeElevations node_elevations;
+    FittingTables tables = FittingTables::builtin();
+
+    // Fluid frame.
+    ChoiceBox* cb_fluid = nullptr;
+    ValidatedEntry* ent_P_kPa = nullptr;
+    ValidatedEntry* ent_T_C = nullptr;
+    ValidatedEntry* ent_P_res_bar = nullptr;
+    ChoiceBox* cb_material = nullptr;
+    ValidatedEntry* ent_eps_header = nullptr;
+    QLabel* lbl_props = nullptr;
+
+    // Segment form.
+    ChoiceBox* cb_start = nullptr;
+    ChoiceBox* cb_end = nullptr;
+    ValidatedEntry* ent_zi = nullptr;
+    ValidatedEntry* ent_zj = nullptr;
+    ValidatedEntry* ent_L = nullptr;
+    ValidatedEntry* ent_Dmm = nullptr;
+    ValidatedEntry* ent_QLs = nullptr;
+    ValidatedEntry* ent_fit_short = nullptr;
+
+    // Segment table and totals.
+    QTableView* tree = nullptr;
+    QLabel* lbl_total_dp_fric = nullptr;
+    QLabel* lbl_total_dp_static = nullptr;
+    QLabel* lbl_total_dp_total = nullptr;
+    QLabel* lbl_grand_total_p = nullptr;
+    QLabel* lbl_total_hf = nullptr;
+    QLabel* lbl_total_hstatic = nullptr;
+    QLabel* lbl_total_htotal = nullptr;
+
+    // Side panel.
+    QFrame* side_panel = nullptr;
+    ValidatedEntry* project_name = nullptr;
+
+    // Fluid properties.
+    PropertyTriple _compute_fluid_props();
+    void _sync_eps_entry();
+    Record _get_fluid_settings() const;
+    void _wire_props_live_update();
+    void _upd();
+    void _on_mat_changed();
+
+    // Segment editing.
+    void _refresh_nodes();
+    void _update_node_lists();
+    void _sync_elev_entries();
+    void add_or_update_segment();
+    void delete_selected_segment();
+    void clear_segments();
+    void new_project();  // "new" is a C++ keyword
+
+    // Segment table and totals.
+    void _recalc_all_segments();
+    void _refresh_table();
+    void _update_totals();
+    void _on_tree_select();
+
+    // Shell.
+    void on_close();
+    // Project files. The save tells whether the file was written.
+    bool save_json_to_file();
+    void load_json_from_file(const std::optional<QString>& external_path = std::nullopt);
+    // The first argument, when it names an existing file, is loaded.
+    void open_from_command_line(const QStringList& arguments);
+
+    Dialogs& dialogs() { return *dialogs_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
-    void build_menus();
+    void _build_ui();
+    void _build_menubar();
+    QWidget* build_fluid_frame(QWidget* parent);
+    QWidget* build_segment_form(QWidget* parent);
+    QWidget* build_table_frame(QWidget* parent);
+    QWidget* build_button_row(QWidget* parent);
+    QWidget* build_totals_row(QWidget* parent);
+    void startup_tail();
+    void update_title_from_name();
+    QWidget* build_project_name_row(QWidget* parent);
+    FluidTexts fluid_texts() const;
 
-    FittingTables tables_ = FittingTables::builtin();
+    std::shared_ptr<Dialogs> dialogs_;
+    SegmentTableModel* table_model_ = nullptr;
+    bool props_wired_ = false;
+    bool closing_ = false;  // the close prompt decided to close
+    bool in_close_event_ = false;
 };
 
 }  // namespace vantrel

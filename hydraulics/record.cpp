@@ -52,6 +52,27 @@ std::int64_t to_count(const Record& value, std::string_view what) {
     throw Error("\"" + std::string(what) + "\" is not a whole number: " + shown(value));
 }
 
+const Record* FieldCursor::find(std::string_view key) {
+    if (!rec_.is_object()) return nullptr;
+    const auto& obj = rec_.get_ref<const Record::object_t&>();
+    const size_t n = obj.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t at = (hint_ + k) % n;
+        const auto& entry = *(obj.begin() + static_cast<std::ptrdiff_t>(at));
+        if (entry.first == key) {
+            hint_ = at + 1;
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+double FieldCursor::real(std::string_view key) {
+    const Record* value = find(key);
+    if (!value) throw Error("missing field \"" + std::string(key) + "\"");
+    return to_real(*value, key);
+}
+
 double real_field(const Record& rec, std::string_view key) {
     const auto it = rec.find(key);
     if (it == rec.end()) throw Error("missing field \"" + std::string(key) + "\"");

@@ -19,6 +19,20 @@ double to_real(const Record& value, std::string_view what);
 // The value as a whole count: reals are truncated toward zero, texts must hold an integer.
 std::int64_t to_count(const Record& value, std::string_view what);
 
+// Looks fields up in a record whose keys mostly come in a known order: each search starts after
+// the previous hit, so reading a stored segment field by field costs one comparison per field.
+class FieldCursor {
+  public:
+    explicit FieldCursor(const Record& rec) : rec_(rec) {}
+    const Record* find(std::string_view key);
+    // The field read as a real; an absent key fails with a missing-field error.
+    double real(std::string_view key);
+
+  private:
+    const Record& rec_;
+    size_t hint_ = 0;
+};
+
 // rec[key] read as a real; an absent key fails with a missing-field error.
 double real_field(const Record& rec, std::string_view key);
 

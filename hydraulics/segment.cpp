@@ -220,12 +220,13 @@ void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
     const auto i = s.find("i"), j = s.find("j");
     if (i == s.end()) throw Error("missing field \"i\"");
     if (j == s.end()) throw Error("missing field \"j\"");
-    const double L = real_field(s, "L");
-    const double Dmm = real_field(s, "Dmm");
-    const double QLs = real_field(s, "QLs");
-    const double rho = real_field(s, "rho");
-    const double mu = real_field(s, "mu");
-    const double epsmm = real_field(s, "epsmm");
+    FieldCursor fields(s);
+    const double L = fields.real("L");
+    const double Dmm = fields.real("Dmm");
+    const double QLs = fields.real("QLs");
+    const double rho = fields.real("rho");
+    const double mu = fields.real("mu");
+    const double epsmm = fields.real("epsmm");
     const auto stored_nps = s.find("nps");
     std::string nps = stored_nps == s.end() ? std::string() : value_text(*stored_nps);
     if (nps.empty()) nps = _nps_from_dmm(Dmm);
@@ -255,17 +256,19 @@ double residual_pressure_bar(std::string_view text) {
 
 SegmentTotals segment_totals(const Record& segments, double P_res_bar) {
     SegmentTotals t;
-    auto field = [](const Record& rec, const char* key) {
-        return rec.is_object() && rec.contains(key) ? real_field(rec, key) : 0.0;
-    };
     if (segments.is_array()) {
         for (const Record& s : segments) {
-            t.DP_fric += field(s, "DP_fric");
-            t.DP_static += field(s, "DP_static");
-            t.DP_total += field(s, "DP_total");
-            t.h_f += field(s, "h_f");
-            t.h_static += field(s, "h_static");
-            t.h_total += field(s, "h_total");
+            FieldCursor fields(s);
+            auto field = [&](const char* key) {
+                const Record* v = fields.find(key);
+                return v ? to_real(*v, key) : 0.0;
+            };
+            t.h_f += field("h_f");
+            t.h_static += field("h_static");
+            t.h_total += field("h_total");
+            t.DP_fric += field("DP_fric");
+            t.DP_static += field("DP_static");
+            t.DP_total += field("DP_total");
         }
     }
     t.P_res_bar = P_res_bar;

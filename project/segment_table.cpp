@@ -34,30 +34,34 @@ std::string fittings_cell_text(const Record& seg) {
 }
 
 std::vector<std::string> segment_row_cells(const Record& seg) {
+    FieldCursor fields(seg);
     auto id = [&](const char* key) {
-        const auto it = seg.find(key);
-        if (it == seg.end()) throw Error("missing field \"" + std::string(key) + "\"");
-        return value_text(*it);
+        const Record* value = fields.find(key);
+        if (!value) throw Error("missing field \"" + std::string(key) + "\"");
+        return value_text(*value);
     };
     auto fixed = [&](const char* key, int decimals) {
-        return fmt::format("{:.{}f}", real_field(seg, key), decimals);
+        return fmt::format("{:.{}f}", fields.real(key), decimals);
     };
-    return {id("i"),
-            id("j"),
-            fixed("z_i", 3),
-            fixed("z_j", 3),
-            fixed("dh", 3),
-            fixed("L", 3),
-            fixed("Dmm", 1),
-            fixed("QLs", 2),
-            fixed("v", 3),
-            fixed("h_f", 3),
-            fixed("h_static", 3),
-            fixed("h_total", 3),
-            fixed("DP_fric", 1),
-            fixed("DP_static", 1),
-            fixed("DP_total", 1),
-            fittings_cell_text(seg)};
+    std::vector<std::string> cells;
+    cells.reserve(16);
+    cells.push_back(id("i"));
+    cells.push_back(id("j"));
+    cells.push_back(fixed("z_i", 3));
+    cells.push_back(fixed("z_j", 3));
+    cells.push_back(fixed("dh", 3));
+    cells.push_back(fixed("L", 3));
+    cells.push_back(fixed("Dmm", 1));
+    cells.push_back(fixed("QLs", 2));
+    cells.push_back(fixed("v", 3));
+    cells.push_back(fixed("h_f", 3));
+    cells.push_back(fixed("h_static", 3));
+    cells.push_back(fixed("h_total", 3));
+    cells.push_back(fixed("DP_fric", 1));
+    cells.push_back(fixed("DP_static", 1));
+    cells.push_back(fixed("DP_total", 1));
+    cells.push_back(fittings_cell_text(seg));
+    return cells;
 }
 
 std::array<std::string, 7> totals_row_texts(const SegmentTotals& t) {

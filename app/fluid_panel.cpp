@@ -1,0 +1,151 @@
+// The fluid frame: fluid, state, residual pressure and pipe material, and its live update.
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+
+#include "app/choice_box.h"
+#include "app/main_app.h"
+#include "app/widgets.h"
+#include "hydraulics/error.h"
+#include "hydraulics/numtext.h"
+#include "ui/validated_entry.h"
+
+namespace vantrel {
+
+QWidget* MainApp::build_fluid_frame(QWidget* parent) {
+    auto* frame = new QGroupBox("Fluid Properties and Pipe Material", parent);
+    frame->setObjectName("fluid_frame");
+    auto* grid = new QGridLayout(frame);
+    grid_cell_spacing(grid);
+
+    QStringList fluids, materials;
+    for (const auto& f : COMMON_FLUIDS)
+        fluids << QString::fromStdString(f);
+    for (const auto& [name, eps] : PIPE_MATERIAL_ROUGHNESS_MM)
+        materials << QString::fromStdString(name);
+
+    add_label(grid, "Fluid", 3, 0);
+    cb_fluid = add_choice(grid, "cb_fluid", fluids, 14, 3, 1);
+    cb_fluid->set_text("Water");
+    ent_P_kPa = add_entry(grid, "ent_P_kPa", "Pressure (kPa)", 12, 3, 2);
+    signed_rule(*ent_P_kPa, "key");
+    ent_P_kPa->tk_insert(0, "101.325");
+    ent_T_C = add_entry(grid, "ent_T_C", "Temperature (°C)", 12, 3, 4);
+    signed_rule(*ent_T_C, "key");
+    ent_T_C->tk_insert(0, "20");
+    ent_P_res_bar = add_entry(grid, "ent_P_res_bar", "Residual P (bar)", 10, 4, 6);
+    unsigned_rule(*ent_P_res_bar, "key");
+    ent_P_res_bar->tk_insert(0, "0.0");
+    add_label(grid, "Pipe material", 3, 6);
+    cb_material = add_choice(grid, "cb_material", materials, 22, 3, 7);
+    cb_material->set_text("PVC");
+    ent_eps_header = add_entry(grid, "ent_eps_header", "ε (mm)", 10, 3, 8);
+    signed_rule(*ent_eps_header, "key");
+    ent_eps_header->setEnabled(false);
+    _sync_eps_entry();
+
+    lbl_props = new QLabel("ρ=?, μ=?", frame);
+    lbl_props->setObjectName("lbl_props");
+    lbl_props->setStyleSheet("color: #0a7;");
+    lbl_props->setContentsMargins(0, 0, 0, 6);
+    grid->addWidget(lbl_props, 4, 0, 1, 6, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnStretch(10, 1);  // columns keep their widths, packed from the left
+    return frame;
+}
+
+FluidTexts MainApp::fluid_texts() const {
+    FluidTexts t;
+    t.fluid = cb_fluid->text().toStdString();
+    t.P_kPa = ent_P_kPa->text().toStdString();
+    t.T_C = ent_T_C->text().toStdString();
+    t.P_res_bar = ent_P_res_bar->text().toStdString();
+    t.material = cb_material->text().toStdString();
+    t.eps = ent_eps_header->text().toStdString();
+    return t;
+}
+
+PropertyTriple MainApp::_compute_fluid_props() {
+    try {
+        const PropertyTriple p = vantrel::_compute_fluid_props(fluid_texts());
+        lbl_props->setText(QString::fromStdString(property_label_text(p)));
+        return p;
+    } catch (const std::exception& e) {
+        dialogs().error(
+            this, "Fluid properties",
+            QString("Failed to compute properties: ") + QString::fromStdString(e.what()));
+        throw;
+    }
+}
+
+void MainApp::_sync_eps_entry() {
+    const std::string material = trimmed(cb_material->text().toStdString());
+    const QString noted = ent_eps_header->text();
+    ent_eps_header->setEnabled(true);
+    if (material == CUSTOM_MATERIAL) {
+        if (noted.isEmpty()) ent_eps_header->tk_insert(0, "0.045");
+        return;
+    }
+    ent_eps_header->tk_clear();
+    ent_eps_header->tk_insert(
+        0, QString::fromStdString(plain_text(material_roughness(material).value_or(0.045))));
+    ent_eps_header->setEnabled(false);
+}
+
+Record MainApp::_get_fluid_settings() const {
+    return vantrel::_get_fluid_settings(fluid_texts());
+}
+
+void MainApp::_wire_props_live_update() {
+    if (props_wired_) return;
+    props_wired_ = true;
+    connect(cb_fluid, &ChoiceBox::chosen, this, [this] { _upd(); });
+    connect(cb_material, &ChoiceBox::chosen, this, [this] { _on_mat_changed(); });
+    for (ValidatedEntry* e : {ent_P_kPa, ent_T_C, ent_P_res_bar, ent_eps_header})
+        connect(e, &ValidatedEntry::key_released, this, [this] { _upd(); });
+}
+
+void MainApp::_upd() {
+    try {
+        const PropertyTriple p = _compute_fluid_props();
+        for (Record& s : segments) {
+            if (!s.is_object()) continue;
+            s["rho"] = p.rho;
+            s["mu"] = p.mu;
+            s["epsmm"] = p.epsmm;
+        }
+        _recalc_all_segments();
+    } catch (const std::exception&) {
+        // The failure has been shown where one is shown; the live update just stops.
+    }
+}
+
+void MainApp::_on_mat_changed() {
+    try {
+        _sync_eps_entry();
+    } catch (const std::exception&) {
+    }
+    _upd();
+}
+
+void MainApp::startup_tail() {
+    try {
+        _compute_fluid_props();
+        _wire_props_live_update();
+    } catch (const std::exception&) {
+        // Shown already; without a first computation the frame is not wired.
+    }
+    QTimer::singleShot(0, this, [this] {
+        try {
+            _compute_fluid_props();
+        } catch (const std::exception&) {
+        }
+    });
+    if (trimmed(ent_P_kPa->text().toStdString()).empty()) ent_P_kPa->tk_insert(0, "101.325");
+    if (trimmed(ent_T_C->text().toStdString()).empty()) ent_T_C->tk_insert(0, "20");
+    if (cb_fluid->text().isEmpty()) cb_fluid->set_text("Water");
+    if (cb_material->text().isEmpty()) cb_material->set_text("PVC");
+    _compute_fluid_props();  // a failure here leaves the constructor
+}
+
+}  // namespace vantrel

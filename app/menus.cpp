@@ -1,0 +1,52 @@
+// Menu bar and the keys that work from every window of the application.
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QShortcut>
+
+#include "app/main_app.h"
+
+namespace vantrel {
+
+void MainApp::_build_menubar() {
+    QMenu* file = menuBar()->addMenu("File");
+    file->setObjectName("menu_file");
+    file->setTearOffEnabled(false);
+    auto add = [](QMenu* menu, const QString& label, const QString& accel, auto slot) {
+        QAction* action = menu->addAction(label);
+        action->setObjectName(label);
+        // The accelerator is shown only: the keys themselves are application-wide shortcuts
+        // below, which must not also fire through the menu.
+        if (!accel.isEmpty()) action->setText(label + "\t" + accel);
+        QObject::connect(action, &QAction::triggered, slot);
+        return action;
+    };
+    add(file, "New Project", "Ctrl+N", [this] { new_project(); });
+    file->addSeparator();
+    add(file, "Load Project…", "Ctrl+O", [this] { load_json_from_file(); });
+    add(file, "Save Project…", "Ctrl+S", [this] { save_json_to_file(); });
+    file->addSeparator();
+    add(file, "Exit", "", [] { QApplication::exit(0); });
+
+    QMenu* help = menuBar()->addMenu("Help");
+    help->setObjectName("menu_help");
+    help->setTearOffEnabled(false);
+
+    struct Binding {
+        QKeySequence keys;
+        std::function<void()> run;
+    };
+    const Binding bindings[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { new_project(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_json_to_file(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { load_json_from_file(); }},
+        {QKeySequence(Qt::Key_Return), [this] { add_or_update_segment(); }},
+    };
+    for (const auto& b : bindings) {
+        auto* shortcut = new QShortcut(b.keys, this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, this, b.run);
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,164 @@
+// The segment table, the buttons under it and the totals row.
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+#include "app/choice_box.h"
+#include "app/main_app.h"
+#include "app/segment_table_model.h"
+#include "project/segment_table.h"
+#include "ui/validated_entry.h"
+
+namespace vantrel {
+
+namespace {
+
+// A flat list of rows: ten rows tall by default, growing with the window. A table view lays
+// out rows lazily, which keeps the rebuild at every key release cheap for long lists.
+class SegmentTree : public QTableView {
+  public:
+    using QTableView::QTableView;
+    QSize sizeHint() const override {
+        return {QTableView::sizeHint().width(), horizontalHeader()->sizeHint().height() +
+                                                    10 * verticalHeader()->defaultSectionSize() +
+                                                    4};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+}  // namespace
+
+QWidget* MainApp::build_table_frame(QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    frame->setObjectName("table_frame");
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(6, 4, 6, 6);
+    tree = new SegmentTree(frame);
+    tree->setObjectName("tree");
+    table_model_ = new SegmentTableModel(tree);
+    tree->setModel(table_model_);
+    tree->verticalHeader()->hide();
+    tree->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tree->verticalHeader()->setDefaultSectionSize(tree->fontMetrics().height() + 6);
+    tree->setShowGrid(false);
+    tree->setWordWrap(false);
+    tree->setCornerButtonEnabled(false);
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->horizontalHeader()->setStretchLastSection(false);
+    tree->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    tree->horizontalHeader()->setHighlightSections(false);
+    for (size_t c = 0; c < SEGMENT_COLUMNS.size(); ++c)
+        tree->setColumnWidth(static_cast<int>(c), SEGMENT_COLUMNS[c].width_px);
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { _on_tree_select(); });
+    layout->addWidget(tree);
+    return frame;
+}
+
+QWidget* MainApp::build_button_row(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(12);
+    auto* del = new QPushButton("Delete Selected", row);
+    del->setObjectName("btn_delete_selected");
+    connect(del, &QPushButton::clicked, this, [this] { delete_selected_segment(); });
+    auto* clear = new QPushButton("Clear Segments", row);
+    clear->setObjectName("btn_clear_segments");
+    connect(clear, &QPushButton::clicked, this, [this] { clear_segments(); });
+    layout->addWidget(del);
+    layout->addWidget(clear);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* MainApp::build_totals_row(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 0, 6, 8);
+    layout->setSpacing(12);
+    auto label = [&](QLabel*& field, const char* name, const char* text) {
+        field = new QLabel(QString::fromUtf8(text), row);
+        field->setObjectName(name);
+        // Totals are never cut short: a narrow window scrolls the left area instead.
+        field->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        layout->addWidget(field);
+    };
+    label(lbl_total_dp_fric, "lbl_total_dp_fric", "ΣΔP_fric: 0.0 Pa (0.000 kPa)");
+    label(lbl_total_dp_static, "lbl_total_dp_static", "ΣΔP_static: 0.0 Pa (0.000 kPa)");
+    label(lbl_total_dp_total, "lbl_total_dp_total", "ΣΔP_total: 0.0 Pa (0.000 kPa)");
+    label(lbl_grand_total_p, "lbl_grand_total_p", "Grand Total P: 0.000 bar");
+    label(lbl_total_hf, "lbl_total_hf", "Σh_f: 0.000 m");
+    label(lbl_total_hstatic, "lbl_total_hstatic", "Σh_static: 0.000 m");
+    label(lbl_total_htotal, "lbl_total_htotal", "Σh_total: 0.000 m");
+    QFont bold = lbl_grand_total_p->font();
+    bold.setPointSize(9);
+    bold.setBold(true);
+    lbl_grand_total_p->setFont(bold);
+    lbl_grand_total_p->setStyleSheet("color: #1e90ff;");
+    layout->addStretch(1);
+    return row;
+}
+
+void MainApp::_recalc_all_segments() {
+    for (Record& s : segments)
+        _recalc_segment_inplace(s, node_elevations, tables);
+    _refresh_table();
+}
+
+void MainApp::_refresh_table() {
+    std::vector<SegmentTableModel::Row> rows;
+    rows.reserve(segments.size());
+    try {
+        for (const Record& s : segments) {
+            const std::vector<std::string> cells = segment_row_cells(s);
+            SegmentTableModel::Row row;
+            for (size_t c = 0; c < row.size(); ++c)
+                row[c] = QString::fromStdString(cells[c]);
+            rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        table_model_->set_rows(std::move(rows));  // the rows made so far stay
+        throw;
+    }
+    table_model_->set_rows(std::move(rows));
+    _update_totals();
+}
+
+void MainApp::_update_totals() {
+    const SegmentTotals t =
+        segment_totals(segments, residual_pressure_bar(ent_P_res_bar->text().toStdString()));
+    const auto texts = totals_row_texts(t);
+    const std::array<QLabel*, 7> order = {
+        lbl_total_dp_fric, lbl_total_dp_static, lbl_total_dp_total, lbl_grand_total_p,
+        lbl_total_hf,      lbl_total_hstatic,   lbl_total_htotal};
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k]->setText(QString::fromStdString(texts[k]));
+}
+
+void MainApp::_on_tree_select() {
+    const QModelIndexList rows = tree->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return;
+    const int r = rows.first().row();
+    if (r < 0 || r >= static_cast<int>(table_model_->rows().size())) return;
+    const SegmentTableModel::Row& cells = table_model_->rows()[static_cast<size_t>(r)];
+    try {
+        cb_start->set_text(cells[0]);
+        cb_end->set_text(cells[1]);
+    } catch (...) {
+    }
+    _set_entry_safe(*ent_zi, cells[2]);
+    _set_entry_safe(*ent_zj, cells[3]);
+    _set_entry_safe(*ent_L, cells[5]);
+    _set_entry_safe(*ent_Dmm, cells[6]);
+    _set_entry_safe(*ent_QLs, cells[7]);
+    _set_entry_safe(*ent_fit_short, cells[15]);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,103 @@
+// One key release in the pressure entry with many segments: two CoolProp calls, every segment
+// recomputed, the table and the totals rebuilt. It runs at every key stroke, so it must stay
+// well inside a frame (16 ms) for real projects.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "app/main_app.h"
+#include "ui/validated_entry.h"
+
+namespace {
+
+using namespace vantrel;
+
+class SilentDialogs : public Dialogs {
+  public:
+    void info(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+    void error(QWidget*, const QString&, const QString&) override {}
+    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    Answer ask_yes_no_cancel(QWidget*, const QString&, const QString&) override {
+        return Answer::Cancel;
+    }
+    std::optional<QString> open_file(QWidget*, const QString&,
+                                     const std::vector<FileFilter>&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> save_file(QWidget*, const QString&, const std::vector<FileFilter>&,
+                                     const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ask_string(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QColor> ask_color(QWidget*, const QString&, const QColor&) override {
+        return std::nullopt;
+    }
+};
+
+void BM_PressureKeyRelease(benchmark::State& state) {
+    MainApp app(std::make_shared<SilentDialogs>());
+    app.show();
+    const int n = static_cast<int>(state.range(0));
+    const Record fits =
+        _expand_manual_short_codes(app.tables, _parse_short_codes(app.tables, "e90x2, gv"), "2");
+    for (int k = 0; k < n; ++k) {
+        app.node_elevations.set(k + 1, 0.1 * k);
+        Record s = _compute_segment(k + 1, k + 2, 10.0 + k % 7, 50, 2.0, 998.2, 0.001, 0.0015, fits,
+                                    "2", app.node_elevations, app.tables);
+        s["fit_short_raw"] = "e90x2, gv";
+        app.segments.push_back(std::move(s));
+    }
+    app._recalc_all_segments();
+    QCoreApplication::processEvents();
+    app.ent_P_kPa->setFocus();
+    for (auto _ : state) {
+        QTest::keyClick(app.ent_P_kPa, Qt::Key_End);  // the release runs the live update
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+// The live update's steps on their own, without painting: where the time of a key goes.
+void BM_LiveUpdateSteps(benchmark::State& state) {
+    MainApp app(std::make_shared<SilentDialogs>());
+    for (int k = 0; k < 1000; ++k)
+        app.segments.push_back(_compute_segment(k + 1, k + 2, 10.0, 50, 2.0, 998.2, 0.001, 0.0015,
+                                                Record(), "2", app.node_elevations, app.tables));
+    const char* labels[] = {"fluid properties", "recompute 1000", "table and totals",
+                            "whole update"};
+    state.SetLabel(labels[state.range(0)]);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0:
+                app._compute_fluid_props();
+                break;
+            case 1:
+                for (Record& s : app.segments)
+                    _recalc_segment_inplace(s, app.node_elevations, app.tables);
+                break;
+            case 2:
+                app._refresh_table();
+                break;
+            default:
+                app._upd();
+                break;
+        }
+    }
+}
+BENCHMARK(BM_LiveUpdateSteps)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_PressureKeyRelease)->Arg(0)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toUtf8());
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,101 @@
+#include "tests/app/app_fixture.h"
+
+namespace vantrel {
+namespace {
+
+class FluidFrameTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        give_drawing({1, 2});
+        store(1, 2, "10", "50", "2", "0", "3");
+        ASSERT_EQ(rows(), 1);
+        dialogs->clear();
+    }
+    double rho() const { return app->segments[0]["rho"].get<double>(); }
+};
+
+TEST_F(FluidFrameTest, EmptiedPressureRaisesTheBoxAtEveryKeyRelease) {
+    app->ent_P_kPa->setFocus();
+    app->ent_P_kPa->setCursorPosition(7);
+    for (int k = 0; k < 7; ++k)
+        QTest::keyClick(app->ent_P_kPa, Qt::Key_Backspace);
+    EXPECT_EQ(app->ent_P_kPa->text(), "");
+    const auto boxes = dialogs->calls_of("error");
+    ASSERT_EQ(boxes.size(), 1u);  // only the last release found the entry empty
+    EXPECT_EQ(boxes[0].title, "Fluid properties");
+    EXPECT_EQ(boxes[0].text, "Failed to compute properties: could not convert string to float: ''");
+    const QString label = app->lbl_props->text();
+
+    // 1 kPa at 20 °C is steam, 15 and 150 kPa liquid water: each key recomputes every segment.
+    QTest::keyClick(app->ent_P_kPa, Qt::Key_1);
+    EXPECT_LT(rho(), 1.0);
+    QTest::keyClick(app->ent_P_kPa, Qt::Key_5);
+    const double at15 = rho();
+    EXPECT_GT(at15, 990.0);
+    QTest::keyClick(app->ent_P_kPa, Qt::Key_0);
+    EXPECT_GT(rho(), at15);
+    EXPECT_NE(app->lbl_props->text(), label);
+    EXPECT_EQ(dialogs->calls_of("error").size(), 1u);
+    EXPECT_EQ(row(0)[12], QString::number(app->segments[0]["DP_fric"].get<double>(), 'f', 1));
+}
+
+TEST_F(FluidFrameTest, PartialTemperatureKeepsFailingUntilANumber) {
+    type_into(app->ent_T_C, "");
+    dialogs->clear();
+    QTest::keyClick(app->ent_T_C, Qt::Key_Minus);
+    QTest::keyClick(app->ent_T_C, Qt::Key_Left);  // a key that changes nothing still counts
+    EXPECT_EQ(dialogs->calls_of("error").size(), 2u);
+    QTest::keyClick(app->ent_T_C, Qt::Key_End);
+    EXPECT_EQ(dialogs->calls_of("error").size(), 3u);
+    QTest::keyClick(app->ent_T_C, Qt::Key_5);
+    EXPECT_EQ(dialogs->calls_of("error").size(), 3u);
+    EXPECT_EQ(app->ent_T_C->text(), "-5");
+}
+
+TEST_F(FluidFrameTest, CustomRoughnessSequence) {
+    choose(app->cb_material, "Custom…");
+    EXPECT_TRUE(app->ent_eps_header->isEnabled());
+    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
+    type_into(app->ent_eps_header, "");
+    EXPECT_TRUE(app->lbl_props->text().endsWith("ε=0.0450 mm"));
+    EXPECT_EQ(app->segments[0]["epsmm"], 0.045);
+    type_into(app->ent_eps_header, "0.2");
+    EXPECT_EQ(app->segments[0]["epsmm"], 0.2);
+    choose(app->cb_material, "Copper");
+    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
+    EXPECT_FALSE(app->ent_eps_header->isEnabled());
+    choose(app->cb_material, "Custom…");
+    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
+    EXPECT_TRUE(app->ent_eps_header->isEnabled());
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
+TEST_F(FluidFrameTest, ResidualPressureChangesOnlyTheGrandTotal) {
+    const QString fric = app->lbl_total_dp_total->text();
+    const Record before = app->segments;
+    type_into(app->ent_P_res_bar, "1.5");
+    EXPECT_EQ(app->lbl_total_dp_total->text(), fric);
+    EXPECT_EQ(app->segments, before);
+    const double dp = app->segments[0]["DP_total"].get<double>();
+    EXPECT_EQ(app->lbl_grand_total_p->text(), QString("Grand Total P: %1 bar (%2 kPa)")
+                                                  .arg((dp + 150000.0) / 100000.0, 0, 'f', 3)
+                                                  .arg((dp + 150000.0) / 1000.0, 0, 'f', 2));
+
+    // With an unreadable pressure the recomputation fails and the totals stay.
+    const QString grand = app->lbl_grand_total_p->text();
+    type_into(app->ent_P_kPa, "-");
+    dialogs->clear();
+    type_into(app->ent_P_res_bar, "3");
+    EXPECT_EQ(app->lbl_grand_total_p->text(), grand);
+    EXPECT_FALSE(dialogs->calls_of("error").empty());
+}
+
+TEST_F(FluidFrameTest, ChoosingAFluidRecomputesEverySegment) {
+    choose(app->cb_fluid, "Air");
+    EXPECT_LT(rho(), 2.0);
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,118 @@
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+
+#include "tests/app/app_fixture.h"
+
+namespace vantrel {
+namespace {
+
+TEST_F(AppTest, StartsWithTheDefaultProject) {
+    EXPECT_EQ(app->windowTitle(), "Vantrel");
+    EXPECT_EQ(app->size(), QSize(1300, 820));
+    EXPECT_TRUE(app->lbl_props->text().endsWith("ε=0.0015 mm"))
+        << app->lbl_props->text().toStdString();
+    EXPECT_TRUE(app->lbl_props->text().startsWith("ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  "));
+    EXPECT_EQ(app->cb_fluid->text(), "Water");
+    EXPECT_EQ(app->ent_P_kPa->text(), "101.325");
+    EXPECT_EQ(app->ent_T_C->text(), "20");
+    EXPECT_EQ(app->ent_P_res_bar->text(), "0.0");
+    EXPECT_EQ(app->cb_material->text(), "PVC");
+    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
+    EXPECT_FALSE(app->ent_eps_header->isEnabled());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(app->lbl_grand_total_p->text(), "Grand Total P: 0.000 bar");
+    EXPECT_EQ(app->lbl_total_dp_fric->text(), "ΣΔP_fric: 0.0 Pa (0.000 kPa)");
+    EXPECT_EQ(app->side_panel->width(), 380);
+    EXPECT_TRUE(dialogs->calls().empty());
+    // Widening the window widens the left area only.
+    app->resize(1600, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->side_panel->width(), 380);
+}
+
+TEST_F(AppTest, EntriesCarryTheirRulesAndModes) {
+    struct Case {
+        ValidatedEntry* entry;
+        const char* mode;
+        bool signed_rule;
+    };
+    for (const Case& c : {Case{app->ent_P_kPa, "key", true}, Case{app->ent_T_C, "key", true},
+                          Case{app->ent_P_res_bar, "key", false},
+                          Case{app->ent_eps_header, "key", true}, Case{app->ent_zi, "all", true},
+                          Case{app->ent_zj, "all", true}, Case{app->ent_L, "all", false},
+                          Case{app->ent_Dmm, "all", false}, Case{app->ent_QLs, "all", false}}) {
+        EXPECT_EQ(c.entry->validate_mode(), c.mode) << c.entry->objectName().toStdString();
+        ASSERT_TRUE(c.entry->validator());
+        EXPECT_EQ(c.entry->validator()("-1", "-", "1", "key"), c.signed_rule);
+    }
+    EXPECT_EQ(app->ent_fit_short->validate_mode(), "none");
+    EXPECT_FALSE(app->ent_fit_short->validator());
+    // Labels are their entries' buddies, so mnemonics and screen readers find them.
+    for (QLabel* label : app->findChildren<QLabel*>()) {
+        if (label->text() == "Length, L (m)") {
+            EXPECT_EQ(label->buddy(), app->ent_L);
+        }
+    }
+}
+
+TEST_F(AppTest, MenusShowTheirAccelerators) {
+    QStringList file;
+    for (QAction* a : app->menuBar()->actions().first()->menu()->actions())
+        if (!a->isSeparator()) file << a->text();
+    EXPECT_EQ(file.first(), "New Project\tCtrl+N");
+    EXPECT_TRUE(file.contains("Load Project…\tCtrl+O"));
+    EXPECT_TRUE(file.contains("Save Project…\tCtrl+S"));
+    EXPECT_EQ(file.last(), "Exit");
+    EXPECT_EQ(app->menuBar()->actions().at(1)->text(), "Help");
+}
+
+TEST_F(AppTest, ApplicationWideKeysButNotWithShift) {
+    QTest::keyClick(app->ent_L, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(app->ent_L, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(dialogs->calls().empty());
+    dialogs->queue_yes_no(false);
+    QTest::keyClick(app->ent_L, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, "New Project");
+    EXPECT_EQ(dialogs->last().text, "Create New Project");
+
+    // Return in another window of the application runs the segment form.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QTest::keyClick(&other, Qt::Key_Return);
+    ASSERT_EQ(dialogs->calls().size(), 2u);
+    EXPECT_EQ(dialogs->last().title, "Input error");
+    EXPECT_EQ(dialogs->last().text, "A  all required values in correct formula");
+}
+
+TEST_F(AppTest, ClosePromptAnswers) {
+    dialogs->queue_answer(Dialogs::Answer::Cancel);
+    EXPECT_FALSE(app->close());
+    EXPECT_TRUE(app->isVisible());
+    EXPECT_EQ(dialogs->last().kind, "ask_yes_no_cancel");
+    EXPECT_EQ(dialogs->last().title, "Save changes?");
+    EXPECT_EQ(dialogs->last().text, "Save your changes to this file?");
+
+    // Yes without a drawing: nothing could be saved, so the window stays.
+    dialogs->queue_answer(Dialogs::Answer::Yes);
+    EXPECT_FALSE(app->close());
+    EXPECT_EQ(dialogs->last().title, "Nothing to save");
+    EXPECT_TRUE(app->isVisible());
+
+    dialogs->queue_answer(Dialogs::Answer::No);
+    EXPECT_TRUE(app->close());
+    EXPECT_FALSE(app->isVisible());
+}
+
+TEST(AssetPath, PackagedFolderElseWorkingDirectory) {
+    qputenv("VANTREL_RESOURCE_DIR", "/opt/vantrel/res");
+    EXPECT_EQ(MainApp::asset_path("docs/Help.pdf"), "/opt/vantrel/res/docs/Help.pdf");
+    qunsetenv("VANTREL_RESOURCE_DIR");
+    EXPECT_EQ(MainApp::asset_path("logo.ico"), QDir::current().absoluteFilePath("logo.ico"));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,5 +38,30 @@ std::vector<std::pair<std::int64_t, Point>> node_circles(const Record& items, bo
 // Node circles ("oval" items tagged as nodes) -> centres; the first readable tag gives the id
 // and a later circle with the same id wins. Fails at a malformed item.
 NodeCenters _centers(const Record& items);
+
+// (minx, miny, maxx, maxy) over the stored points of lines, rectangles, ovals and texts; none
+// when no item counts. Fails at a malformed item.
+struct Box {
+    double minx, miny, maxx, maxy;
+};
+std::optional<Box> _bbox(const Record& items);
+
+// Scales a box into a W x H target with a pad, centred, one scale for both axes.
+struct FitTransform {
+    double scale = 1.0, ox = 0.0, oy = 0.0;
+    Point map(double x, double y) const { return {x * scale + ox, y * scale + oy}; }
+    // Stroke widths: max(1, whole part of w x scale).
+    int width(double w) const;
+};
+FitTransform fit_to_box(const Box& box, double W, double H, double pad);
+
+// One overlay record {i, j, L, QLs, Dmm} per segment, in order, unfiltered.
+Record _segments_for_overlay(const Record& segments);
+
+// "L=12.50 m | Q=1.25 L/s | D=50 mm" from a record holding L, QLs and Dmm.
+std::string overlay_label_text(const Record& rec);
+
+// The numbers of an item's "coords" (2 for texts, 4 for the other kinds); fails otherwise.
+std::vector<double> item_coords(const Record& item, size_t count);
 
 }  // namespace vantrel

@@ -107,6 +107,11 @@ class MainApp : public QMainWindow {
     // The first argument, when it names an existing file, is loaded.
     void open_from_command_line(const QStringList& arguments);
 
+    // Auxiliary windows.
+    void _show_about();
+    void _open_help_docs();
+    void _show_fittings_legend();
+
     Dialogs& dialogs() { return *dialogs_; }
 
   protected:

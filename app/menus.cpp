@@ -31,6 +31,8 @@ void MainApp::_build_menubar() {
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("menu_help");
     help->setTearOffEnabled(false);
+    add(help, "Help Documents", "F1", [this] { _open_help_docs(); });
+    add(help, "About…", "", [this] { _show_about(); });
 
     struct Binding {
         QKeySequence keys;
@@ -40,6 +42,7 @@ void MainApp::_build_menubar() {
         {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { new_project(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_json_to_file(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { load_json_from_file(); }},
+        {QKeySequence(Qt::Key_F1), [this] { _open_help_docs(); }},
         {QKeySequence(Qt::Key_Return), [this] { add_or_update_segment(); }},
     };
     for (const auto& b : bindings) {

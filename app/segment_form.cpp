@@ -47,6 +47,7 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
     auto* legend = new QPushButton("?", frame);
     legend->setObjectName("btn_fittings_legend");
     legend->setFixedWidth(char_width(legend, 2) + 8);
+    connect(legend, &QPushButton::clicked, this, [this] { _show_fittings_legend(); });
     grid->addWidget(legend, 3, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* store = new QPushButton("Add/Update Segment", frame);

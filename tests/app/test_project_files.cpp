@@ -1,0 +1,209 @@
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "project/project_file.h"
+#include "tests/app/app_fixture.h"
+
+namespace vantrel {
+namespace {
+
+class ProjectFilesTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void name_project(const QString& name) {
+        app->project_name->tk_clear();
+        app->project_name->tk_insert(0, name);
+    }
+    // Saves through the dialog into `file`.
+    void save_as(const QString& file) {
+        dialogs->queue_save(file);
+        app->save_json_to_file();
+    }
+    void load(const QString& file) {
+        dialogs->queue_open(file);
+        app->load_json_from_file();
+    }
+    void write(const QString& file, const std::string& text) {
+        save_file_atomic(file.toStdString(), text);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ProjectFilesTest, SaveNeedsADrawing) {
+    type_into(app->ent_L, "10");  // a filled form is no drawing
+    app->save_json_to_file();
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->last().kind, "info");
+    EXPECT_EQ(dialogs->last().title, "Nothing to save");
+    EXPECT_EQ(dialogs->last().text, "No Drawing to Save.");
+    EXPECT_EQ(app->windowTitle(), "Vantrel");
+
+    app->current_state = Record{{"items", Record::array()}};  // an empty drawing is a drawing
+    save_as(path("empty.nwk"));
+    EXPECT_EQ(dialogs->last().title, "Saved");
+}
+
+TEST_F(ProjectFilesTest, SaveDialogNameTitleAndFile) {
+    give_drawing({1, 2});
+    store(1, 2, "10", "50", "2", "0", "3.5", "e90x2, gv");
+    dialogs->clear();
+    name_project("Pump house");
+    save_as(path("pump"));  // the dialog adds the extension
+    const DialogCall ask = dialogs->calls_of("save_file").at(0);
+    EXPECT_EQ(ask.title, "Save File");
+    ASSERT_EQ(ask.filters.size(), 1u);
+    EXPECT_EQ(ask.filters[0].label, "Vantrel files");
+    EXPECT_EQ(ask.filters[0].patterns, QStringList{"*.nwk"});
+    EXPECT_EQ(ask.default_extension, ".nwk");
+    EXPECT_EQ(ask.initial_name, "Vantrel Pump house.nwk");
+    EXPECT_EQ(dialogs->last().title, "Saved");
+    EXPECT_EQ(dialogs->last().text, "Project Saved.");
+    EXPECT_EQ(app->windowTitle(), "Vantrel - Pump house");
+
+    const LoadedProject p = read_project_text(read_file_bytes(path("pump.nwk").toStdString()));
+    EXPECT_EQ(p.project_name, "Pump house");
+    EXPECT_EQ(p.segments[0]["fit_short_raw"], "e90x2, gv");
+    EXPECT_EQ(*p.node_elevations.find(2), 3.5);
+    EXPECT_EQ(p.fluid_settings.dump(),
+              R"({"fluid":"Water","P_kPa":101.325,"T_C":20.0,"P_res_bar":0.0,"material":"PVC"})");
+
+    // Cancelled dialog: nothing happens; empty name: a blank in the initial name, title kept.
+    name_project("");
+    dialogs->clear();
+    dialogs->queue_save(std::nullopt);
+    app->save_json_to_file();
+    EXPECT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->last().initial_name, "Vantrel .nwk");
+    EXPECT_EQ(app->windowTitle(), "Vantrel - Pump house");
+}
+
+TEST_F(ProjectFilesTest, FailedSaveReportsAndKeepsTheOldFile) {
+    give_drawing({1, 2});
+    write(path("keep.nwk"), "old contents");
+    name_project("Depot");
+    save_as(path("missing/folder/x.nwk"));
+    EXPECT_EQ(dialogs->last().kind, "error");
+    EXPECT_EQ(dialogs->last().title, "Error");
+    EXPECT_EQ(app->windowTitle(), "Vantrel - Depot");  // set after the error box too
+    EXPECT_EQ(read_file_bytes(path("keep.nwk").toStdString()), "old contents");
+}
+
+TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
+    give_drawing({1, 2, 3, 4, 5, 6});
+    choose(app->cb_material, "Custom…");
+    type_into(app->ent_eps_header, "0.2");
+    for (int k = 0; k < 30; ++k) {
+        const int i = 1 + k % 5;
+        store(i, i + 1 + (k / 5) % (6 - i), QString::number(5 + k), QString::number(25 + k),
+              QString::number(0.5 + 0.1 * k), "", QString::number(0.25 * k), k % 3 ? "e90x2" : "");
+    }
+    for (Record& s : app->segments)
+        s["note"] = "foreign";
+    name_project("Plant");
+    save_as(path("a.nwk"));
+    const std::string first = read_file_bytes(path("a.nwk").toStdString());
+    dialogs->queue_yes_no(true);
+    app->new_project();
+    EXPECT_EQ(rows(), 0);
+    load(path("a.nwk"));
+    EXPECT_EQ(dialogs->last().title, "Loaded");
+    EXPECT_EQ(dialogs->last().text, "Project Loaded");
+    EXPECT_EQ(app->ent_eps_header->text(), "0.2");
+    EXPECT_TRUE(app->ent_eps_header->isEnabled());
+    EXPECT_GT(rows(), 5);
+    save_as(path("b.nwk"));
+    EXPECT_EQ(read_file_bytes(path("b.nwk").toStdString()), first);
+}
+
+TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
+    give_drawing({1, 2});
+    store(1, 2, "10", "50", "2");
+    name_project("Keep me");
+    const Record before = app->segments;
+    for (const char* bad : {"not json", "[1, 2]", "{\"segments\": 5}"}) {
+        write(path("bad.nwk"), bad);
+        dialogs->clear();
+        load(path("bad.nwk"));
+        EXPECT_EQ(dialogs->last().title, "Error") << bad;
+        EXPECT_EQ(app->project_name->text(), "Keep me");
+        EXPECT_EQ(app->segments, before);
+        EXPECT_EQ(rows(), 1);
+    }
+    dialogs->clear();
+    dialogs->queue_open(std::nullopt);  // cancelled: silence
+    app->load_json_from_file();
+    EXPECT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->last().filters.size(), 2u);
+    EXPECT_EQ(dialogs->last().filters[1].label, "All files");
+}
+
+TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
+    give_drawing({1, 2});
+    const std::string items = app->current_state.dump();
+    write(path("p.nwk"), R"({"project_name": "", "drawing_state": )" + items +
+                             R"(, "node_elevations": {"1": 2.0, "x": 1.0},
+        "table_nps": {"2": {"e90": 10.0}},
+        "codebook": {"gv": "Schieber"},
+        "fluid_settings": {"fluid": "Air", "P_kPa": 250, "T_C": 1e-05, "P_res_bar": -1,
+                           "material": "Custom…"}})");
+    app->setWindowTitle("Vantrel - Before");
+    load(path("p.nwk"));
+    EXPECT_EQ(dialogs->last().title, "Loaded");
+    EXPECT_EQ(app->windowTitle(), "Vantrel - Before");  // empty name keeps the title
+    EXPECT_EQ(app->cb_fluid->text(), "Air");
+    EXPECT_EQ(app->ent_P_kPa->text(), "250");
+    EXPECT_EQ(app->ent_T_C->text(), "");  // refused by the entry's rule
+    EXPECT_EQ(app->ent_P_res_bar->text(), "");
+    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");  // kept: no epsmm_custom
+    EXPECT_TRUE(app->ent_eps_header->isEnabled());
+    // One bad key loses every elevation; the drawing's nodes come back at 0.0.
+    EXPECT_EQ(*app->node_elevations.find(1), 0.0);
+    EXPECT_EQ(app->cb_start->count(), 2);
+
+    // The merged row serves segments stored later, even after New Project.
+    dialogs->clear();
+    type_into(app->ent_T_C, "20");
+    dialogs->queue_yes_no(true);
+    app->new_project();
+    give_drawing({1, 2});
+    store(1, 2, "10", "50", "2", "", "", "e90, gv");
+    ASSERT_EQ(rows(), 1);
+    EXPECT_DOUBLE_EQ(app->segments[0]["manual_fittings"][0]["value"].get<double>(), 3.048);
+    EXPECT_EQ(app->segments[0]["manual_fittings"][1]["type"], "Schieber");
+}
+
+TEST_F(ProjectFilesTest, ClosePromptYesSavesThenCloses) {
+    give_drawing({1, 2});
+    dialogs->queue_answer(Dialogs::Answer::Yes);
+    dialogs->queue_save(std::nullopt);  // cancelled: the work is not saved, so stay open
+    EXPECT_FALSE(app->close());
+    dialogs->queue_answer(Dialogs::Answer::Yes);
+    dialogs->queue_save(path("closing.nwk"));
+    EXPECT_TRUE(app->close());
+    EXPECT_TRUE(QFileInfo::exists(path("closing.nwk")));
+}
+
+TEST_F(ProjectFilesTest, CommandLineOpen) {
+    app->open_from_command_line({path("absent.nwk"), "ignored"});
+    app->open_from_command_line({});
+    EXPECT_TRUE(dialogs->calls().empty());
+    give_drawing({1, 2});
+    store(1, 2, "10", "50", "2");
+    name_project("From disk");
+    save_as(path("cli.nwk"));
+    dialogs->queue_yes_no(true);
+    app->new_project();
+    dialogs->clear();
+    app->open_from_command_line({path("cli.nwk")});
+    EXPECT_EQ(dialogs->last().title, "Loaded");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(app->project_name->text(), "From disk");
+}
+
+}  // namespace
+}  // namespace vantrel

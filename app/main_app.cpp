@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/segment_table_model.h"
+#include "app/widgets.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
@@ -76,8 +77,11 @@ void MainApp::_build_ui() {
     side_panel->setObjectName("side_panel");
     side_panel->setFixedWidth(380);
     auto* side = new QVBoxLayout(side_panel);
-    side->addStretch(1);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    side->addWidget(build_preview(side_panel));
     side->addWidget(build_project_name_row(side_panel));
+    side->addStretch(1);
     row->addWidget(side_panel);
 
     setCentralWidget(central);
@@ -87,10 +91,11 @@ void MainApp::_build_ui() {
 QWidget* MainApp::build_project_name_row(QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setContentsMargins(16, 4, 16, 2);
     auto* label = new QLabel("Project / Building name : ", row);
     project_name = new ValidatedEntry(row);
     project_name->setObjectName("project_name");
+    project_name->setMaximumWidth(char_width(project_name, 25));  // narrower if the panel is
     label->setBuddy(project_name);
     layout->addWidget(label);
     layout->addWidget(project_name, 1);

@@ -14,12 +14,14 @@
 
 class QFrame;
 class QLabel;
+class QSpinBox;
 class QTableView;
 class QVBoxLayout;
 
 namespace vantrel {
 
 class ChoiceBox;
+class TkCanvas;
 class SegmentTableModel;
 class ValidatedEntry;
 
@@ -74,7 +76,18 @@ class MainApp : public QMainWindow {
 
     // Side panel.
     QFrame* side_panel = nullptr;
+    TkCanvas* preview = nullptr;
+    const int preview_w = 340, preview_h = 260;
+    int overlay_preview_size = 8;
     ValidatedEntry* project_name = nullptr;
+
+    // Drawing.
+    void _render_preview();
+    void _on_preview_overlay_changed(const QString& text);
+    void open_editor();
+    void _on_editor_save(const Record& state);
+    void save_pdf_report();
+    void import_dxf_file(double tol = 1.5, const std::vector<std::string>& layer_whitelist = {});
 
     // Fluid properties.
     PropertyTriple _compute_fluid_props();
@@ -128,10 +141,12 @@ class MainApp : public QMainWindow {
     void startup_tail();
     void update_title_from_name();
     QWidget* build_project_name_row(QWidget* parent);
+    QWidget* build_preview(QWidget* parent);
     FluidTexts fluid_texts() const;
 
     std::shared_ptr<Dialogs> dialogs_;
     SegmentTableModel* table_model_ = nullptr;
+    QSpinBox* overlay_spin_ = nullptr;
     bool props_wired_ = false;
     bool closing_ = false;  // the close prompt decided to close
     bool in_close_event_ = false;

@@ -23,8 +23,11 @@ void MainApp::_build_menubar() {
     };
     add(file, "New Project", "Ctrl+N", [this] { new_project(); });
     file->addSeparator();
+    add(file, "Import DXF File…", "", [this] { import_dxf_file(); });
     add(file, "Load Project…", "Ctrl+O", [this] { load_json_from_file(); });
     add(file, "Save Project…", "Ctrl+S", [this] { save_json_to_file(); });
+    file->addSeparator();
+    add(file, "Save PDF Report…", "", [this] { save_pdf_report(); });
     file->addSeparator();
     add(file, "Exit", "", [] { QApplication::exit(0); });
 

@@ -99,6 +99,10 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     }
 
     try {
+        _render_preview();
+    } catch (const std::exception&) {
+    }
+    try {
         _refresh_nodes();
     } catch (const std::exception&) {
     }

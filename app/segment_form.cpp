@@ -11,6 +11,7 @@
 #include "app/widgets.h"
 #include "hydraulics/error.h"
 #include "hydraulics/numtext.h"
+#include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
@@ -191,11 +192,13 @@ void MainApp::delete_selected_segment() {
         segments = std::move(kept);
     }
     _refresh_table();
+    _render_preview();
 }
 
 void MainApp::clear_segments() {
     segments = Record::array();
     _refresh_table();
+    _render_preview();
 }
 
 void MainApp::new_project() {
@@ -204,6 +207,8 @@ void MainApp::new_project() {
     nodes.clear();
     segments = Record::array();
     node_elevations.clear();
+    preview->delete_all();
+    project_name->tk_clear();
     cb_start->set_text("");
     cb_end->set_text("");
     for (ValidatedEntry* e : {ent_zi, ent_zj, ent_L, ent_Dmm, ent_QLs, ent_fit_short}) {

@@ -110,6 +110,7 @@ void MainApp::_recalc_all_segments() {
     for (Record& s : segments)
         _recalc_segment_inplace(s, node_elevations, tables);
     _refresh_table();
+    _render_preview();
 }
 
 void MainApp::_refresh_table() {

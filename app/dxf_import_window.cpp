@@ -1,0 +1,49 @@
+// File > Import DXF File…: a DXF file's model space becomes the drawing.
+#include "app/main_app.h"
+#include "drawing/dxf_import.h"
+#include "drawing/dxf_reader.h"
+
+namespace vantrel {
+
+void MainApp::import_dxf_file(double tol, const std::vector<std::string>& layer_whitelist) {
+    const auto path = dialogs().open_file(this, "Import AutoCAD DXF",
+                                          {{"DXF files", {"*.dxf"}}, {"All files", {"*.*"}}});
+    if (!path) return;
+    DxfDocument doc;
+    try {
+        doc = read_dxf_file(path->toStdString());
+    } catch (const std::exception& e) {
+        dialogs().error(this, "DXF Error",
+                        "File Can't be Load:\n" + QString::fromStdString(e.what()));
+        return;
+    }
+    Record state;
+    try {
+        DxfImportOptions options;
+        options.tol = tol;
+        options.layers = layer_whitelist;
+        options.canvas_size = editor_canvas_size;
+        state = import_dxf_items(doc, options);
+    } catch (const std::exception& e) {
+        if (std::string(e.what()) == kDxfNothingToImport) {
+            dialogs().info(this, "Empty", "Didn't find any items to import.");
+        } else {
+            // Rather than ending without a word, say why the file gave no drawing.
+            dialogs().error(this, "DXF Error", QString::fromStdString(e.what()));
+        }
+        return;
+    }
+    const size_t count = drawing_items(state).size();
+    current_state = std::move(state);
+    try {
+        _refresh_nodes();
+    } catch (const std::exception&) {
+    }
+    try {
+        _render_preview();
+    } catch (const std::exception&) {
+    }
+    dialogs().info(this, "Imported", QString("imported %1 item.").arg(count));
+}
+
+}  // namespace vantrel

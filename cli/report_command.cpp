@@ -1,0 +1,89 @@
+// `report` and `render`: the window's PDF report and drawing picture from a project file.
+#include <memory>
+#include <ostream>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include "cli/commands.h"
+#include "drawing/drawing_image.h"
+#include "hydraulics/error.h"
+#include "project/fluid_frame.h"
+#include "project/project_file.h"
+#include "report/pdf_report.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+// Text layout needs a QGuiApplication; a headless tool never needs a screen.
+std::unique_ptr<QGuiApplication> gui_application() {
+    if (QCoreApplication::instance()) return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "vantrel-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// Where the window finds its pictures: the environment's folder, the installed one beside the
+// program, else the working directory.
+QString resource_path(const QString& rel_path) {
+    QString dir = qEnvironmentVariable("VANTREL_RESOURCE_DIR");
+    if (dir.isEmpty()) {
+        const QString shipped =
+            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../share/vantrel");
+        if (QFileInfo(shipped).isDir()) dir = shipped;
+    }
+    if (dir.isEmpty()) dir = QDir::currentPath();
+    return QDir::cleanPath(QDir(dir).absoluteFilePath(rel_path));
+}
+
+QString local_path(const std::string& path) {
+    return QString::fromLocal8Bit(path.c_str());
+}
+
+}  // namespace
+
+int run_report(const std::vector<std::string>& args, std::ostream& out) {
+    const ParsedArgs a = parse_args(args, {}, {});
+    if (a.positional.size() != 2)
+        throw UsageError{"report needs a project file and the PDF to write"};
+    const LoadedProject project = read_project_text(read_file_bytes(a.positional[0]));
+    const auto app = gui_application();
+
+    ReportInput in;
+    in.tables.merge(project.codebook, project.table_nps);
+    in.segments = project.segments;
+    in.residual_pressure_text =
+        apply_fluid_settings(FluidTexts{}, project.fluid_settings).P_res_bar;
+    in.project_name = project.project_name;
+    in.drawing_state = project.drawing_state;
+    in.logo_path = resource_path("logo.png");
+    write_pdf_report(local_path(a.positional[1]), in);
+    out << "wrote " << a.positional[1] << "\n";
+    return 0;
+}
+
+int run_render(const std::vector<std::string>& args, std::ostream& out) {
+    const ParsedArgs a = parse_args(args, {"--size"}, {});
+    if (a.positional.size() != 2)
+        throw UsageError{"render needs a project file and the PNG to write"};
+    int w = 1100, h = 700;
+    if (const std::string* size = a.option("--size")) {
+        static const QRegularExpression form(R"(^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$)");
+        const QRegularExpressionMatch m = form.match(QString::fromStdString(*size));
+        if (!m.hasMatch()) throw UsageError{"--size must be WIDTHxHEIGHT"};
+        w = m.captured(1).toInt();
+        h = m.captured(2).toInt();
+    }
+    const LoadedProject project = read_project_text(read_file_bytes(a.positional[0]));
+    const auto app = gui_application();
+    _render_state_to_png(project.drawing_state, local_path(a.positional[1]), w, h);
+    out << "wrote " << a.positional[1] << "\n";
+    return 0;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,146 @@
+#include "report/report_tables.h"
+
+#include <fmt/format.h>
+
+#include "hydraulics/error.h"
+#include "hydraulics/segment.h"
+
+namespace vantrel {
+
+const std::array<ReportColumn, 9> INPUT_COLUMNS = {{
+    {"i", 27},
+    {"j", 27},
+    {"z_i (m)", 47},
+    {"z_j (m)", 47},
+    {"Δh (m)", 47},
+    {"L (m)", 52},
+    {"D (mm)", 52},
+    {"Q (L/s)", 52},
+    {"Fittings", 142},
+}};
+
+const std::array<ReportColumn, 11> CALCULATION_COLUMNS = {{
+    {"i", 32},
+    {"j", 32},
+    {"v (m/s)", 44},
+    {"Re", 48},
+    {"f", 40},
+    {"h_f (m)", 44},
+    {"h_static (m)", 54},
+    {"h_total (m)", 54},
+    {"ΔP_fric (Pa)", 56},
+    {"ΔP_static (Pa)", 56},
+    {"ΔP_total (Pa)", 55},
+}};
+
+namespace {
+
+void require_record(const Record& seg) {
+    if (!seg.is_object()) throw Error("not a segment record: " + seg.dump());
+}
+
+std::string id_text(FieldCursor& fields, const char* key) {
+    const Record* value = fields.find(key);
+    return value ? value_text(*value) : std::string();
+}
+
+// The first of the keys present, read as a real; 0.0 when none is.
+double real_or_zero(FieldCursor& fields, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        if (const Record* value = fields.find(key)) return to_real(*value, key);
+    return 0.0;
+}
+
+std::string segment_name(size_t index, const Record& seg) {
+    std::string name = "segment " + std::to_string(index + 1);
+    if (!seg.is_object()) return name;
+    auto id = [&](const char* key) {
+        const auto it = seg.find(key);
+        return it == seg.end() ? std::string("?") : value_text(*it);
+    };
+    return name + " (" + id("i") + " -> " + id("j") + ")";
+}
+
+}  // namespace
+
+std::vector<std::string> input_row_cells(const FittingTables& tables, const Record& seg) {
+    require_record(seg);
+    FieldCursor fields(seg);
+    std::vector<std::string> cells;
+    cells.reserve(INPUT_COLUMNS.size());
+    cells.push_back(id_text(fields, "i"));
+    cells.push_back(id_text(fields, "j"));
+    const double zi = real_or_zero(fields, {"z_i", "zi"});
+    const double zj = real_or_zero(fields, {"z_j", "zj"});
+    const Record* dh_value = fields.find("dh");
+    const double dh = dh_value && !dh_value->is_null() ? to_real(*dh_value, "dh") : zj - zi;
+    cells.push_back(fmt::format("{:.3f}", zi));
+    cells.push_back(fmt::format("{:.3f}", zj));
+    cells.push_back(fmt::format("{:.3f}", dh));
+    cells.push_back(fmt::format("{:.3f}", real_or_zero(fields, {"L"})));
+    cells.push_back(fmt::format("{:.1f}", real_or_zero(fields, {"Dmm"})));
+    cells.push_back(fmt::format("{:.2f}", real_or_zero(fields, {"QLs"})));
+    cells.push_back(_fitcodes(tables, seg));
+    return cells;
+}
+
+std::vector<std::string> calculation_row_cells(const Record& seg) {
+    require_record(seg);
+    FieldCursor fields(seg);
+    std::vector<std::string> cells;
+    cells.reserve(CALCULATION_COLUMNS.size());
+    auto fixed = [&](std::initializer_list<const char*> keys, int decimals) {
+        cells.push_back(fmt::format("{:.{}f}", real_or_zero(fields, keys), decimals));
+    };
+    cells.push_back(id_text(fields, "i"));
+    cells.push_back(id_text(fields, "j"));
+    fixed({"V", "v"}, 3);
+    fixed({"Re"}, 0);
+    fixed({"f"}, 4);
+    fixed({"h_f"}, 3);
+    fixed({"h_static"}, 3);
+    fixed({"h_total"}, 3);
+    fixed({"DP_fric"}, 1);
+    fixed({"DP_static"}, 1);
+    fixed({"DP_total"}, 1);
+    return cells;
+}
+
+std::vector<std::pair<std::string, std::string>> summary_rows(const Record& segments,
+                                                              std::string_view residual_text) {
+    const SegmentTotals t = segment_totals(segments, residual_pressure_bar(residual_text));
+    auto pa = [](double v) { return fmt::format("{:.1f}  ({:.3f} kPa)", v, v / 1000.0); };
+    return {
+        {"Summary Parameter", "Value"},
+        {"ΣΔP_fric (Pa)", pa(t.DP_fric)},
+        {"ΣΔP_static (Pa)", pa(t.DP_static)},
+        {"ΣΔP_total (Losses) (Pa)", pa(t.DP_total)},
+        {"Residual Pressure",
+         fmt::format("{:.2f} bar ({:.2f} kPa)", t.P_res_bar, t.P_res_Pa / 1000.0)},
+        {"Grand Total Required Pressure",
+         fmt::format("{:.3f} bar ({:.2f} kPa)", t.grand_total_bar, t.grand_total_Pa / 1000.0)},
+        {"Σh_f (m)", fmt::format("{:.3f}", t.h_f)},
+        {"Σh_static (m)", fmt::format("{:.3f}", t.h_static)},
+        {"Σh_total (m)", fmt::format("{:.3f}", t.h_total)},
+    };
+}
+
+SegmentTableTexts segment_table_texts(const FittingTables& tables, const Record& segments) {
+    if (!segments.is_null() && !segments.is_array()) throw Error("the segments are not a list");
+    SegmentTableTexts texts;
+    texts.input.reserve(segments.size());
+    texts.calculations.reserve(segments.size());
+    size_t index = 0;
+    for (const Record& seg : segments) {
+        try {
+            texts.input.push_back(input_row_cells(tables, seg));
+            texts.calculations.push_back(calculation_row_cells(seg));
+        } catch (const Error& e) {
+            throw Error(segment_name(index, seg) + ": " + e.what());
+        }
+        ++index;
+    }
+    return texts;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,87 @@
+#include <QTemporaryDir>
+
+#include "project/project_file.h"
+#include "tests/app/app_fixture.h"
+
+namespace vantrel {
+namespace {
+
+class ReportAndImportTest : public AppTest {
+  protected:
+    QString write(const QString& name, const std::string& text) {
+        const QString path = dir.filePath(name);
+        save_file_atomic(path.toStdString(), text);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+std::string dxf_with(const std::string& entities) {
+    return "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
+}
+
+TEST_F(ReportAndImportTest, PdfReportThroughTheDialog) {
+    app->project_name->tk_insert(0, "Plant");
+    dialogs->queue_save(std::nullopt);
+    app->save_pdf_report();
+    const DialogCall ask = dialogs->last();
+    EXPECT_EQ(ask.title, "Save PDF Report");
+    ASSERT_EQ(ask.filters.size(), 1u);
+    EXPECT_EQ(ask.filters[0].label, "PDF files");
+    EXPECT_EQ(ask.filters[0].patterns, QStringList{"*.pdf"});
+    EXPECT_EQ(ask.default_extension, ".pdf");
+    EXPECT_EQ(ask.initial_name, "Vantrel Plant.pdf");
+    EXPECT_EQ(dialogs->calls().size(), 1u);  // cancelled: nothing else
+
+    give_drawing({1, 2});
+    store(1, 2, "10", "50", "2", "", "", "e90x2");
+    dialogs->clear();
+    dialogs->queue_save(dir.filePath("report"));
+    app->save_pdf_report();
+    EXPECT_EQ(dialogs->last().title, "Success");
+    EXPECT_EQ(dialogs->last().text, "PDF report saved successfully.");
+    EXPECT_EQ(read_file_bytes(dir.filePath("report.pdf").toStdString()).substr(0, 5), "%PDF-");
+
+    dialogs->queue_save(dir.filePath("no/such/folder/r.pdf"));
+    app->save_pdf_report();
+    EXPECT_EQ(dialogs->last().title, "Error");
+    EXPECT_TRUE(dialogs->last().text.startsWith("Failed to save PDF: "))
+        << dialogs->last().text.toStdString();
+}
+
+TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
+    give_drawing({1, 2});
+    dialogs->queue_open(std::nullopt);
+    app->import_dxf_file();
+    EXPECT_EQ(dialogs->last().title, "Import AutoCAD DXF");
+    ASSERT_EQ(dialogs->last().filters.size(), 2u);
+    EXPECT_EQ(dialogs->last().filters[0].label, "DXF files");
+    EXPECT_EQ(dialogs->last().filters[0].patterns, QStringList{"*.dxf"});
+    EXPECT_EQ(app->nodes.size(), 2u);
+
+    dialogs->queue_open(write("broken.dxf", "0\nSECTION\n2\nENTITIES\n"));
+    app->import_dxf_file();
+    EXPECT_EQ(dialogs->last().title, "DXF Error");
+    EXPECT_TRUE(dialogs->last().text.startsWith("File Can't be Load:\n"));
+
+    dialogs->queue_open(write("empty.dxf", dxf_with("0\nPOINT\n8\n0\n10\n1\n20\n2\n")));
+    app->import_dxf_file();
+    EXPECT_EQ(dialogs->last().title, "Empty");
+    EXPECT_EQ(dialogs->last().text, "Didn't find any items to import.");
+    EXPECT_EQ(app->nodes.size(), 2u);  // unchanged
+
+    dialogs->queue_open(
+        write("line.dxf", dxf_with("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n")));
+    app->import_dxf_file();
+    EXPECT_EQ(dialogs->last().title, "Imported");
+    EXPECT_EQ(dialogs->last().text, "imported 1 item.");
+    const Record& items = app->current_state["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["coords"], Record({20.0, 580.0, 1140.0, 20.0}));
+    EXPECT_EQ(items[0]["fill"], "#111");
+    EXPECT_TRUE(app->nodes.empty());
+    EXPECT_EQ(app->cb_start->count(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -56,6 +56,8 @@ TEST_F(AuxWindowsTest, AboutScalesThePictureAndBlocksTheMainWindow) {
         texts << l->text();
     EXPECT_TRUE(texts.contains("Kestrane - Vantrel"));
     EXPECT_TRUE(texts.contains("Version 1.0.3"));
+    if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
+        about->grab().save(dir + "/about.png");
     QTest::mouseClick(about->findChild<QPushButton*>("about_ok"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(find_window("about_window"));
@@ -108,6 +110,8 @@ TEST_F(AuxWindowsTest, LegendListsTheCodebookAsHeldNow) {
         EXPECT_EQ(legend->pos(), QPoint(200, 200));
         EXPECT_TRUE(legend->windowFlags() & Qt::WindowStaysOnTopHint);
     }
+    if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
+        legends[0]->grab().save(dir + "/legend.png");
     const QStringList first = legends[0]->findChild<QLabel*>("legend_codes")->text().split('\n');
     const QStringList second = legends[1]->findChild<QLabel*>("legend_codes")->text().split('\n');
     EXPECT_EQ(first.size(), 8);

@@ -97,11 +97,13 @@ TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
     give_drawing({1, 2, 3, 4, 5, 6});
     choose(app->cb_material, "Custom…");
     type_into(app->ent_eps_header, "0.2");
-    for (int k = 0; k < 30; ++k) {
-        const int i = 1 + k % 5;
-        store(i, i + 1 + (k / 5) % (6 - i), QString::number(5 + k), QString::number(25 + k),
-              QString::number(0.5 + 0.1 * k), "", QString::number(0.25 * k), k % 3 ? "e90x2" : "");
+    for (int k = 0; k < 30; ++k) {  // every ordered pair of six nodes: 30 segments
+        const int i = k / 5 + 1;
+        const int j = (i + k % 5) % 6 + 1;
+        store(i, j, QString::number(5 + k), QString::number(25 + k), QString::number(0.5 + 0.1 * k),
+              "", QString::number(0.25 * k), k % 3 ? "e90x2" : "");
     }
+    ASSERT_EQ(rows(), 30);
     for (Record& s : app->segments)
         s["note"] = "foreign";
     name_project("Plant");
@@ -115,7 +117,7 @@ TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
     EXPECT_EQ(dialogs->last().text, "Project Loaded");
     EXPECT_EQ(app->ent_eps_header->text(), "0.2");
     EXPECT_TRUE(app->ent_eps_header->isEnabled());
-    EXPECT_GT(rows(), 5);
+    EXPECT_EQ(rows(), 30);
     save_as(path("b.nwk"));
     EXPECT_EQ(read_file_bytes(path("b.nwk").toStdString()), first);
 }

@@ -9,38 +9,13 @@
 #include <QPainter>
 
 #include "app/main_app.h"
+#include "bench/silent_dialogs.h"
 #include "drawing/drawing_document.h"
 #include "drawing/drawing_editor.h"
 #include "ui/dialogs.h"
 
 namespace vantrel {
 namespace {
-
-// Never asked: the benchmarks open no dialog.
-class NoDialogs : public Dialogs {
-  public:
-    void info(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void error(QWidget*, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
-    Answer ask_yes_no_cancel(QWidget*, const QString&, const QString&) override {
-        return Answer::Cancel;
-    }
-    std::optional<QString> open_file(QWidget*, const QString&,
-                                     const std::vector<FileFilter>&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> save_file(QWidget*, const QString&, const std::vector<FileFilter>&,
-                                     const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> ask_string(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QColor> ask_color(QWidget*, const QString&, const QColor&) override {
-        return std::nullopt;
-    }
-};
 
 // 20 000 imported lines, or 18 000 lines and 1000 nodes with a segment between neighbours.
 Record big_drawing(bool with_nodes) {
@@ -84,8 +59,8 @@ Record segments_between_nodes(bool with_nodes) {
 
 std::unique_ptr<DrawingEditor> editor(bool with_nodes) {
     auto ed =
-        std::make_unique<DrawingEditor>(nullptr, std::make_shared<NoDialogs>(), nullptr, Record(),
-                                        1500, 600, segments_between_nodes(with_nodes));
+        std::make_unique<DrawingEditor>(nullptr, std::make_shared<SilentDialogs>(), nullptr,
+                                        Record(), 1500, 600, segments_between_nodes(with_nodes));
     ed->setAttribute(Qt::WA_DeleteOnClose, false);
     return ed;
 }
@@ -204,7 +179,7 @@ BENCHMARK(BM_PreviewCanvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The main window's own preview of the big drawing with 999 segment labels: rebuilt as after
 // every change, then painted.
 void BM_MainWindowPreview(benchmark::State& state) {
-    MainApp app(std::make_shared<NoDialogs>());
+    MainApp app(std::make_shared<SilentDialogs>());
     app.current_state = big_drawing(true);
     app.segments = segments_between_nodes(true);
     QImage img(app.preview->size(), QImage::Format_RGB32);

@@ -32,12 +32,13 @@ def main():
         for _ in range(args.lines):
             x, y = rng.uniform(0, 500_000), rng.uniform(0, 300_000)
             dx, dy = rng.uniform(-5_000, 5_000), rng.uniform(-5_000, 5_000)
-            w(f"  0\nLINE\n  5\n{h()}\n330\n1F\n100\nAcDbEntity\n  8\nPIPES\n100\nAcDbLine\n"
+            w(f"  0\nLINE\n  5\n{h()}\n330\n1F\n100\nAcDbEntity\n  8\nPIPES\n 62\n256\n370\n-1\n"
+              f"100\nAcDbLine\n"
               f" 10\n{x:.6f}\n 20\n{y:.6f}\n 30\n0.0\n 11\n{x + dx:.6f}\n 21\n{y + dy:.6f}\n 31\n0.0\n")
         for _ in range(args.polylines):
             n = args.vertices
             x, y = rng.uniform(0, 500_000), rng.uniform(0, 300_000)
-            w(f"  0\nLWPOLYLINE\n  5\n{h()}\n330\n1F\n100\nAcDbEntity\n  8\nROUTES\n"
+            w(f"  0\nLWPOLYLINE\n  5\n{h()}\n330\n1F\n100\nAcDbEntity\n  8\nROUTES\n 62\n256\n370\n-1\n"
               f"100\nAcDbPolyline\n 90\n{n}\n 70\n0\n 43\n0.0\n")
             for k in range(n):
                 w(f" 10\n{x:.6f}\n 20\n{y:.6f}\n")

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# DXF import speed: vantrel-cli import-dxf against python3-ezdxf reading and flattening the
+# same file, side by side in one run. Not part of the test suite.
+#
+#   bench/dxf_vs_ezdxf.sh [BUILD_DIR]        (default: build; needs cli/vantrel-cli in it)
+#
+# The 60 MB file (200 000 LINEs, 20 000 LWPOLYLINEs with bulges) is written at run time into
+# $DXF_BENCH_DIR (default /tmp/vantrel-dxf-bench), never into the checkout. Our import is timed
+# writing its project file to memory (/dev/shm) and to disk, best of three; ezdxf once.
+# Needs Debian's python3-ezdxf (apt-get install python3-ezdxf) and GNU time.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+cli=$build/cli/vantrel-cli
+work=${DXF_BENCH_DIR:-/tmp/vantrel-dxf-bench}
+py=/usr/bin/python3  # Debian's, where python3-ezdxf lives
+[ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs GNU time (apt-get install time)" >&2; exit 2; }
+"$py" -c 'import ezdxf' 2>/dev/null || { echo "needs python3-ezdxf" >&2; exit 2; }
+
+mkdir -p "$work"
+dxf=$work/bench.dxf
+[ -s "$dxf" ] || "$py" "$here/dxf_bench_gen.py" "$dxf"
+mem=$work
+[ -d /dev/shm ] && [ -w /dev/shm ] && mem=$(mktemp -d /dev/shm/vantrel-dxf-bench.XXXXXX)
+trap '[ "$mem" != "$work" ] && rm -rf "$mem"; rm -f "$work/out.nwk"' EXIT
+
+# Prints "seconds max_rss_kb" of one run; the command's stdout goes to $work/last.out.
+timed() {
+    /usr/bin/time -f "%e %M" -o "$work/last.time" "$@" >"$work/last.out"
+    cat "$work/last.time"
+}
+
+best_of_three() {
+    local best="" line
+    for _ in 1 2 3; do
+        line=$(timed "$@")
+        if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN{exit !(a<b)}'; then
+            best=$line
+        fi
+    done
+    echo "$best"
+}
+
+size_mb=$(( $(stat -c %s "$dxf") / 1000000 ))
+echo "input: $dxf ($size_mb MB)"
+ours_mem=$(best_of_three "$cli" import-dxf "$dxf" "$mem/out.nwk")
+pieces=$(grep -o '[0-9]*' "$work/last.out" | head -1)
+out_mb=$(( $(stat -c %s "$mem/out.nwk") / 1000000 ))
+ours_disk=$(best_of_three "$cli" import-dxf "$dxf" "$work/out.nwk")
+ezdxf=$(timed "$py" "$here/dxf_ezdxf_flatten.py" "$dxf" 1.5)
+ez_pieces=$(cat "$work/last.out")
+
+printf '%-46s %9s %10s %10s\n' "" "seconds" "max RSS MB" "pieces"
+row() { printf '%-46s %9s %10s %10s\n' "$1" "${2%% *}" "$(( ${2##* } / 1000 ))" "$3"; }
+row "vantrel-cli import-dxf, project file in memory" "$ours_mem" "$pieces"
+row "vantrel-cli import-dxf, project file on disk" "$ours_disk" "$pieces"
+row "python3-ezdxf readfile + flattening" "$ezdxf" "$ez_pieces"
+echo "project file: $out_mb MB"
+awk -v a="${ezdxf%% *}" -v b="${ours_mem%% *}" 'BEGIN{printf "ezdxf / ours: %.1fx\n", a / b}'

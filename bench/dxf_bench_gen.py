@@ -26,20 +26,21 @@ def main():
 
     with open(args.out, "w", newline="\r\n") as f:
         w = f.write
-        w("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_1252\n"
-          "  0\nENDSEC\n")
+        w("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n"
+          "  9\n$DWGCODEPAGE\n  3\nANSI_1252\n  0\nENDSEC\n")
         w("  0\nSECTION\n  2\nENTITIES\n")
         for _ in range(args.lines):
             x, y = rng.uniform(0, 500_000), rng.uniform(0, 300_000)
             dx, dy = rng.uniform(-5_000, 5_000), rng.uniform(-5_000, 5_000)
-            w(f"  0\nLINE\n  5\n{h()}\n330\n1F\n100\nAcDbEntity\n  8\nPIPES\n 62\n256\n370\n-1\n"
-              f"100\nAcDbLine\n"
-              f" 10\n{x:.6f}\n 20\n{y:.6f}\n 30\n0.0\n 11\n{x + dx:.6f}\n 21\n{y + dy:.6f}\n 31\n0.0\n")
+            w(f"  0\nLINE\n  5\n{h()}\n330\n1F\n100\nAcDbEntity\n  8\nPIPES\n"
+              f" 62\n256\n370\n-1\n100\nAcDbLine\n"
+              f" 10\n{x:.6f}\n 20\n{y:.6f}\n 30\n0.0\n"
+              f" 11\n{x + dx:.6f}\n 21\n{y + dy:.6f}\n 31\n0.0\n")
         for _ in range(args.polylines):
             n = args.vertices
             x, y = rng.uniform(0, 500_000), rng.uniform(0, 300_000)
-            w(f"  0\nLWPOLYLINE\n  5\n{h()}\n330\n1F\n100\nAcDbEntity\n  8\nROUTES\n 62\n256\n370\n-1\n"
-              f"100\nAcDbPolyline\n 90\n{n}\n 70\n0\n 43\n0.0\n")
+            w(f"  0\nLWPOLYLINE\n  5\n{h()}\n330\n1F\n100\nAcDbEntity\n  8\nROUTES\n"
+              f" 62\n256\n370\n-1\n100\nAcDbPolyline\n 90\n{n}\n 70\n0\n 43\n0.0\n")
             for k in range(n):
                 w(f" 10\n{x:.6f}\n 20\n{y:.6f}\n")
                 if k % 3 == 1:  # a fillet: 20 to 90 degrees, either way

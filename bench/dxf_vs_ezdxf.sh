@@ -22,14 +22,15 @@ py=/usr/bin/python3  # Debian's, where python3-ezdxf lives
 mkdir -p "$work"
 dxf=$work/bench.dxf
 [ -s "$dxf" ] || "$py" "$here/dxf_bench_gen.py" "$dxf"
-mem=$work
+scratch=$(mktemp -d "$work/run.XXXXXX")
+mem=$scratch
 [ -d /dev/shm ] && [ -w /dev/shm ] && mem=$(mktemp -d /dev/shm/vantrel-dxf-bench.XXXXXX)
-trap '[ "$mem" != "$work" ] && rm -rf "$mem"; rm -f "$work/out.nwk"' EXIT
+trap 'rm -rf "$scratch"; [ "$mem" != "$scratch" ] && rm -rf "$mem"' EXIT
 
-# Prints "seconds max_rss_kb" of one run; the command's stdout goes to $work/last.out.
+# Prints "seconds max_rss_kb" of one run; the command's stdout goes to $scratch/last.out.
 timed() {
-    /usr/bin/time -f "%e %M" -o "$work/last.time" "$@" >"$work/last.out"
-    cat "$work/last.time"
+    /usr/bin/time -f "%e %M" -o "$scratch/last.time" "$@" >"$scratch/last.out"
+    cat "$scratch/last.time"
 }
 
 best_of_three() {
@@ -46,11 +47,11 @@ best_of_three() {
 size_mb=$(( $(stat -c %s "$dxf") / 1000000 ))
 echo "input: $dxf ($size_mb MB)"
 ours_mem=$(best_of_three "$cli" import-dxf "$dxf" "$mem/out.nwk")
-pieces=$(grep -o '[0-9]*' "$work/last.out" | head -1)
+pieces=$(grep -o '[0-9]*' "$scratch/last.out" | head -1)
 out_mb=$(( $(stat -c %s "$mem/out.nwk") / 1000000 ))
-ours_disk=$(best_of_three "$cli" import-dxf "$dxf" "$work/out.nwk")
+ours_disk=$(best_of_three "$cli" import-dxf "$dxf" "$scratch/out.nwk")
 ezdxf=$(timed "$py" "$here/dxf_ezdxf_flatten.py" "$dxf" 1.5)
-ez_pieces=$(cat "$work/last.out")
+ez_pieces=$(cat "$scratch/last.out")
 
 printf '%-46s %9s %10s %10s\n' "" "seconds" "max RSS MB" "pieces"
 row() { printf '%-46s %9s %10s %10s\n' "$1" "${2%% *}" "$(( ${2##* } / 1000 ))" "$3"; }

@@ -31,7 +31,8 @@ std::vector<std::string> layer_list(const std::string& text) {
 
 int run_import_dxf(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArgs a = parse_args(args, {"--layers", "--tol"}, {});
-    if (a.positional.size() != 2) throw UsageError{"import-dxf needs a DXF file and a project file"};
+    if (a.positional.size() != 2)
+        throw UsageError{"import-dxf needs a DXF file and a project file"};
     DxfImportOptions options;
     if (const std::string* layers = a.option("--layers")) options.layers = layer_list(*layers);
     if (const std::string* tol = a.option("--tol")) {

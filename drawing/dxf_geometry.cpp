@@ -41,7 +41,7 @@ Ocs::Ocs(const Vec3& extrusion) {
     az_ = n;
     constexpr double kLimit = 1.0 / 64.0;
     ax_ = normalized(std::abs(n.x) < kLimit && std::abs(n.y) < kLimit ? cross({0, 1, 0}, n)
-                                                                        : cross({0, 0, 1}, n));
+                                                                      : cross({0, 0, 1}, n));
     ay_ = normalized(cross(n, ax_));
 }
 
@@ -166,8 +166,7 @@ std::vector<Vec3> sample_circle(const DxfCircle& circle, const Vec3& extrusion, 
     for (int i = 0; i < count; ++i) {
         const double a = kTau * i / count;
         pts.push_back(ocs.to_wcs({circle.center.x + circle.radius * std::cos(a),
-                                  circle.center.y + circle.radius * std::sin(a),
-                                  circle.center.z}));
+                                  circle.center.y + circle.radius * std::sin(a), circle.center.z}));
     }
     return pts;
 }

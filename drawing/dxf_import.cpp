@@ -51,7 +51,7 @@ std::vector<DxfLwVertex> bulge_vertices(const DxfPolyline& p) {
     return v;
 }
 
-// Step 1: the path conversion, for the types it covers; false when it fails or does not apply.
+// The path conversion, for the types it covers; false when it fails or does not apply.
 bool path_step(const DxfEntity& e, double tol, const Placement& place, std::vector<DxfPiece>& out) {
     if (const auto* line = std::get_if<DxfLine>(&e.geometry)) {
         const DxfPiece piece{project(place, line->start), project(place, line->end)};
@@ -72,9 +72,9 @@ bool path_step(const DxfEntity& e, double tol, const Placement& place, std::vect
         std::vector<Vec3> pts;
         for (const DxfPolyVertex& v : p->vertices)
             pts.push_back(v.location);
-        const bool close = p->closed && pts.size() > 1 &&
-                           (pts.back().x != pts[0].x || pts.back().y != pts[0].y ||
-                            pts.back().z != pts[0].z);
+        const bool close =
+            p->closed && pts.size() > 1 &&
+            (pts.back().x != pts[0].x || pts.back().y != pts[0].y || pts.back().z != pts[0].z);
         return append_joined(pts, close, place, out);
     }
     return false;
@@ -104,8 +104,9 @@ bool lw_parts(const DxfEntity& e, const DxfLwPolyline& lw, const Placement& plac
     for (size_t i = 0; i < parts && n > 1; ++i) {
         const DxfLwVertex& a = lw.vertices[i];
         const DxfLwVertex& b = lw.vertices[(i + 1) % n];
+        const bool straight = a.bulge == 0.0 || (a.x == b.x && a.y == b.y);
         std::vector<Vec3> pts;
-        if (a.bulge == 0.0) {
+        if (straight) {
             pts = {{a.x, a.y, lw.elevation}, {b.x, b.y, lw.elevation}};
         } else {
             pts.push_back({a.x, a.y, lw.elevation});
@@ -113,15 +114,16 @@ bool lw_parts(const DxfEntity& e, const DxfLwPolyline& lw, const Placement& plac
         }
         for (Vec3& p : pts)
             p = ocs.to_wcs(p);
-        if (!append_joined(pts, false, place, out) && a.bulge == 0.0) {
-            out.resize(mark);  // a failing LINE part fails the whole step; a failing arc gives nothing
+        // A failing LINE part fails the whole step; a failing ARC part only gives nothing.
+        if (!append_joined(pts, false, place, out) && straight) {
+            out.resize(mark);
             return false;
         }
     }
     return true;
 }
 
-// Steps 2 to 6: by type, once the path conversion has failed or does not apply.
+// By type, once the path conversion has failed or does not apply.
 void type_step(const DxfEntity& e, const Placement& place, std::vector<DxfPiece>& out) {
     struct Visit {
         const DxfEntity& e;
@@ -172,7 +174,7 @@ void expand_reference(const DxfDocument& doc, const DxfEntity& ref, const DxfIns
                       std::vector<DxfPiece>& out) {
     const DxfBlock* block = doc.find_block(insert.block);
     if (!block || block->entities.empty()) return;
-    // Counts below one read as one, as CAD programs draw them.
+    // Counts below one read as one.
     const std::int64_t columns = std::max<std::int64_t>(insert.columns, 1);
     const std::int64_t rows = std::max<std::int64_t>(insert.rows, 1);
     for (std::int64_t row = 0; row < rows; ++row) {

@@ -21,8 +21,8 @@ struct DxfPiece {
 };
 
 struct DxfImportOptions {
-    double tol = 1.5;                          // flattening tolerance, drawing units
-    std::vector<std::string> layers;           // empty: every layer
+    double tol = 1.5;                 // flattening tolerance, drawing units
+    std::vector<std::string> layers;  // empty: every layer
     std::pair<int, int> canvas_size{1500, 600};
     // Beyond this many pieces (or block entities placed) the import is refused rather than
     // exhausting memory: a few hundred bytes in a file can ask for billions.

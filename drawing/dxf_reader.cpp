@@ -49,10 +49,10 @@ enum class Kind {
 
 Kind kind_of(std::string_view type) {
     static const std::pair<std::string_view, Kind> kinds[] = {
-        {"LINE", Kind::Line},       {"LWPOLYLINE", Kind::LwPolyline}, {"POLYLINE", Kind::Polyline},
-        {"VERTEX", Kind::Vertex},   {"SEQEND", Kind::Seqend},         {"ARC", Kind::Arc},
-        {"CIRCLE", Kind::Circle},   {"ELLIPSE", Kind::Ellipse},       {"SPLINE", Kind::Spline},
-        {"INSERT", Kind::Insert},   {"ATTRIB", Kind::Attrib},
+        {"LINE", Kind::Line},     {"LWPOLYLINE", Kind::LwPolyline}, {"POLYLINE", Kind::Polyline},
+        {"VERTEX", Kind::Vertex}, {"SEQEND", Kind::Seqend},         {"ARC", Kind::Arc},
+        {"CIRCLE", Kind::Circle}, {"ELLIPSE", Kind::Ellipse},       {"SPLINE", Kind::Spline},
+        {"INSERT", Kind::Insert}, {"ATTRIB", Kind::Attrib},
     };
     for (const auto& [name, kind] : kinds)
         if (type == name) return kind;
@@ -80,15 +80,32 @@ class EntityBuilder {
         b_.entity.type = std::string(type);
         b_.entity.line = line;
         switch (b_.kind) {
-            case Kind::Line: b_.entity.geometry = DxfLine{}; break;
-            case Kind::LwPolyline: b_.entity.geometry = DxfLwPolyline{}; break;
-            case Kind::Polyline: b_.entity.geometry = DxfPolyline{}; break;
-            case Kind::Arc: b_.entity.geometry = DxfArc{}; break;
-            case Kind::Circle: b_.entity.geometry = DxfCircle{}; break;
-            case Kind::Ellipse: b_.entity.geometry = DxfEllipse{}; break;
-            case Kind::Spline: b_.entity.geometry = DxfSpline{}; break;
-            case Kind::Insert: b_.entity.geometry = DxfInsert{}; break;
-            default: break;
+            case Kind::Line:
+                b_.entity.geometry = DxfLine{};
+                break;
+            case Kind::LwPolyline:
+                b_.entity.geometry = DxfLwPolyline{};
+                break;
+            case Kind::Polyline:
+                b_.entity.geometry = DxfPolyline{};
+                break;
+            case Kind::Arc:
+                b_.entity.geometry = DxfArc{};
+                break;
+            case Kind::Circle:
+                b_.entity.geometry = DxfCircle{};
+                break;
+            case Kind::Ellipse:
+                b_.entity.geometry = DxfEllipse{};
+                break;
+            case Kind::Spline:
+                b_.entity.geometry = DxfSpline{};
+                break;
+            case Kind::Insert:
+                b_.entity.geometry = DxfInsert{};
+                break;
+            default:
+                break;
         }
         group_depth_ = 0;
         done_ = false;
@@ -104,25 +121,57 @@ class EntityBuilder {
         }
         if (group_depth_ > 0) return;
         switch (g.code) {
-            case 101: done_ = true; return;
-            case 8: layer_ = trim(g.text); return;
-            case 67: b_.paper_space = g.integer != 0; return;
-            case 210: b_.entity.extrusion.x = g.real; return;
-            case 220: b_.entity.extrusion.y = g.real; return;
-            case 230: b_.entity.extrusion.z = g.real; return;
-            default: break;
+            case 101:
+                done_ = true;
+                return;
+            case 8:
+                layer_ = trim(g.text);
+                return;
+            case 67:
+                b_.paper_space = g.integer != 0;
+                return;
+            case 210:
+                b_.entity.extrusion.x = g.real;
+                return;
+            case 220:
+                b_.entity.extrusion.y = g.real;
+                return;
+            case 230:
+                b_.entity.extrusion.z = g.real;
+                return;
+            default:
+                break;
         }
         switch (b_.kind) {
-            case Kind::Line: add_line(g, std::get<DxfLine>(b_.entity.geometry)); break;
-            case Kind::LwPolyline: add_lw(g, std::get<DxfLwPolyline>(b_.entity.geometry)); break;
-            case Kind::Polyline: add_polyline(g, std::get<DxfPolyline>(b_.entity.geometry)); break;
-            case Kind::Vertex: add_vertex(g); break;
-            case Kind::Arc: add_arc(g, std::get<DxfArc>(b_.entity.geometry)); break;
-            case Kind::Circle: add_circle(g, std::get<DxfCircle>(b_.entity.geometry)); break;
-            case Kind::Ellipse: add_ellipse(g, std::get<DxfEllipse>(b_.entity.geometry)); break;
-            case Kind::Spline: add_spline(g, std::get<DxfSpline>(b_.entity.geometry)); break;
-            case Kind::Insert: add_insert(g, std::get<DxfInsert>(b_.entity.geometry)); break;
-            default: break;
+            case Kind::Line:
+                add_line(g, std::get<DxfLine>(b_.entity.geometry));
+                break;
+            case Kind::LwPolyline:
+                add_lw(g, std::get<DxfLwPolyline>(b_.entity.geometry));
+                break;
+            case Kind::Polyline:
+                add_polyline(g, std::get<DxfPolyline>(b_.entity.geometry));
+                break;
+            case Kind::Vertex:
+                add_vertex(g);
+                break;
+            case Kind::Arc:
+                add_arc(g, std::get<DxfArc>(b_.entity.geometry));
+                break;
+            case Kind::Circle:
+                add_circle(g, std::get<DxfCircle>(b_.entity.geometry));
+                break;
+            case Kind::Ellipse:
+                add_ellipse(g, std::get<DxfEllipse>(b_.entity.geometry));
+                break;
+            case Kind::Spline:
+                add_spline(g, std::get<DxfSpline>(b_.entity.geometry));
+                break;
+            case Kind::Insert:
+                add_insert(g, std::get<DxfInsert>(b_.entity.geometry));
+                break;
+            default:
+                break;
         }
     }
 
@@ -151,16 +200,23 @@ class EntityBuilder {
 
     static void add_lw(const Group& g, DxfLwPolyline& e) {
         switch (g.code) {
-            case 10: e.vertices.push_back({g.real, 0.0, 0.0}); break;
+            case 10:
+                e.vertices.push_back({g.real, 0.0, 0.0});
+                break;
             case 20:
                 if (!e.vertices.empty()) e.vertices.back().y = g.real;
                 break;
             case 42:
                 if (!e.vertices.empty()) e.vertices.back().bulge = g.real;
                 break;
-            case 38: e.elevation = g.real; break;
-            case 70: e.closed = g.integer & 1; break;
-            default: break;
+            case 38:
+                e.elevation = g.real;
+                break;
+            case 70:
+                e.closed = g.integer & 1;
+                break;
+            default:
+                break;
         }
     }
 
@@ -171,12 +227,23 @@ class EntityBuilder {
 
     void add_vertex(const Group& g) {
         switch (g.code) {
-            case 10: b_.vertex.location.x = g.real; break;
-            case 20: b_.vertex.location.y = g.real; break;
-            case 30: b_.vertex.location.z = g.real; break;
-            case 42: b_.vertex.bulge = g.real; break;
-            case 70: b_.flags = g.integer; break;
-            default: break;
+            case 10:
+                b_.vertex.location.x = g.real;
+                break;
+            case 20:
+                b_.vertex.location.y = g.real;
+                break;
+            case 30:
+                b_.vertex.location.z = g.real;
+                break;
+            case 42:
+                b_.vertex.bulge = g.real;
+                break;
+            case 70:
+                b_.flags = g.integer;
+                break;
+            default:
+                break;
         }
     }
 
@@ -203,40 +270,74 @@ class EntityBuilder {
 
     static void add_spline(const Group& g, DxfSpline& e) {
         switch (g.code) {
-            case 70: e.closed = g.integer & 1; break;
-            case 71: e.degree = g.integer; break;
-            case 40: e.knots.push_back(g.real); break;
-            case 41: e.weights.push_back(g.real); break;
-            case 10: e.control_points.push_back({g.real, 0.0, 0.0}); break;
+            case 70:
+                e.closed = g.integer & 1;
+                break;
+            case 71:
+                e.degree = g.integer;
+                break;
+            case 40:
+                e.knots.push_back(g.real);
+                break;
+            case 41:
+                e.weights.push_back(g.real);
+                break;
+            case 10:
+                e.control_points.push_back({g.real, 0.0, 0.0});
+                break;
             case 20:
             case 30:
                 if (!e.control_points.empty())
                     set(e.control_points.back(), g.code / 10 - 1, g.real);
                 break;
-            case 11: e.fit_points.push_back({g.real, 0.0, 0.0}); break;
+            case 11:
+                e.fit_points.push_back({g.real, 0.0, 0.0});
+                break;
             case 21:
             case 31:
                 if (!e.fit_points.empty()) set(e.fit_points.back(), g.code / 10 - 1, g.real);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
     static void add_insert(const Group& g, DxfInsert& e) {
         switch (g.code) {
-            case 2: e.block = std::string(trim(g.text)); break;
+            case 2:
+                e.block = std::string(trim(g.text));
+                break;
             case 10:
             case 20:
-            case 30: set(e.insert, g.code / 10 - 1, g.real); break;
-            case 41: e.scale.x = g.real; break;
-            case 42: e.scale.y = g.real; break;
-            case 43: e.scale.z = g.real; break;
-            case 50: e.rotation = g.real; break;
-            case 70: e.columns = g.integer; break;
-            case 71: e.rows = g.integer; break;
-            case 44: e.column_spacing = g.real; break;
-            case 45: e.row_spacing = g.real; break;
-            default: break;
+            case 30:
+                set(e.insert, g.code / 10 - 1, g.real);
+                break;
+            case 41:
+                e.scale.x = g.real;
+                break;
+            case 42:
+                e.scale.y = g.real;
+                break;
+            case 43:
+                e.scale.z = g.real;
+                break;
+            case 50:
+                e.rotation = g.real;
+                break;
+            case 70:
+                e.columns = g.integer;
+                break;
+            case 71:
+                e.rows = g.integer;
+                break;
+            case 44:
+                e.column_spacing = g.real;
+                break;
+            case 45:
+                e.row_spacing = g.real;
+                break;
+            default:
+                break;
         }
     }
 
@@ -250,24 +351,32 @@ class EntityBuilder {
 // ATTRIB records (they belong to an INSERT) are dropped, paper space is dropped when asked.
 class EntitySink {
   public:
-    EntitySink(std::vector<DxfEntity>* out, bool drop_paper_space)
-        : out_(out), drop_paper_(drop_paper_space) {}
+    // out null: nothing is kept. others: where the types read past are counted (model space).
+    EntitySink(std::vector<DxfEntity>* out, bool drop_paper_space, bool in_block,
+               std::map<std::string, std::size_t>* others)
+        : out_(out), drop_paper_(drop_paper_space), in_block_(in_block), others_(others) {}
 
     void push(Built b) {
         switch (b.kind) {
             case Kind::Vertex:
                 if (pending_) add_vertex(b);
                 return;
-            case Kind::Seqend: flush(); return;
-            case Kind::Attrib: return;
-            default: break;
+            case Kind::Seqend:
+                flush();
+                return;
+            case Kind::Attrib:
+                return;
+            default:
+                break;
         }
         flush();
         const bool keep = out_ && !(drop_paper_ && b.paper_space);
         if (b.kind == Kind::Polyline) {
             pending_ = std::move(b.entity);
             keep_pending_ = keep;
-        } else if (keep) {
+        } else if (std::holds_alternative<std::monostate>(b.entity.geometry)) {
+            if (keep && others_) ++(*others_)[b.entity.type];
+        } else if (keep && !(in_block_ && b.kind == Kind::Insert)) {
             out_->push_back(std::move(b.entity));
         }
     }
@@ -293,7 +402,8 @@ class EntitySink {
     }
 
     std::vector<DxfEntity>* out_;
-    bool drop_paper_;
+    bool drop_paper_, in_block_;
+    std::map<std::string, std::size_t>* others_;
     std::optional<DxfEntity> pending_;
     bool keep_pending_ = false;
 };
@@ -309,8 +419,7 @@ class Reader {
                 fail(g_.line, "expected a section, found group code " + std::to_string(g_.code));
             const std::string_view name = trim(g_.text);
             if (name == "EOF") break;
-            if (name != "SECTION")
-                fail(g_.line, "expected SECTION or EOF, found " + quoted(name));
+            if (name != "SECTION") fail(g_.line, "expected SECTION or EOF, found " + quoted(name));
             require_advance();
             if (g_.code != 2) fail(g_.line, "a SECTION without its name");
             const std::string section(trim(g_.text));
@@ -338,8 +447,7 @@ class Reader {
     }
 
     void require_advance() {
-        if (!advance())
-            fail(tok_.lines_read(), "the file ends before its EOF group (truncated?)");
+        if (!advance()) fail(tok_.lines_read(), "the file ends before its EOF group (truncated?)");
     }
 
     bool at_zero(std::string_view name) const { return g_.code == 0 && trim(g_.text) == name; }
@@ -391,7 +499,7 @@ class Reader {
     }
 
     void read_entities_section() {
-        EntitySink sink(&doc_.modelspace, true);
+        EntitySink sink(&doc_.modelspace, true, false, &doc_.other_types);
         read_entities(sink, false);
     }
 
@@ -399,7 +507,7 @@ class Reader {
         while (!at_section_boundary()) {
             if (!at_zero("BLOCK")) {
                 // Entities outside BLOCK/ENDBLK, or a lone ENDBLK: nothing to keep.
-                EntitySink none(nullptr, false);
+                EntitySink none(nullptr, false, true, nullptr);
                 if (at_zero("ENDBLK")) skip_record();
                 read_entities(none, true);
                 continue;
@@ -417,9 +525,10 @@ class Reader {
                                starts_with_nocase(block.name, "$MODEL_SPACE");
             const bool paper = starts_with_nocase(block.name, "*PAPER_SPACE") ||
                                starts_with_nocase(block.name, "$PAPER_SPACE");
-            std::vector<DxfEntity>* target =
-                model ? &doc_.modelspace : paper ? nullptr : &block.entities;
-            EntitySink sink(target, false);
+            std::vector<DxfEntity>* target = model   ? &doc_.modelspace
+                                             : paper ? nullptr
+                                                     : &block.entities;
+            EntitySink sink(target, false, !model, model ? &doc_.other_types : nullptr);
             read_entities(sink, true);
             if (at_zero("ENDBLK")) skip_record();
             if (!model && !paper) doc_.blocks.push_back(std::move(block));

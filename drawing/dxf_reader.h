@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,7 +80,7 @@ struct DxfInsert {
     double column_spacing = 0.0, row_spacing = 0.0;
 };
 
-// std::monostate: a type that is read past (its type name and layer are kept).
+// std::monostate: a type that is read past.
 using DxfGeometry = std::variant<std::monostate, DxfLine, DxfLwPolyline, DxfPolyline, DxfArc,
                                  DxfCircle, DxfEllipse, DxfSpline, DxfInsert>;
 
@@ -97,12 +98,18 @@ struct DxfBlock {
     std::vector<DxfEntity> entities;
 };
 
+// Only entities that can give line geometry are kept: a few bytes of TEXT or POINT records in a
+// file would otherwise cost hundreds of bytes each in memory.
 struct DxfDocument {
     std::string version;   // $ACADVER; empty when the header does not say
     std::string codepage;  // $DWGCODEPAGE
     // ENTITIES outside paper space, and the *Model_Space block's entities, in file order.
     std::vector<DxfEntity> modelspace;
-    std::vector<DxfBlock> blocks;  // paper-space layout blocks are not read
+    // Model-space entities of the types read past, by type name.
+    std::map<std::string, std::size_t> other_types;
+    // Paper-space layout blocks are not read; references inside blocks are not kept, since
+    // expansion is one level deep.
+    std::vector<DxfBlock> blocks;
 
     // Block names compare without regard to ASCII case; the first definition of a name wins.
     const DxfBlock* find_block(std::string_view name) const;

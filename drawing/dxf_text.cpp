@@ -17,10 +17,10 @@ std::string encoding_for(std::string_view codepage) {
     for (char c : codepage)
         cp += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     static const std::pair<std::string_view, std::string_view> named[] = {
-        {"ANSI_874", "windows-874"},   {"ANSI_932", "Shift_JIS"}, {"ANSI_936", "GBK"},
-        {"ANSI_949", "windows-949"},   {"ANSI_950", "Big5"},      {"ANSI_1361", "x-Johab"},
-        {"MAC-ROMAN", "macintosh"},    {"BIG5", "Big5"},          {"GB2312", "GB2312"},
-        {"KSC5601", "windows-949"},    {"JOHAB", "x-Johab"},
+        {"ANSI_874", "windows-874"}, {"ANSI_932", "Shift_JIS"}, {"ANSI_936", "GBK"},
+        {"ANSI_949", "windows-949"}, {"ANSI_950", "Big5"},      {"ANSI_1361", "x-Johab"},
+        {"MAC-ROMAN", "macintosh"},  {"BIG5", "Big5"},          {"GB2312", "GB2312"},
+        {"KSC5601", "windows-949"},  {"JOHAB", "x-Johab"},
     };
     for (const auto& [name, encoding] : named)
         if (cp == name) return std::string(encoding);

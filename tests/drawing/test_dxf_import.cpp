@@ -13,8 +13,8 @@ namespace {
 
 using dxftest::entities_file;
 using dxftest::fixture;
+using dxftest::groups;
 using dxftest::line_entity;
-using dxftest::lines;
 using dxftest::sample;
 
 std::vector<DxfPiece> pieces_of(const DxfDocument& doc, std::vector<std::string> layers = {},
@@ -67,10 +67,10 @@ TEST(DxfImport, ClosedSquareGivesFourPiecesFillingTheHeight) {
 TEST(DxfImport, NothingToImport) {
     const std::string texts[] = {
         entities_file(""),
-        entities_file(lines({"0", "TEXT", "1", "note", "0", "POINT", "10", "1", "20", "1"})),
-        entities_file(lines({"0", "LINE", "67", "1", "10", "0", "11", "5"})),  // paper space
-        entities_file(lines({"0", "CIRCLE", "40", "0"})),  // no radius, no curve
-        entities_file(lines({"0", "INSERT", "2", "MISSING"})),
+        entities_file(groups("0 TEXT|1 note|0 POINT|10 1|20 1")),
+        entities_file(groups("0 LINE|67 1|10 0|11 5")),  // paper space
+        entities_file(groups("0 CIRCLE|40 0")),          // no radius, no curve
+        entities_file(groups("0 INSERT|2 MISSING")),
         read_file_bytes(fixture("one_of_each_r2018.dxf")),  // with a layer that holds nothing
     };
     for (const std::string& text : texts) {
@@ -86,8 +86,8 @@ TEST(DxfImport, NothingToImport) {
 }
 
 TEST(DxfImport, CoincidentPointsAllMapToThePad) {
-    const Record items = import_dxf_items(read_dxf(
-        entities_file(line_entity(7, 7, 7, 7) + line_entity(7, 7, 7, 7))))["items"];
+    const Record items = import_dxf_items(
+        read_dxf(entities_file(line_entity(7, 7, 7, 7) + line_entity(7, 7, 7, 7))))["items"];
     ASSERT_EQ(items.size(), 2u);  // zero-length pieces are kept
     for (const Record& item : items)
         EXPECT_EQ(coords_of(item), (std::vector<double>{20.0, 20.0, 20.0, 20.0}));
@@ -100,8 +100,8 @@ TEST(DxfImport, ShiftedCopyGivesTheSameDrawing) {
     double worst = 0;
     for (size_t i = 0; i < a.size(); ++i)
         for (size_t k = 0; k < 4; ++k)
-            worst = std::max(worst, std::abs(a[i]["coords"][k].get<double>() -
-                                             b[i]["coords"][k].get<double>()));
+            worst = std::max(
+                worst, std::abs(a[i]["coords"][k].get<double>() - b[i]["coords"][k].get<double>()));
     EXPECT_LT(worst, 1e-6);
 }
 
@@ -216,8 +216,7 @@ TEST(DxfImport, FlippedExtrusionMirrorsOcsGeometry) {
 
 TEST(DxfImport, FlatteningStaysWithinTheTolerance) {
     // A half circle of radius 10000 as one bulge: the tolerance, not the minimum density, rules.
-    const std::string text = entities_file(lines({"0", "LWPOLYLINE", "10", "0", "20", "0", "42",
-                                                  "1", "10", "20000", "20", "0"}));
+    const std::string text = entities_file(groups("0 LWPOLYLINE|10 0|20 0|42 1|10 20000|20 0"));
     for (double tol : {1.5, 0.1}) {
         const auto p = pieces_of(text, tol);
         const double half_angle = std::acos(1 - tol / 10000.0);
@@ -235,8 +234,8 @@ TEST(DxfImport, BlockReferencesPlacedOneLevelDeep) {
     const DxfDocument doc = read_dxf_file(fixture("blocks.dxf"));
     const auto p = pieces_of(doc);
     // Model LINE first, then PUMP at (100, 0), PUMP scaled (2, 3) and turned 90 degrees at
-    // (0, 100), a 2 x 3 MINSERT of PUMP at (0, -100), VALVE at (500, 500). PUMP: a LINE and a CIRCLE from
-    // its base point (10, 5), and a VALVE reference that adds nothing.
+    // (0, 100), a 2 x 3 MINSERT of PUMP at (0, -100), VALVE at (500, 500). PUMP: a LINE and a
+    // CIRCLE from its base point (10, 5), and a VALVE reference that adds nothing.
     ASSERT_EQ(p.size(), 1 + 73 + 73 + 6 * 73 + 1u);
     EXPECT_EQ(p[0].a, (Point{-50, -50}));
     EXPECT_EQ(p[1].a, (Point{100, 0}));
@@ -272,18 +271,16 @@ TEST(DxfImport, BlockReferencesPlacedOneLevelDeep) {
 }
 
 TEST(DxfImport, AFailingReferenceEndsOnlyItsOwnContribution) {
-    const std::string blocks = lines({
-        "0", "BLOCK", "2", "B", "10", "0", "20", "0",                         //
-        "0", "LINE", "10", "1", "20", "1", "11", "2", "21", "2",              //
-        "0", "LINE", "10", "1e10", "20", "0", "11", "0", "21", "0",           //
-        "0", "LINE", "10", "3", "20", "3", "11", "4", "21", "4",              //
-        "0", "ENDBLK",                                                        //
-    });
-    const std::string refs = lines({
-        "0", "INSERT", "2", "B", "41", "1e300", "42", "1e300",  // the second LINE overflows
-        "0", "INSERT", "2", "NOT DEFINED",                        //
-        "0", "INSERT", "2", "b", "10", "100", "20", "0",          //
-    });
+    const std::string blocks = groups(
+        "0 BLOCK|2 B|10 0|20 0|"
+        "0 LINE|10 1|20 1|11 2|21 2|"
+        "0 LINE|10 1e10|20 0|11 0|21 0|"  // overflows when scaled by 1e300
+        "0 LINE|10 3|20 3|11 4|21 4|"
+        "0 ENDBLK");
+    const std::string refs = groups(
+        "0 INSERT|2 B|41 1e300|42 1e300|"
+        "0 INSERT|2 NOT DEFINED|"
+        "0 INSERT|2 b|10 100|20 0");
     const auto p = pieces_of(entities_file(refs, blocks));
     ASSERT_EQ(p.size(), 1u + 3u);
     EXPECT_EQ(p[0].a, (Point{1e300, 1e300}));  // taken before the failure: stays
@@ -293,10 +290,9 @@ TEST(DxfImport, AFailingReferenceEndsOnlyItsOwnContribution) {
 
 TEST(DxfImport, LayerFilterAndOrderOfPasses) {
     const std::string blocks =
-        lines({"0", "BLOCK", "2", "B"}) + line_entity(0, 0, 1, 0, "HIDDEN") + lines({"0", "ENDBLK"});
-    const std::string ents = lines({"0", "INSERT", "8", "A", "2", "B", "10", "50"}) +
-                             line_entity(0, 0, 0, 1, "A") + line_entity(0, 0, 0, 2, "B") +
-                             line_entity(0, 0, 0, 3, "a");
+        groups("0 BLOCK|2 B") + line_entity(0, 0, 1, 0, "HIDDEN") + groups("0 ENDBLK");
+    const std::string ents = groups("0 INSERT|8 A|2 B|10 50") + line_entity(0, 0, 0, 1, "A") +
+                             line_entity(0, 0, 0, 2, "B") + line_entity(0, 0, 0, 3, "a");
     const DxfDocument doc = read_dxf(entities_file(ents, blocks));
     const auto all = pieces_of(doc);
     ASSERT_EQ(all.size(), 4u);  // entities first, references after
@@ -319,16 +315,14 @@ TEST(DxfImport, FailuresOutsideTheGuardedSteps) {
         return std::string("(imported)");
     };
     // Tilted OCS: the vertices themselves overflow, so even the vertex walk cannot place them.
-    EXPECT_EQ(error_of(entities_file(lines({"0", "LWPOLYLINE", "10", "1.7e308", "20", "1.7e308",
-                                            "10", "0", "20", "0", "210", "0.6", "220", "0.6",
-                                            "230", "0.5"}))),
+    EXPECT_EQ(error_of(entities_file(groups("0 LWPOLYLINE|10 1.7e308|20 1.7e308|10 0|20 0|"
+                                            "210 0.6|220 0.6|230 0.5"))),
               "line 5: the LWPOLYLINE entity's coordinates are out of range");
     EXPECT_EQ(error_of(entities_file(line_entity(-1.7e308, 0, 1.7e308, 0))),
               "The drawing's extents are too large to scale into the canvas.");
     // A grid of a billion cells stops at the limit instead of running for hours.
-    const std::string blocks =
-        lines({"0", "BLOCK", "2", "B"}) + line_entity(0, 0, 1, 0) + lines({"0", "ENDBLK"});
-    const std::string grid = lines({"0", "INSERT", "2", "B", "70", "32767", "71", "32767"});
+    const std::string blocks = groups("0 BLOCK|2 B") + line_entity(0, 0, 1, 0) + groups("0 ENDBLK");
+    const std::string grid = groups("0 INSERT|2 B|70 32767|71 32767");
     EXPECT_EQ(error_of(entities_file(grid, blocks), 100000),
               "The drawing is too large to import: more than 100000 pieces or placed block "
               "entities.");
@@ -343,19 +337,27 @@ TEST(DxfImport, EveryRealSampleImports) {
         {"skymakerolof-dxf__lines.dxf", {0, 100, 0, 99.2820323027551}},
         {"skymakerolof-dxf__polylines.dxf", {0, 300, 0, 300}},
         {"ezdxf__Leica_Disto_S910.dxf", {-0.116359, 1.080163, -0.827625, 0.066894}},
-        {"skymakerolof-dxf__issue42.dxf", {-178.8542017396275, 105.1457982603725,
-                                           -211.9085616826003, -3.9085616826001}},
+        {"skymakerolof-dxf__issue42.dxf",
+         {-178.8542017396275, 105.1457982603725, -211.9085616826003, -3.9085616826001}},
         {"skymakerolof-dxf__entities.dxf", {15, 735, 15, 1005}},
     };
     const std::string names[] = {
-        "ezdxf__AC1003_LINE_Example.dxf",     "ezdxf__Leica_Disto_S910.dxf",
-        "ezdxf__POLI-ALL210_12.DXF",          "ezdxf__insert_bricscad_level_1.dxf",
-        "ezdxf__uncommon.dxf",                "skymakerolof-dxf__blocks2.dxf",
-        "skymakerolof-dxf__circlesellipsesarcs.dxf", "skymakerolof-dxf__entities.dxf",
-        "skymakerolof-dxf__issue21.dxf",      "skymakerolof-dxf__issue39.dxf",
-        "skymakerolof-dxf__issue42.dxf",      "skymakerolof-dxf__issue52.dxf",
-        "skymakerolof-dxf__lines.dxf",        "skymakerolof-dxf__polylines.dxf",
-        "skymakerolof-dxf__splines.dxf",      "skymakerolof-dxf__supported_entities.dxf",
+        "ezdxf__AC1003_LINE_Example.dxf",
+        "ezdxf__Leica_Disto_S910.dxf",
+        "ezdxf__POLI-ALL210_12.DXF",
+        "ezdxf__insert_bricscad_level_1.dxf",
+        "ezdxf__uncommon.dxf",
+        "skymakerolof-dxf__blocks2.dxf",
+        "skymakerolof-dxf__circlesellipsesarcs.dxf",
+        "skymakerolof-dxf__entities.dxf",
+        "skymakerolof-dxf__issue21.dxf",
+        "skymakerolof-dxf__issue39.dxf",
+        "skymakerolof-dxf__issue42.dxf",
+        "skymakerolof-dxf__issue52.dxf",
+        "skymakerolof-dxf__lines.dxf",
+        "skymakerolof-dxf__polylines.dxf",
+        "skymakerolof-dxf__splines.dxf",
+        "skymakerolof-dxf__supported_entities.dxf",
     };
     for (const std::string& name : names) {
         const DxfDocument doc = read_dxf_file(sample(name));
@@ -381,14 +383,24 @@ TEST(DxfImport, EveryRealSampleImports) {
             const CanvasMap map = canvas_map(pieces, {1500, 600});
             EXPECT_NEAR(map.minx, x0, 1e-9) << name;
             EXPECT_NEAR(map.maxy, y1, 1e-9) << name;
-            EXPECT_NEAR(map.scale, std::min(1460 / (x1 - x0), 560 / (y1 - y0)),
-                        1e-9 * map.scale)
+            EXPECT_NEAR(map.scale, std::min(1460 / (x1 - x0), 560 / (y1 - y0)), 1e-9 * map.scale)
                 << name;
         }
     }
-    // issue21: closed polylines whose last vertex carries the bulge: the closing part is an arc.
-    const auto closed = pieces_of(read_dxf_file(sample("skymakerolof-dxf__issue21.dxf")));
-    EXPECT_GT(closed.size(), 3u * 4u);
+    // issue21: closed polylines whose last vertex carries a bulge close with an arc.
+    const DxfDocument issue21 = read_dxf_file(sample("skymakerolof-dxf__issue21.dxf"));
+    for (const DxfEntity& e : issue21.modelspace) {
+        const auto& lw = std::get<DxfLwPolyline>(e.geometry);
+        std::vector<DxfPiece> p;
+        entity_to_segments(e, 1.5, p);
+        expect_chain(p);
+        EXPECT_EQ(p.back().b, p.front().a);
+        const Point last{lw.vertices.back().x, lw.vertices.back().y};
+        const auto from_last =
+            std::find_if(p.begin(), p.end(), [&](const DxfPiece& s) { return s.a == last; });
+        ASSERT_NE(from_last, p.end());
+        EXPECT_EQ(p.end() - from_last > 1, lw.vertices.back().bulge != 0.0);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 
 using dxftest::entities_file;
 using dxftest::fixture;
+using dxftest::groups;
 using dxftest::lines;
 using dxftest::sample;
 
@@ -88,9 +89,8 @@ TEST(DxfReader, ReadsTheGeometryOfEveryEntityType) {
     ASSERT_EQ(fitted.fit_points.size(), 4u);
     EXPECT_EQ(fitted.fit_points[3].x, 350.0);
 
-    // Types that are read past keep their name and layer.
-    EXPECT_EQ(on_layer(doc, "TEXT").type, "MTEXT");
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(on_layer(doc, "TEXT").geometry));
+    // Types that are read past are only counted.
+    EXPECT_EQ(doc.other_types, (std::map<std::string, std::size_t>{{"MTEXT", 1}, {"TEXT", 1}}));
 }
 
 TEST(DxfReader, BlocksKeepNameBasePointAndEntities) {
@@ -99,8 +99,8 @@ TEST(DxfReader, BlocksKeepNameBasePointAndEntities) {
     ASSERT_NE(pump, nullptr);
     EXPECT_EQ(pump->base.x, 10.0);
     EXPECT_EQ(pump->base.y, 5.0);
-    ASSERT_EQ(pump->entities.size(), 3u);
-    EXPECT_EQ(pump->entities[2].type, "INSERT");
+    ASSERT_EQ(pump->entities.size(), 2u);  // the nested VALVE reference is not kept
+    EXPECT_EQ(pump->entities[1].type, "CIRCLE");
     EXPECT_EQ(doc.find_block("NONE"), nullptr);
 
     const auto& grid = std::get<DxfInsert>(doc.modelspace[3].geometry);
@@ -118,11 +118,11 @@ TEST(DxfReader, BlocksKeepNameBasePointAndEntities) {
 
 TEST(DxfReader, PaperSpaceIsNotRead) {
     // R12 style: code 67 by its value; 0 is model space.
-    const std::string r12 = entities_file(lines({"0", "LINE", "67", "0", "10", "1", "11", "2",  //
-                                                 "0", "LINE", "67", "1", "10", "3", "11", "4",  //
-                                                 "0", "POLYLINE", "67", "1", "66", "1",         //
-                                                 "0", "VERTEX", "10", "5", "0", "SEQEND",       //
-                                                 "0", "CIRCLE", "40", "1"}));
+    const std::string r12 =
+        entities_file(groups("0 LINE|67 0|10 1|11 2|"
+                             "0 LINE|67 1|10 3|11 4|"
+                             "0 POLYLINE|67 1|66 1|0 VERTEX|10 5|0 SEQEND|"
+                             "0 CIRCLE|40 1"));
     const DxfDocument doc = read_dxf(r12);
     ASSERT_EQ(doc.modelspace.size(), 2u);
     EXPECT_EQ(std::get<DxfLine>(doc.modelspace[0].geometry).start.x, 1.0);
@@ -137,19 +137,18 @@ TEST(DxfReader, PaperSpaceIsNotRead) {
 }
 
 TEST(DxfReader, PolylineVerticesSkipSplineFramesAndMeshes) {
-    const std::string text = entities_file(lines({
-        "0", "POLYLINE", "70", "4",                                    // spline-fit 2-D
-        "0", "VERTEX", "70", "16", "10", "100", "20", "100",           // frame: skipped
-        "0", "VERTEX", "70", "8", "10", "1", "20", "2",                //
-        "0", "VERTEX", "70", "8", "10", "3", "20", "4", "42", "0.5",   //
-        "0", "SEQEND",                                                 //
-        "0", "POLYLINE", "70", "16", "71", "2", "72", "2",             // polygon mesh
-        "0", "VERTEX", "70", "64", "10", "9", "0", "SEQEND",           //
-        "0", "POLYLINE", "70", "9", "10", "0", "20", "0", "30", "0",   // 3-D, closed, no SEQEND
-        "0", "VERTEX", "70", "32", "10", "1", "20", "1", "30", "1", "42", "1",
-        "0", "LINE",                                                   //
-        "0", "VERTEX", "10", "5",                                      // stray: ignored
-    }));
+    const std::string text =
+        entities_file(groups("0 POLYLINE|70 4|"                     // spline-fit 2-D
+                             "0 VERTEX|70 16|10 100|20 100|"        // frame vertex: skipped
+                             "0 VERTEX|70 8|10 1|20 2|"             //
+                             "0 VERTEX|70 8|10 3|20 4|42 0.5|"      //
+                             "0 SEQEND|"                            //
+                             "0 POLYLINE|70 16|71 2|72 2|"          // polygon mesh
+                             "0 VERTEX|70 64|10 9|0 SEQEND|"        //
+                             "0 POLYLINE|70 9|10 0|20 0|30 0|"      // 3-D, closed, no SEQEND
+                             "0 VERTEX|70 32|10 1|20 1|30 1|42 1|"  //
+                             "0 LINE|"                              //
+                             "0 VERTEX|10 5"));                     // stray: ignored
     const DxfDocument doc = read_dxf(text);
     ASSERT_EQ(doc.modelspace.size(), 4u);
     const auto& fit = std::get<DxfPolyline>(doc.modelspace[0].geometry);
@@ -166,14 +165,13 @@ TEST(DxfReader, PolylineVerticesSkipSplineFramesAndMeshes) {
 }
 
 TEST(DxfReader, GroupsThatMustNotBeMistakenForGeometry) {
-    const std::string text = entities_file(lines({
-        "0", "LINE", "5", "1A",                                  //
-        "102", "{ACAD_REACTORS", "10", "999", "102", "}",        // application group
-        "999", "a comment",                                      //
-        "10", "  +1.5  ", "20", "-2e1", "11", "3.", "21", ".25",  // number forms
-        "1001", "APP", "1010", "77", "1020", "77",               // extended data
-        "0", "ARC", "40", "2", "101", "Embedded Object", "40", "99",
-    }));
+    const std::string text = entities_file(
+        groups("0 LINE|5 1A|"
+               "102 {ACAD_REACTORS|10 999|102 }|"  // application group
+               "999 a comment|") +
+        lines({"10", "  +1.5  ", "20", "-2e1", "11", "3.", "21", ".25"}) +  // number forms
+        groups("1001 APP|1010 77|1020 77|"                                  // extended data
+               "0 ARC|40 2|101 Embedded Object|40 99"));
     const DxfDocument doc = read_dxf(text);
     const auto& line = std::get<DxfLine>(doc.modelspace[0].geometry);
     EXPECT_EQ(line.start.x, 1.5);
@@ -198,12 +196,11 @@ TEST(DxfReader, LineEndsAndByteOrderMark) {
 TEST(DxfReader, LayerNamesAsUtf8) {
     auto layer_of = [](const std::string& version, const std::string& codepage,
                        const std::string& layer) {
-        std::string header = lines({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1"}) +
-                             version + "\n";
+        std::string header =
+            lines({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1"}) + version + "\n";
         if (!codepage.empty()) header += lines({"9", "$DWGCODEPAGE", "3"}) + codepage + "\n";
         header += lines({"0", "ENDSEC"});
-        const std::string text =
-            header + entities_file(lines({"0", "LINE", "8"}) + layer + "\n");
+        const std::string text = header + entities_file(lines({"0", "LINE", "8"}) + layer + "\n");
         return read_dxf(text).modelspace.at(0).layer;
     };
     EXPECT_EQ(layer_of("AC1009", "ANSI_1252", "R\xD6HRE \x80"), "RÖHRE €");
@@ -236,7 +233,8 @@ TEST(DxfReader, MalformedFilesFailWithTheLine) {
          "line 5: a SECTION begins before the previous one has ended"},
         {lines({"0", "LINE", "0", "EOF"}), "line 1: expected SECTION or EOF, found 'LINE'"},
         {lines({"10", "0.0", "0", "EOF"}), "line 1: expected a section, found group code 10"},
-        {std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24), "line 1: binary DXF is not supported"},
+        {std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24),
+         "line 1: binary DXF is not supported"},
         {"\x89PNG\r\n\x1a\n", "line 1: the group code '?PNG' is not a whole number"},
     };
     for (const auto& [bytes, message] : cases) {
@@ -264,11 +262,10 @@ TEST(DxfReader, RandomAndCutBytesNeverCrash) {
 
 TEST(DxfReader, DeclaredCountsAreIgnored) {
     const auto start = std::chrono::steady_clock::now();
-    const DxfDocument doc = read_dxf(entities_file(lines({
-        "0", "LWPOLYLINE", "90", "2000000000", "10", "0", "20", "0", "10", "1", "20", "1",
-        "0", "SPLINE", "72", "2000000000", "73", "2000000000", "74", "2000000000", "71", "3",
-        "0", "POLYLINE", "70", "16", "71", "32767", "72", "32767",
-    })));
+    const DxfDocument doc =
+        read_dxf(entities_file(groups("0 LWPOLYLINE|90 2000000000|10 0|20 0|10 1|20 1|"
+                                      "0 SPLINE|72 2000000000|73 2000000000|74 2000000000|71 3|"
+                                      "0 POLYLINE|70 16|71 32767|72 32767")));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(std::get<DxfLwPolyline>(doc.modelspace[0].geometry).vertices.size(), 2u);
     EXPECT_TRUE(std::get<DxfSpline>(doc.modelspace[1].geometry).knots.empty());
@@ -283,7 +280,11 @@ TEST(DxfReader, RealSamplesReadWithTheirEntityCounts) {
         {"skymakerolof-dxf__circlesellipsesarcs.dxf", {{"ARC", 2}, {"CIRCLE", 1}, {"ELLIPSE", 2}}},
         {"skymakerolof-dxf__splines.dxf", {{"SPLINE", 2}}},
         {"skymakerolof-dxf__issue42.dxf",
-         {{"LINE", 10}, {"POLYLINE", 1}, {"ARC", 6}, {"CIRCLE", 7}, {"INSERT", 1},
+         {{"LINE", 10},
+          {"POLYLINE", 1},
+          {"ARC", 6},
+          {"CIRCLE", 7},
+          {"INSERT", 1},
           {"DIMENSION", 13}}},
         {"skymakerolof-dxf__issue52.dxf", {{"LWPOLYLINE", 50}, {"INSERT", 6}}},
         {"skymakerolof-dxf__polylines.dxf", {{"POLYLINE", 2}}},
@@ -299,6 +300,8 @@ TEST(DxfReader, RealSamplesReadWithTheirEntityCounts) {
         Counts got;
         for (const DxfEntity& e : doc.modelspace)
             ++got[e.type];
+        for (const auto& [type, n] : doc.other_types)
+            got[type] += static_cast<int>(n);
         EXPECT_EQ(got, counts) << name;
     }
     // VERTEX records and non-zero bulges, summed over model space and blocks.

@@ -26,10 +26,29 @@ inline std::string lines(std::initializer_list<std::string_view> items) {
     return out;
 }
 
+// Pairs written "code value|code value|...": "0 LINE|10 1.5|20 2" (the value may be empty).
+inline std::string groups(std::string_view pairs) {
+    std::string out;
+    while (!pairs.empty()) {
+        const size_t bar = pairs.find('|');
+        std::string_view pair = pairs.substr(0, bar);
+        pairs = bar == std::string_view::npos ? std::string_view() : pairs.substr(bar + 1);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.remove_prefix(1);
+        while (!pair.empty() && pair.back() == ' ')
+            pair.remove_suffix(1);
+        const size_t blank = pair.find(' ');
+        out += std::string(pair.substr(0, blank)) + "\n";
+        out += std::string(blank == std::string_view::npos ? "" : pair.substr(blank + 1)) + "\n";
+    }
+    return out;
+}
+
 // An R12-style file: the given groups as its ENTITIES section, an optional BLOCKS section.
 inline std::string entities_file(const std::string& entities, const std::string& blocks = "") {
     std::string out;
-    if (!blocks.empty()) out += lines({"0", "SECTION", "2", "BLOCKS"}) + blocks + lines({"0", "ENDSEC"});
+    if (!blocks.empty())
+        out += lines({"0", "SECTION", "2", "BLOCKS"}) + blocks + lines({"0", "ENDSEC"});
     return out + lines({"0", "SECTION", "2", "ENTITIES"}) + entities +
            lines({"0", "ENDSEC", "0", "EOF"});
 }

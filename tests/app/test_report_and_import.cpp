@@ -85,3 +85,32 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
 
 }  // namespace
 }  // namespace vantrel
+
+#include "drawing/drawing_editor.h"
+
+namespace vantrel {
+namespace {
+
+// A real CAD file imported and opened in the editor; with VANTREL_SCREENSHOT_DIR set the
+// editor is saved as a picture for a person to look at.
+TEST_F(ReportAndImportTest, RealSampleOpensInTheEditor) {
+    dialogs->queue_open(
+        QStringLiteral(VANTREL_SHARED_DIR "/dxf-samples/skymakerolof-dxf__entities.dxf"));
+    app->import_dxf_file();
+    ASSERT_EQ(dialogs->last().title, "Imported");
+    const size_t count = app->current_state["items"].size();
+    EXPECT_GT(count, 10u);
+    app->open_editor();
+    DrawingEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<DrawingEditor*>(w); e && e->isVisible()) editor = e;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->export_state()["items"].size(), count);
+    QTest::qWait(20);
+    if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
+        editor->grab().save(dir + "/editor_dxf.png");
+    editor->_cancel();
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -6,22 +6,10 @@
 #include "hydraulics/friction.h"
 #include "hydraulics/record.h"
 #include "project/project_file.h"
+#include "tests/cli/cli_run.h"
 
 namespace vantrel {
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    QProcess p;
-    p.start(VANTREL_CLI, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
-}
 
 const QString kExample = QStringLiteral(VANTREL_TEST_DATA "/worked_example.nwk");
 

@@ -7,22 +7,10 @@
 #include "hydraulics/fittings.h"
 #include "hydraulics/fluid.h"
 #include "project/project_file.h"
+#include "tests/cli/cli_run.h"
 
 namespace vantrel {
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    QProcess p;
-    p.start(VANTREL_CLI, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
-}
 
 QString fixture(const char* name) {
     return QStringLiteral(VANTREL_TEST_DATA "/dxf/") + name;

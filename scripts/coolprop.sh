@@ -86,7 +86,7 @@ if [[ -n ${VANTREL_COOLPROP_SDIST:-} ]]; then
 else
     if command -v pip >/dev/null; then pip=(pip); else pip=(python3 -m pip); fi
     log "downloading CoolProp $version source archive"
-    run "${pip[@]}" download --disable-pip-version-check --no-deps --no-binary :all: \
+    run "${pip[@]}" download --disable-pip-version-check --no-deps --no-binary coolprop \
         "coolprop==$version" -d "$work/dl" >&2 || die "pip download of coolprop==$version failed"
     shopt -s nullglob nocaseglob
     found=("$work"/dl/coolprop-"$version".tar.gz)

@@ -1,6 +1,6 @@
 // The drawing editor seen from the main window.
 #include "app/main_app.h"
-#include "drawing/drawing_editor.h"
+#include "editor/drawing_editor.h"
 
 namespace vantrel {
 

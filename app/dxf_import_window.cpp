@@ -1,7 +1,7 @@
 // File > Import DXF File…: a DXF file's model space becomes the drawing.
 #include "app/main_app.h"
-#include "drawing/dxf_import.h"
-#include "drawing/dxf_reader.h"
+#include "dxf/import.h"
+#include "dxf/reader.h"
 
 namespace vantrel {
 
@@ -9,9 +9,9 @@ void MainApp::import_dxf_file(double tol, const std::vector<std::string>& layer_
     const auto path = dialogs().open_file(this, "Import AutoCAD DXF",
                                           {{"DXF files", {"*.dxf"}}, {"All files", {"*.*"}}});
     if (!path) return;
-    DxfDocument doc;
+    dxf::DxfDocument doc;
     try {
-        doc = read_dxf_file(path->toStdString());
+        doc = dxf::read_dxf_file(path->toStdString());
     } catch (const std::exception& e) {
         dialogs().error(this, "DXF Error",
                         "File Can't be Load:\n" + QString::fromStdString(e.what()));
@@ -19,13 +19,13 @@ void MainApp::import_dxf_file(double tol, const std::vector<std::string>& layer_
     }
     Record state;
     try {
-        DxfImportOptions options;
+        dxf::DxfImportOptions options;
         options.tol = tol;
         options.layers = layer_whitelist;
         options.canvas_size = editor_canvas_size;
-        state = import_dxf_items(doc, options);
+        state = dxf::import_dxf_items(doc, options);
     } catch (const std::exception& e) {
-        if (std::string(e.what()) == kDxfNothingToImport) {
+        if (std::string(e.what()) == dxf::kDxfNothingToImport) {
             dialogs().info(this, "Empty", "Didn't find any items to import.");
         } else {
             // Rather than ending without a word, say why the file gave no drawing.

@@ -7,8 +7,8 @@
 #include "app/choice_box.h"
 #include "app/main_app.h"
 #include "app/widgets.h"
-#include "hydraulics/error.h"
-#include "hydraulics/numtext.h"
+#include "core/error.h"
+#include "core/numtext.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
@@ -27,19 +27,20 @@ QWidget* MainApp::build_fluid_frame(QWidget* parent) {
 
     add_label(grid, "Fluid", 3, 0);
     cb_fluid = add_choice(grid, "cb_fluid", fluids, 14, 3, 1);
-    cb_fluid->set_text("Water");
+    const FluidTexts defaults;
+    cb_fluid->set_text(QString::fromStdString(defaults.fluid));
     ent_P_kPa = add_entry(grid, "ent_P_kPa", "Pressure (kPa)", 12, 3, 2);
     signed_rule(*ent_P_kPa, "key");
-    ent_P_kPa->tk_insert(0, "101.325");
+    ent_P_kPa->tk_insert(0, QString::fromStdString(defaults.P_kPa));
     ent_T_C = add_entry(grid, "ent_T_C", "Temperature (°C)", 12, 3, 4);
     signed_rule(*ent_T_C, "key");
-    ent_T_C->tk_insert(0, "20");
+    ent_T_C->tk_insert(0, QString::fromStdString(defaults.T_C));
     ent_P_res_bar = add_entry(grid, "ent_P_res_bar", "Residual P (bar)", 10, 4, 6);
     unsigned_rule(*ent_P_res_bar, "key");
-    ent_P_res_bar->tk_insert(0, "0.0");
+    ent_P_res_bar->tk_insert(0, QString::fromStdString(defaults.P_res_bar));
     add_label(grid, "Pipe material", 3, 6);
     cb_material = add_choice(grid, "cb_material", materials, 22, 3, 7);
-    cb_material->set_text("PVC");
+    cb_material->set_text(QString::fromStdString(defaults.material));
     ent_eps_header = add_entry(grid, "ent_eps_header", "ε (mm)", 10, 3, 8);
     signed_rule(*ent_eps_header, "key");
     ent_eps_header->setEnabled(false);
@@ -79,17 +80,30 @@ PropertyTriple MainApp::_compute_fluid_props() {
 }
 
 void MainApp::_sync_eps_entry() {
-    const std::string material = trimmed(cb_material->text().toStdString());
-    const QString noted = ent_eps_header->text();
-    ent_eps_header->setEnabled(true);
-    if (material == CUSTOM_MATERIAL) {
-        if (noted.isEmpty()) ent_eps_header->tk_insert(0, "0.045");
-        return;
-    }
-    ent_eps_header->tk_clear();
-    ent_eps_header->tk_insert(
-        0, QString::fromStdString(plain_text(material_roughness(material).value_or(0.045))));
-    ent_eps_header->setEnabled(false);
+    FluidTexts t = fluid_texts();
+    sync_eps_text(t);
+    write_entry(*ent_eps_header, t.eps);
+    ent_eps_header->setEnabled(eps_entry_enabled(t));
+}
+
+void MainApp::write_entry(ValidatedEntry& entry, const std::string& text) {
+    const QString q = QString::fromStdString(text);
+    if (entry.text() == q) return;
+    const bool enabled = entry.isEnabled();
+    entry.setEnabled(true);  // a disabled entry refuses every edit, the program's too
+    entry.tk_clear();
+    entry.tk_insert(0, q);
+    entry.setEnabled(enabled);
+}
+
+void MainApp::set_fluid_texts(const FluidTexts& t) {
+    cb_fluid->set_text(QString::fromStdString(t.fluid));
+    write_entry(*ent_P_kPa, t.P_kPa);
+    write_entry(*ent_T_C, t.T_C);
+    write_entry(*ent_P_res_bar, t.P_res_bar);
+    cb_material->set_text(QString::fromStdString(t.material));
+    write_entry(*ent_eps_header, t.eps);
+    ent_eps_header->setEnabled(eps_entry_enabled(t));
 }
 
 Record MainApp::_get_fluid_settings() const {
@@ -108,12 +122,7 @@ void MainApp::_wire_props_live_update() {
 void MainApp::_upd() {
     try {
         const PropertyTriple p = _compute_fluid_props();
-        for (Record& s : segments) {
-            if (!s.is_object()) continue;
-            s["rho"] = p.rho;
-            s["mu"] = p.mu;
-            s["epsmm"] = p.epsmm;
-        }
+        apply_fluid_to_segments(segments, p);
         _recalc_all_segments();
     } catch (const std::exception&) {
         // The failure has been shown where one is shown; the live update just stops.
@@ -141,10 +150,14 @@ void MainApp::startup_tail() {
         } catch (const std::exception&) {
         }
     });
-    if (trimmed(ent_P_kPa->text().toStdString()).empty()) ent_P_kPa->tk_insert(0, "101.325");
-    if (trimmed(ent_T_C->text().toStdString()).empty()) ent_T_C->tk_insert(0, "20");
-    if (cb_fluid->text().isEmpty()) cb_fluid->set_text("Water");
-    if (cb_material->text().isEmpty()) cb_material->set_text("PVC");
+    const FluidTexts defaults;
+    if (trimmed(ent_P_kPa->text().toStdString()).empty())
+        ent_P_kPa->tk_insert(0, QString::fromStdString(defaults.P_kPa));
+    if (trimmed(ent_T_C->text().toStdString()).empty())
+        ent_T_C->tk_insert(0, QString::fromStdString(defaults.T_C));
+    if (cb_fluid->text().isEmpty()) cb_fluid->set_text(QString::fromStdString(defaults.fluid));
+    if (cb_material->text().isEmpty())
+        cb_material->set_text(QString::fromStdString(defaults.material));
     _compute_fluid_props();  // a failure here leaves the constructor
 }
 

@@ -1,9 +1,6 @@
 #include "app/main_app.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -13,6 +10,7 @@
 
 #include "app/segment_table_model.h"
 #include "app/widgets.h"
+#include "core/resources.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
@@ -30,16 +28,7 @@ MainApp::MainApp(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
 MainApp::~MainApp() = default;
 
 QString MainApp::asset_path(const QString& rel_path) {
-    // An installation names its resource folder in the environment or ships it beside the
-    // program (../share/vantrel); a program run from a checkout reads the working directory.
-    QString dir = qEnvironmentVariable("VANTREL_RESOURCE_DIR");
-    if (dir.isEmpty() && QCoreApplication::instance()) {
-        const QString shipped =
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../share/vantrel");
-        if (QFileInfo(shipped).isDir()) dir = shipped;
-    }
-    if (dir.isEmpty()) dir = QDir::currentPath();
-    return QDir::cleanPath(QDir(dir).absoluteFilePath(rel_path));
+    return resource_path(rel_path);
 }
 
 void MainApp::_build_ui() {

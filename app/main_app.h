@@ -6,10 +6,10 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "drawing/drawing_document.h"
 #include "hydraulics/fittings.h"
-#include "hydraulics/fluid.h"
 #include "hydraulics/segment.h"
+#include "project/drawing_document.h"
+#include "project/fluid_frame.h"
 #include "ui/dialogs.h"
 
 class QFrame;
@@ -143,6 +143,8 @@ class MainApp : public QMainWindow {
     QWidget* build_project_name_row(QWidget* parent);
     QWidget* build_preview(QWidget* parent);
     FluidTexts fluid_texts() const;
+    void set_fluid_texts(const FluidTexts& texts);
+    static void write_entry(ValidatedEntry& entry, const std::string& text);
 
     std::shared_ptr<Dialogs> dialogs_;
     SegmentTableModel* table_model_ = nullptr;

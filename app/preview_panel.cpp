@@ -1,7 +1,5 @@
 // The side panel: the drawing preview with its segment labels, the overlay size, the editor
 // button and the project name.
-#include <cmath>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +9,7 @@
 
 #include "app/main_app.h"
 #include "app/widgets.h"
-#include "hydraulics/numtext.h"
+#include "editor/canvas_loader.h"
 #include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
 
@@ -33,30 +31,6 @@ class SizeSpinBox : public QSpinBox {
         return ok ? v : value();
     }
 };
-
-QString default_font(int size) {
-    return QString("TkDefaultFont %1 bold").arg(size);
-}
-
-QString text_or(const Record& item, const char* key, const char* fallback) {
-    const auto it = item.find(key);
-    return it == item.end() || it->is_null() ? QString(fallback)
-                                             : QString::fromStdString(value_text(*it));
-}
-
-double real_or(const Record& item, const char* key, double fallback) {
-    const auto it = item.find(key);
-    return it == item.end() ? fallback : to_real(*it, key);
-}
-
-// A segment's node id, when it is a whole number.
-std::optional<std::int64_t> node_key(const Record& id) {
-    if (id.is_number_integer()) return id.get<std::int64_t>();
-    if (id.is_number_float() && id.get<double>() == std::trunc(id.get<double>()) &&
-        std::fabs(id.get<double>()) < 9e18)
-        return static_cast<std::int64_t>(id.get<double>());
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -128,66 +102,9 @@ void MainApp::_on_preview_overlay_changed(const QString& text) {
 }
 
 void MainApp::_render_preview() {
-    preview->delete_all();
-    if (!has_drawing(current_state)) return;
-    const Record& items = drawing_items(current_state);
-    if (items.empty()) return;
-    const auto box = _bbox(items);
-    if (!box) return;
-    const FitTransform t = fit_to_box(*box, preview_w, preview_h, 10);
-
-    for (const Record& item : items) {
-        const std::string kind = item.value("type", std::string());
-        ItemOptions opts;
-        if (kind == "line" || kind == "oval" || kind == "rectangle") {
-            const std::vector<double> c = item_coords(item, 4);
-            const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
-            if (kind == "line") {
-                opts.fill = text_or(item, "fill", "#000");
-                opts.width = t.width(real_or(item, "width", 2));
-                opts.capstyle = text_or(item, "capstyle", "round");
-                preview->create_line(a.x, a.y, b.x, b.y, opts);
-            } else {
-                opts.fill = text_or(item, "fill", "");
-                opts.outline = text_or(item, "outline", kind == "oval" ? "" : "#000");
-                opts.width = t.width(real_or(item, "width", 1));
-                if (kind == "oval")
-                    preview->create_oval(a.x, a.y, b.x, b.y, opts);
-                else
-                    preview->create_rectangle(a.x, a.y, b.x, b.y, opts);
-            }
-        } else if (kind == "text") {
-            const std::vector<double> c = item_coords(item, 2);
-            const Point p = t.map(c[0], c[1]);
-            opts.text = text_or(item, "text", "");
-            opts.fill = text_or(item, "fill", "#000");
-            opts.justify = text_or(item, "justify", "center");
-            opts.font = default_font(std::max(8, static_cast<int>(std::trunc(12 * t.scale))));
-            preview->create_text(p.x, p.y, opts);
-        }
-    }
-
-    const NodeCenters centres = _centers(items);
-    for (const Record& s : segments) {
-        if (!s.is_object()) continue;
-        const auto i = node_key(s.value("i", Record())), j = node_key(s.value("j", Record()));
-        if (!i || !j || !centres.count(*i) || !centres.count(*j)) continue;
-        const Point a = centres.at(*i), b = centres.at(*j);
-        const Point mid = t.map((a.x + b.x) / 2, (a.y + b.y) / 2);
-        ItemOptions label;
-        label.text = QString::fromStdString(overlay_label_text(s));
-        label.fill = "#222";
-        label.font = default_font(overlay_preview_size);
-        label.justify = "center";
-        const ItemId text = preview->create_text(mid.x, mid.y - 10, label);
-        const QRectF r = preview->bbox(text).value_or(QRectF());
-        ItemOptions frame;
-        frame.fill = "#fff";
-        frame.outline = "#999";
-        const ItemId back = preview->create_rectangle(r.left() - 3, r.top() - 2, r.right() + 3,
-                                                      r.bottom() + 2, frame);
-        preview->tag_raise(text, back);
-    }
+    // The label's offset, font size and margins are preview pixels: they do not scale.
+    render_drawing(*preview, current_state, segments, preview_w, preview_h, 10,
+                   {.font_size = overlay_preview_size, .margin_x = 3, .margin_y = 2, .tags = {}});
 }
 
 }  // namespace vantrel

@@ -3,7 +3,8 @@
 
 #include "app/choice_box.h"
 #include "app/main_app.h"
-#include "hydraulics/error.h"
+#include "core/error.h"
+#include "core/file_io.h"
 #include "project/project_file.h"
 #include "ui/validated_entry.h"
 
@@ -73,29 +74,9 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     node_elevations = file.node_elevations;
     tables.merge(file.codebook, file.table_nps);
 
-    if (file.fluid_settings.is_object()) {
-        const Record& fs = file.fluid_settings;
-        auto text_of = [&](const char* key) { return QString::fromStdString(value_text(fs[key])); };
-        if (fs.contains("fluid")) cb_fluid->set_text(text_of("fluid"));
-        for (auto [key, entry] : {std::pair{"P_kPa", ent_P_kPa}, std::pair{"T_C", ent_T_C},
-                                  std::pair{"P_res_bar", ent_P_res_bar}}) {
-            if (!fs.contains(key)) continue;
-            entry->tk_clear();
-            entry->tk_insert(0, text_of(key));  // the entry's rule may refuse it: then empty
-        }
-        if (fs.contains("material")) {
-            cb_material->set_text(text_of("material"));
-            try {
-                _sync_eps_entry();
-            } catch (const std::exception&) {
-            }
-            if (text_of("material").toStdString() == CUSTOM_MATERIAL &&
-                fs.contains("epsmm_custom")) {
-                ent_eps_header->setEnabled(true);
-                ent_eps_header->tk_clear();
-                ent_eps_header->tk_insert(0, text_of("epsmm_custom"));
-            }
-        }
+    try {
+        set_fluid_texts(apply_fluid_settings(fluid_texts(), file.fluid_settings));
+    } catch (const std::exception&) {
     }
 
     try {

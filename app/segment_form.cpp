@@ -9,8 +9,8 @@
 #include "app/choice_box.h"
 #include "app/main_app.h"
 #include "app/widgets.h"
-#include "hydraulics/error.h"
-#include "hydraulics/numtext.h"
+#include "core/error.h"
+#include "core/numtext.h"
 #include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
 
@@ -217,14 +217,9 @@ void MainApp::new_project() {
         e->set_validate_mode("all");
     }
     try {
-        cb_fluid->set_text("Water");
-        for (auto [entry, text] : {std::pair{ent_P_kPa, "101.325"}, std::pair{ent_T_C, "20"},
-                                   std::pair{ent_P_res_bar, "0.0"}}) {
-            entry->tk_clear();
-            entry->tk_insert(0, text);
-        }
-        cb_material->set_text("PVC");
-        _sync_eps_entry();
+        FluidTexts defaults;
+        sync_eps_text(defaults);
+        set_fluid_texts(defaults);
         _compute_fluid_props();
     } catch (const std::exception&) {
         // A failed computation has shown its own box.

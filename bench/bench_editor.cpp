@@ -10,8 +10,8 @@
 
 #include "app/main_app.h"
 #include "bench/silent_dialogs.h"
-#include "drawing/drawing_document.h"
-#include "drawing/drawing_editor.h"
+#include "project/drawing_document.h"
+#include "editor/drawing_editor.h"
 #include "ui/dialogs.h"
 
 namespace vantrel {

@@ -2,10 +2,10 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "hydraulics/error.h"
-#include "hydraulics/fluid.h"
-#include "project/fluid_frame.h"
+#include "core/error.h"
+#include "core/file_io.h"
 #include "project/project_file.h"
+#include "project/project_state.h"
 #include "project/segment_table.h"
 
 namespace vantrel::cli {
@@ -85,19 +85,12 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
-    LoadedProject project = read_project_text(read_file_bytes(a.positional[0]));
     FittingTables tables = FittingTables::builtin();
-    tables.merge(project.codebook, project.table_nps);
-    const FluidTexts frame = apply_fluid_settings(FluidTexts{}, project.fluid_settings);
+    ProjectState project = project_state_from_file(
+        read_project_text(read_file_bytes(a.positional[0])), FluidTexts{}, tables);
 
-    if (a.flag("--refresh-fluid")) {
-        const PropertyTriple p = _compute_fluid_props(frame);
-        for (Record& seg : project.segments) {
-            seg["rho"] = p.rho;
-            seg["mu"] = p.mu;
-            seg["epsmm"] = p.epsmm;
-        }
-    }
+    if (a.flag("--refresh-fluid"))
+        apply_fluid_to_segments(project.segments, _compute_fluid_props(project.fluid));
     for (size_t k = 0; k < project.segments.size(); ++k) {
         Record& seg = project.segments[k];
         try {
@@ -106,8 +99,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             throw Error(segment_name(k, seg) + ": " + e.what());
         }
     }
-    const SegmentTotals totals =
-        segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
+    const SegmentTotals totals = project_totals(project);
 
     if (format == "json") {
         const Record result{{"segments", project.segments}, {"totals", totals_record(totals)}};
@@ -130,15 +122,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             print_table(rows, totals_row_texts(totals), out);
     }
 
-    if (const std::string* target = a.option("--write")) {
-        ProjectModel model;
-        model.project_name = project.project_name;
-        model.drawing_state = project.drawing_state;
-        model.segments = project.segments;
-        model.node_elevations = project.node_elevations;
-        model.fluid_settings = _get_fluid_settings(frame);
-        save_file_atomic(*target, write_project_text(build_project_record(model, tables)));
-    }
+    if (const std::string* target = a.option("--write"))
+        save_file_atomic(*target, project_file_text(project, tables));
     return 0;
 }
 

@@ -3,13 +3,12 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "drawing/dxf_import.h"
-#include "drawing/dxf_project_text.h"
-#include "hydraulics/error.h"
+#include "core/error.h"
+#include "core/numtext.h"
+#include "dxf/import.h"
+#include "dxf/project_text.h"
 #include "hydraulics/fittings.h"
-#include "hydraulics/fluid.h"
-#include "hydraulics/numtext.h"
-#include "project/project_file.h"
+#include "project/project_state.h"
 
 namespace vantrel::cli {
 
@@ -33,7 +32,7 @@ int run_import_dxf(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArgs a = parse_args(args, {"--layers", "--tol"}, {});
     if (a.positional.size() != 2)
         throw UsageError{"import-dxf needs a DXF file and a project file"};
-    DxfImportOptions options;
+    dxf::DxfImportOptions options;
     if (const std::string* layers = a.option("--layers")) options.layers = layer_list(*layers);
     if (const std::string* tol = a.option("--tol")) {
         options.tol = read_real(*tol);
@@ -41,14 +40,14 @@ int run_import_dxf(const std::vector<std::string>& args, std::ostream& out) {
             throw Error("--tol must be a positive number, not '" + *tol + "'");
     }
 
-    std::vector<DxfPiece> pieces;
+    std::vector<dxf::DxfPiece> pieces;
     {
-        const DxfDocument doc = read_dxf_file(a.positional[0]);
-        pieces = collect_from_layout(doc, options);
+        const dxf::DxfDocument doc = dxf::read_dxf_file(a.positional[0]);
+        pieces = dxf::collect_from_layout(doc, options);
     }
-    ProjectModel model;
-    model.fluid_settings = _get_fluid_settings(FluidTexts{});
-    save_dxf_project(a.positional[1], pieces, options.canvas_size, model, FittingTables::builtin());
+    const ProjectModel model = project_model(ProjectState{});
+    dxf::save_dxf_project(a.positional[1], pieces, options.canvas_size, model,
+                          FittingTables::builtin());
     out << "imported " << pieces.size() << " item.\n";
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "hydraulics/error.h"
+#include "core/error.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "hydraulics/error.h"
-#include "hydraulics/fluid.h"
-#include "hydraulics/numtext.h"
+#include "core/error.h"
+#include "core/numtext.h"
+#include "project/fluid_frame.h"
 
 namespace vantrel::cli {
 

@@ -2,16 +2,16 @@
 #include <memory>
 #include <ostream>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
 #include "cli/commands.h"
-#include "drawing/drawing_image.h"
-#include "hydraulics/error.h"
+#include "core/error.h"
+#include "core/file_io.h"
+#include "core/resources.h"
 #include "project/fluid_frame.h"
 #include "project/project_file.h"
+#include "render/drawing_image.h"
 #include "report/pdf_report.h"
 
 namespace vantrel::cli {
@@ -26,19 +26,6 @@ std::unique_ptr<QGuiApplication> gui_application() {
     static char name[] = "vantrel-cli";
     static char* argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
-}
-
-// Where the window finds its pictures: the environment's folder, the installed one beside the
-// program, else the working directory.
-QString resource_path(const QString& rel_path) {
-    QString dir = qEnvironmentVariable("VANTREL_RESOURCE_DIR");
-    if (dir.isEmpty()) {
-        const QString shipped =
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../share/vantrel");
-        if (QFileInfo(shipped).isDir()) dir = shipped;
-    }
-    if (dir.isEmpty()) dir = QDir::currentPath();
-    return QDir::cleanPath(QDir(dir).absoluteFilePath(rel_path));
 }
 
 QString local_path(const std::string& path) {

@@ -6,7 +6,7 @@
 
 #include <CoolProp.h>
 
-#include "hydraulics/error.h"
+#include "core/error.h"
 #include "hydraulics/fluid.h"
 
 namespace vantrel {

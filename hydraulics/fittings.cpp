@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "hydraulics/error.h"
-#include "hydraulics/numtext.h"
+#include "core/error.h"
+#include "core/numtext.h"
 
 namespace vantrel {
 

@@ -7,7 +7,7 @@
 
 #include <QRegularExpression>
 
-#include "hydraulics/record.h"
+#include "core/record.h"
 
 namespace vantrel {
 

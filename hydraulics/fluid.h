@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "hydraulics/record.h"
-
 namespace vantrel {
 
 inline const std::string CUSTOM_MATERIAL = "Custom…";
@@ -26,29 +24,10 @@ std::optional<double> material_roughness(std::string_view material);
 // carrying its message.
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid);
 
-// The fluid frame's texts, as the user sees them.
-struct FluidTexts {
-    std::string fluid = "Water";
-    std::string P_kPa = "101.325";
-    std::string T_C = "20";
-    std::string P_res_bar = "0.0";
-    std::string material = "PVC";
-    std::string eps = "0.0015";  // the roughness entry
-};
-
 struct PropertyTriple {
     double rho = 0.0;    // kg/m3
     double mu = 0.0;     // Pa s
     double epsmm = 0.0;  // mm
 };
-
-// Density and viscosity from CoolProp, roughness from the material table or the custom entry.
-PropertyTriple _compute_fluid_props(const FluidTexts& texts);
-
-// "ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  ε=0.0015 mm"
-std::string property_label_text(const PropertyTriple& props);
-
-// The fluid settings record written into a project file; never fails.
-Record _get_fluid_settings(const FluidTexts& texts);
 
 }  // namespace vantrel

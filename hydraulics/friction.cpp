@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "hydraulics/error.h"
+#include "core/error.h"
 
 namespace vantrel {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "hydraulics/error.h"
-#include "hydraulics/numtext.h"
+#include "core/error.h"
+#include "core/numtext.h"
 
 namespace vantrel {
 

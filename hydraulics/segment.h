@@ -9,7 +9,7 @@
 
 #include "hydraulics/fittings.h"
 #include "hydraulics/friction.h"
-#include "hydraulics/record.h"
+#include "core/record.h"
 
 namespace vantrel {
 
@@ -21,6 +21,7 @@ class NodeElevations {
     void clear();
     bool empty() const { return entries_.empty(); }
     const std::vector<std::pair<std::int64_t, double>>& entries() const { return entries_; }
+    bool operator==(const NodeElevations& other) const { return entries_ == other.entries_; }
 
   private:
     std::vector<std::pair<std::int64_t, double>> entries_;

@@ -1,6 +1,9 @@
 #include "project/fluid_frame.h"
 
-#include "hydraulics/numtext.h"
+#include <fmt/format.h>
+
+#include "core/error.h"
+#include "core/numtext.h"
 
 namespace vantrel {
 
@@ -13,13 +16,80 @@ std::string entry_write(const QRegularExpression& rule, const std::string& text)
 
 }  // namespace
 
+PropertyTriple _compute_fluid_props(const FluidTexts& texts) {
+    std::string fluid = trimmed(texts.fluid);
+    if (fluid.empty()) fluid = DEFAULT_FLUID;
+    const double P_kPa = read_real(texts.P_kPa);
+    const double T_C = read_real(texts.T_C);
+    const double P_Pa = P_kPa * 1000.0;
+    const double T_K = T_C + 273.15;
+
+    PropertyTriple p;
+    p.rho = props_si("D", T_K, P_Pa, fluid);
+    p.mu = props_si("V", T_K, P_Pa, fluid);
+    if (texts.material == CUSTOM_MATERIAL) {
+        try {
+            p.epsmm = trimmed(texts.eps).empty() ? DEFAULT_ROUGHNESS_MM : read_real(texts.eps);
+        } catch (const Error&) {
+            p.epsmm = DEFAULT_ROUGHNESS_MM;
+        }
+    } else {
+        p.epsmm = material_roughness(texts.material).value_or(DEFAULT_ROUGHNESS_MM);
+    }
+    return p;
+}
+
+std::string property_label_text(const PropertyTriple& p) {
+    return fmt::format("ρ={:.3f} kg/m³,  μ={:.6f} Pa·s,  ε={:.4f} mm", p.rho, p.mu, p.epsmm);
+}
+
+Record _get_fluid_settings(const FluidTexts& texts) {
+    auto number_or_zero = [](const std::string& text) {
+        return trimmed(text).empty() ? 0.0 : read_real(text);
+    };
+    try {
+        std::string fluid = trimmed(texts.fluid);
+        std::string material = trimmed(texts.material);
+        Record rec = Record::object();
+        rec["fluid"] = fluid.empty() ? DEFAULT_FLUID : fluid;
+        rec["P_kPa"] = number_or_zero(texts.P_kPa);
+        rec["T_C"] = number_or_zero(texts.T_C);
+        rec["P_res_bar"] = number_or_zero(texts.P_res_bar);
+        rec["material"] = material.empty() ? DEFAULT_MATERIAL : material;
+        if (rec["material"] == CUSTOM_MATERIAL) {
+            if (trimmed(texts.eps).empty()) {
+                rec["epsmm_custom"] = DEFAULT_ROUGHNESS_MM;
+            } else {
+                try {
+                    rec["epsmm_custom"] = read_real(texts.eps);
+                } catch (const Error&) {
+                    // An unreadable custom roughness is left out of the file.
+                }
+            }
+        }
+        return rec;
+    } catch (const Error&) {
+        const FluidTexts d;
+        return Record{{"fluid", d.fluid},
+                      {"P_kPa", read_real(d.P_kPa)},
+                      {"T_C", read_real(d.T_C)},
+                      {"P_res_bar", read_real(d.P_res_bar)},
+                      {"material", d.material}};
+    }
+}
+
 void sync_eps_text(FluidTexts& frame) {
     const std::string material = trimmed(frame.material);
     if (material == CUSTOM_MATERIAL) {
-        if (frame.eps.empty()) frame.eps = "0.045";
+        if (frame.eps.empty()) frame.eps = DEFAULT_ROUGHNESS_TEXT;
         return;
     }
-    frame.eps = entry_write(NUM_RE, plain_text(material_roughness(material).value_or(0.045)));
+    frame.eps = entry_write(
+        NUM_RE, plain_text(material_roughness(material).value_or(DEFAULT_ROUGHNESS_MM)));
+}
+
+bool eps_entry_enabled(const FluidTexts& frame) {
+    return trimmed(frame.material) == CUSTOM_MATERIAL;
 }
 
 FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings) {
@@ -41,6 +111,15 @@ FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings) {
             frame.eps = entry_write(NUM_RE, value_text(*custom));
     }
     return frame;
+}
+
+void apply_fluid_to_segments(Record& segments, const PropertyTriple& p) {
+    for (Record& s : segments) {
+        if (!s.is_object()) continue;
+        s["rho"] = p.rho;
+        s["mu"] = p.mu;
+        s["epsmm"] = p.epsmm;
+    }
 }
 
 }  // namespace vantrel

@@ -2,12 +2,8 @@
 
 #include <cmath>
 
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
-
-#include "hydraulics/error.h"
-#include "hydraulics/numtext.h"
+#include "core/error.h"
+#include "core/numtext.h"
 
 namespace vantrel {
 
@@ -139,30 +135,6 @@ LoadedProject read_project_text(std::string_view text) {
         if (it != doc.end() && it->is_object()) *slot = *it;
     }
     return p;
-}
-
-std::string read_file_bytes(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error("Cannot open " + path + ": " + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error("Cannot read " + path + ": " + file.errorString().toStdString());
-    return bytes.toStdString();
-}
-
-void save_file_atomic(const std::string& path, const std::string& bytes) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error("Cannot write " + path + ": " + file.errorString().toStdString());
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
-        throw Error("Cannot write " + path + ": " + why);
-    }
-    if (!file.commit())
-        throw Error("Cannot write " + path + ": " + file.errorString().toStdString());
 }
 
 }  // namespace vantrel

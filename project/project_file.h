@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "hydraulics/fittings.h"
-#include "hydraulics/record.h"
+#include "core/record.h"
 #include "hydraulics/segment.h"
 
 namespace vantrel {
@@ -40,11 +40,5 @@ struct LoadedProject {
 };
 
 LoadedProject read_project_text(std::string_view text);
-
-// Whole file as bytes; fails with a message naming the path.
-std::string read_file_bytes(const std::string& path);
-
-// Writes beside the target and renames over it: a failed save never leaves a truncated file.
-void save_file_atomic(const std::string& path, const std::string& bytes);
 
 }  // namespace vantrel

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "hydraulics/error.h"
+#include "core/error.h"
 #include "hydraulics/fittings.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hydraulics/record.h"
+#include "core/record.h"
 #include "hydraulics/segment.h"
 
 namespace vantrel {

@@ -12,11 +12,11 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 
-#include "drawing/drawing_image.h"
-#include "hydraulics/error.h"
+#include "core/error.h"
+#include "core/file_io.h"
+#include "render/drawing_image.h"
 #include "report/report_tables.h"
 
 namespace vantrel {
@@ -444,20 +444,16 @@ void write_pdf_report(const QString& path, const ReportInput& in) {
     decor.web_address = in.web_address;
     decor.clock = in.clock;
 
-    auto failed = [&](const QString& why) {
-        return Error("could not write \"" + path.toStdString() + "\": " + why.toStdString());
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw failed(file.errorString());
+    AtomicFile file(path);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setTitle("Vantrel Calculations");
         writer.setCreator("Vantrel");
         QPainter painter;
-        if (!painter.begin(&writer)) throw failed("the PDF writer did not start");
+        if (!painter.begin(&writer)) file.fail("the PDF writer did not start");
 
         const Face f8(report_font(8), &writer), b8(report_font(8, true), &writer);
         const Face f9(report_font(9), &writer), b9(report_font(9, true), &writer);
@@ -534,9 +530,9 @@ void write_pdf_report(const QString& path, const ReportInput& in) {
             doc.spacer(6);
             doc.image(*picture, kUsableW, kUsableW * 2 / 3);
         }
-        if (!painter.end()) throw failed("the PDF could not be finished");
+        if (!painter.end()) file.fail("the PDF could not be finished");
     }
-    if (!file.commit()) throw failed(file.errorString());
+    file.commit();
 }
 
 }  // namespace vantrel

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "hydraulics/fittings.h"
-#include "hydraulics/record.h"
+#include "core/record.h"
 
 namespace vantrel {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hydraulics/fittings.h"
-#include "hydraulics/record.h"
+#include "core/record.h"
 
 namespace vantrel {
 

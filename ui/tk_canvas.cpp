@@ -12,8 +12,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "hydraulics/error.h"
-#include "hydraulics/numtext.h"
+#include "core/error.h"
+#include "core/numtext.h"
 
 namespace vantrel {
 

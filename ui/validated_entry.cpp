@@ -18,7 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
-#include "hydraulics/numtext.h"
+#include "core/numtext.h"
 
 namespace vantrel {
 

@@ -128,7 +128,7 @@ TEST_F(PreviewTest, NewProjectEmptiesTheCanvas) {
 }  // namespace
 }  // namespace vantrel
 
-#include "drawing/drawing_editor.h"
+#include "editor/drawing_editor.h"
 
 namespace vantrel {
 namespace {

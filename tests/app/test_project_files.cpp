@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "core/file_io.h"
 #include "project/project_file.h"
 #include "tests/app/app_fixture.h"
 

@@ -1,5 +1,6 @@
 #include <QTemporaryDir>
 
+#include "core/file_io.h"
 #include "project/project_file.h"
 #include "tests/app/app_fixture.h"
 
@@ -86,7 +87,7 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
 }  // namespace
 }  // namespace vantrel
 
-#include "drawing/drawing_editor.h"
+#include "editor/drawing_editor.h"
 
 namespace vantrel {
 namespace {

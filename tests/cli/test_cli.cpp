@@ -3,8 +3,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/file_io.h"
+#include "core/record.h"
 #include "hydraulics/friction.h"
-#include "hydraulics/record.h"
 #include "project/project_file.h"
 #include "tests/cli/cli_run.h"
 

@@ -4,8 +4,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/file_io.h"
 #include "hydraulics/fittings.h"
-#include "hydraulics/fluid.h"
+#include "project/fluid_frame.h"
 #include "project/project_file.h"
 #include "tests/cli/cli_run.h"
 

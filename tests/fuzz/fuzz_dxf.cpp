@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "drawing/dxf_import.h"
-#include "drawing/dxf_project_text.h"
-#include "hydraulics/error.h"
+#include "core/error.h"
+#include "dxf/import.h"
+#include "dxf/project_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantrel;
+    using namespace vantrel::dxf;
     try {
         const DxfDocument doc =
             read_dxf(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "hydraulics/error.h"
+#include "core/error.h"
 #include "hydraulics/friction.h"
 
 namespace vantrel {

@@ -2,7 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include "hydraulics/error.h"
+#include "core/error.h"
+#include "core/file_io.h"
 #include "project/project_file.h"
 
 namespace vantrel {

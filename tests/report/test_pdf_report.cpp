@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "hydraulics/error.h"
+#include "core/error.h"
 #include "report/pdf_report.h"
 #include "tests/report/pdf_tools.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hydraulics/error.h"
+#include "core/error.h"
 #include "report/report_tables.h"
 
 namespace vantrel {

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "hydraulics/error.h"
+#include "core/error.h"
 #include "ui/tk_canvas.h"
 
 namespace vantrel {

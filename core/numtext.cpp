@@ -1,0 +1,178 @@
+#include "core/numtext.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include <QString>
+
+#include "core/error.h"
+
+namespace vantrel {
+
+// Anchored with \A...\z: a plain "$" would also accept a trailing line break.
+const QRegularExpression NUM_RE(
+    QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]*\\.?[0-9]*")));
+const QRegularExpression NUM_POS(QRegularExpression::anchoredPattern(
+    QStringLiteral("\\.|\\+?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)")));
+
+namespace {
+
+// Digits of any script become ASCII digits; blanks at both ends go. Returns false when a
+// character cannot belong to a number at all.
+std::string normalise(std::string_view text) {
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+    std::string out;
+    out.reserve(static_cast<size_t>(s.size()));
+    for (const QChar c : s) {
+        if (c.unicode() < 0x80) {
+            out.push_back(static_cast<char>(c.unicode()));
+        } else if (c.category() == QChar::Number_DecimalDigit) {
+            out.push_back(static_cast<char>('0' + c.digitValue()));
+        } else {
+            out.push_back('?');
+        }
+    }
+    return out;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Consumes digits with single underscores between them; copies the digits into `digits`.
+bool digit_part(std::string_view s, size_t& pos, std::string& digits) {
+    if (pos >= s.size() || !is_digit(s[pos])) return false;
+    digits.push_back(s[pos++]);
+    while (pos < s.size()) {
+        if (is_digit(s[pos])) {
+            digits.push_back(s[pos++]);
+        } else if (s[pos] == '_' && pos + 1 < s.size() && is_digit(s[pos + 1])) {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void refuse_real(std::string_view text) {
+    throw Error("could not convert string to float: '" + std::string(text) + "'");
+}
+
+}  // namespace
+
+double read_real(std::string_view text) {
+    const std::string s = normalise(text);
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
+    std::string int_digits, frac_digits, exp_digits;
+    const bool has_int = digit_part(s, pos, int_digits);
+    bool has_frac = false;
+    if (pos < s.size() && s[pos] == '.') {
+        ++pos;
+        has_frac = digit_part(s, pos, frac_digits);
+    }
+    if (!has_int && !has_frac) refuse_real(text);
+    bool exp_negative = false;
+    if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E')) {
+        ++pos;
+        if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) exp_negative = s[pos++] == '-';
+        if (!digit_part(s, pos, exp_digits)) refuse_real(text);
+    }
+    if (pos != s.size()) refuse_real(text);
+
+    std::string canonical =
+        (int_digits.empty() ? "0" : int_digits) + "." + (frac_digits.empty() ? "0" : frac_digits);
+    if (!exp_digits.empty()) canonical += (exp_negative ? "e-" : "e") + exp_digits;
+    double value = 0.0;
+    const auto [end, ec] =
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large reads as infinity, too small as zero, as every reader of these files did.
+        const size_t first = canonical.find_first_of("123456789");
+        long long magnitude = first == std::string::npos ? 0
+                              : first < int_digits.size()
+                                  ? static_cast<long long>(int_digits.size() - first)
+                                  : -static_cast<long long>(first - int_digits.size() - 1);
+        if (!exp_digits.empty()) {
+            long long e = 0;
+            for (char c : exp_digits.substr(0, 12))
+                e = e * 10 + (c - '0');
+            magnitude += exp_negative ? -e : e;
+        }
+        value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc() || end != canonical.data() + canonical.size()) {
+        refuse_real(text);
+    }
+    return negative ? -value : value;
+}
+
+std::int64_t read_int(std::string_view text) {
+    const std::string s = normalise(text);
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
+    std::string digits;
+    if (!digit_part(s, pos, digits) || pos != s.size())
+        throw Error("invalid literal for int() with base 10: '" + std::string(text) + "'");
+    if (negative) digits.insert(digits.begin(), '-');
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size())
+        throw Error("integer out of range: '" + std::string(text) + "'");
+    return value;
+}
+
+std::string plain_text(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string sci(buf, res.ptr);  // e.g. "-1.2345e-05"
+    const size_t e_at = sci.find('e');
+    std::string mantissa = sci.substr(0, e_at);
+    const int exp10 = std::stoi(sci.substr(e_at + 1));
+    std::string sign;
+    if (!mantissa.empty() && mantissa[0] == '-') {
+        sign = "-";
+        mantissa.erase(0, 1);
+    }
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits.push_back(c);
+    const int point = exp10 + 1;  // value = 0.<digits> x 10^point
+    if (point > -4 && point <= 16) {
+        std::string out;
+        if (point <= 0) {
+            out = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+        } else if (static_cast<size_t>(point) >= digits.size()) {
+            out = digits + std::string(static_cast<size_t>(point) - digits.size(), '0') + ".0";
+        } else {
+            out = digits.substr(0, static_cast<size_t>(point)) + "." +
+                  digits.substr(static_cast<size_t>(point));
+        }
+        return sign + out;
+    }
+    std::string out = digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    const int shown = point - 1;
+    std::string e = std::to_string(shown < 0 ? -shown : shown);
+    if (e.size() < 2) e.insert(e.begin(), '0');
+    return sign + out + (shown < 0 ? "e-" : "e+") + e;
+}
+
+bool matches_whole(const QRegularExpression& pattern, std::string_view text) {
+    return pattern.match(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+        .hasMatch();
+}
+
+std::string trimmed(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .trimmed()
+        .toStdString();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/record.h"
+#include "dxf/geometry.h"
+#include "dxf/reader.h"
+#include "project/drawing_document.h"
+
+// A DXF file's model space as straight line items of a new drawing, scaled into the editor's
+// canvas.
+namespace vantrel::dxf {
+
+// A straight piece in the file's drawing units (x and y; z is dropped).
+struct DxfPiece {
+    Point a, b;
+};
+
+struct DxfImportOptions {
+    double tol = 1.5;                 // flattening tolerance, drawing units
+    std::vector<std::string> layers;  // empty: every layer
+    std::pair<int, int> canvas_size{1500, 600};
+    // Beyond this many pieces (or block entities placed) the import is refused rather than
+    // exhausting memory: a few hundred bytes in a file can ask for billions.
+    std::size_t max_pieces = 10'000'000;
+};
+
+inline constexpr const char* kDxfNothingToImport = "Didn't find any items to import.";
+
+// A conversion that cannot give finite coordinates where no fallback is left. Inside a block
+// reference it ends that reference's contribution; elsewhere the import fails with it.
+class DxfGeometryError : public Error {
+  public:
+    using Error::Error;
+};
+
+// Per-type approximation count of ARC, CIRCLE, ELLIPSE and SPLINE: points along the curve.
+inline constexpr int kCurvePoints = 72;
+
+// Appends one entity's pieces: the path conversion (LINE, LWPOLYLINE, POLYLINE) flattened
+// within tol, else the per-type step. `place` puts a block's entity where its reference
+// says. Throws DxfGeometryError as above.
+void entity_to_segments(const DxfEntity& entity, double tol, std::vector<DxfPiece>& out,
+                        const Placement& place = Placement());
+
+// The model space's pieces: its entities in stored order (layer filter applied), then its
+// block references expanded one level, each in stored order. Empty when nothing gives a piece.
+std::vector<DxfPiece> collect_from_layout(const DxfDocument& doc, const DxfImportOptions& options);
+
+// Drawing units to canvas units: the leftmost point lands at x = 20, the topmost at y = 20, y
+// flipped, one scale for both axes, extents floored at 1e-06.
+struct CanvasMap {
+    double minx = 0.0, maxy = 0.0, scale = 1.0;
+    Point map_pt(const Point& p) const;
+};
+CanvasMap canvas_map(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size);
+
+// The drawing state {"items": [line items in piece order]}; fails with kDxfNothingToImport
+// when there is no piece.
+Record dxf_drawing_state(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size);
+
+// collect_from_layout, then dxf_drawing_state.
+Record import_dxf_items(const DxfDocument& doc, const DxfImportOptions& options = {});
+
+}  // namespace vantrel::dxf

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace vantrel::dxf {
+
+struct Vec3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// Geometry as stored in the file: OCS where DXF keeps it in OCS (LWPOLYLINE, 2-D POLYLINE, ARC,
+// CIRCLE, INSERT), WCS otherwise. The entity's extrusion direction says which OCS.
+struct DxfLine {
+    Vec3 start, end;
+};
+
+struct DxfLwVertex {
+    double x = 0.0, y = 0.0, bulge = 0.0;
+};
+
+struct DxfLwPolyline {
+    std::vector<DxfLwVertex> vertices;
+    bool closed = false;
+    double elevation = 0.0;
+};
+
+struct DxfPolyVertex {
+    Vec3 location;
+    double bulge = 0.0;
+};
+
+struct DxfPolyline {
+    // Meshes (polyface, polygon) keep no vertices: their vertices are no path.
+    enum class Kind { Polyline2d, Polyline3d, Mesh };
+    Kind kind = Kind::Polyline2d;
+    std::vector<DxfPolyVertex> vertices;  // spline-frame control vertices left out
+    bool closed = false;
+    double elevation = 0.0;  // 2-D only
+};
+
+struct DxfArc {
+    Vec3 center;
+    double radius = 0.0;
+    double start_angle = 0.0, end_angle = 360.0;  // degrees, counter-clockwise in the OCS
+};
+
+struct DxfCircle {
+    Vec3 center;
+    double radius = 0.0;
+};
+
+struct DxfEllipse {
+    Vec3 center, major_axis{1.0, 0.0, 0.0};  // major axis end relative to the centre
+    double ratio = 1.0;
+    double start_param = 0.0, end_param = 6.283185307179586;
+};
+
+struct DxfSpline {
+    std::int64_t degree = 3;
+    bool closed = false;
+    std::vector<double> knots, weights;
+    std::vector<Vec3> control_points, fit_points;
+};
+
+struct DxfInsert {
+    std::string block;
+    Vec3 insert;
+    Vec3 scale{1.0, 1.0, 1.0};
+    double rotation = 0.0;  // degrees
+    std::int64_t columns = 1, rows = 1;
+    double column_spacing = 0.0, row_spacing = 0.0;
+};
+
+// std::monostate: a type that is read past.
+using DxfGeometry = std::variant<std::monostate, DxfLine, DxfLwPolyline, DxfPolyline, DxfArc,
+                                 DxfCircle, DxfEllipse, DxfSpline, DxfInsert>;
+
+struct DxfEntity {
+    std::string type;  // the DXF type name: "LINE", "LWPOLYLINE", ...
+    std::string layer = "0";
+    Vec3 extrusion{0.0, 0.0, 1.0};
+    DxfGeometry geometry;
+    std::size_t line = 0;  // line of the entity's "0" group
+};
+
+struct DxfBlock {
+    std::string name;
+    Vec3 base;
+    std::vector<DxfEntity> entities;
+};
+
+// Only entities that can give line geometry are kept: a few bytes of TEXT or POINT records in a
+// file would otherwise cost hundreds of bytes each in memory.
+struct DxfDocument {
+    std::string version;   // $ACADVER; empty when the header does not say
+    std::string codepage;  // $DWGCODEPAGE
+    // ENTITIES outside paper space, and the *Model_Space block's entities, in file order.
+    std::vector<DxfEntity> modelspace;
+    // Model-space entities of the types read past, by type name.
+    std::map<std::string, std::size_t> other_types;
+    // Paper-space layout blocks are not read; references inside blocks are not kept, since
+    // expansion is one level deep.
+    std::vector<DxfBlock> blocks;
+
+    // Block names compare without regard to ASCII case; the first definition of a name wins.
+    const DxfBlock* find_block(std::string_view name) const;
+    void index_blocks();
+
+  private:
+    std::unordered_map<std::string, std::size_t> block_index_;
+};
+
+// Reads an ASCII DXF (R12 and older up to AC1032, LF or CRLF). Fails with a vantrel::Error that
+// names the line for anything that is not a readable DXF file.
+DxfDocument read_dxf(std::string_view bytes);
+
+// The whole file, then read_dxf.
+DxfDocument read_dxf_file(const std::string& path);
+
+}  // namespace vantrel::dxf

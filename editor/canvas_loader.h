@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "core/record.h"
+#include "project/drawing_document.h"
+
+namespace vantrel {
+
+class TkCanvas;
+
+// What differs between the views that show a drawing on a canvas: the editor shows drawing
+// units as canvas pixels and keeps fonts and tags; the preview fits the drawing into its box.
+struct CanvasView {
+    std::optional<FitTransform> fit;  // none: drawing units are canvas pixels
+    const char* line_fill = "black";  // a line without "fill"
+    // With a fit, texts take the default font, bold, at max(8, whole part of 12 x scale).
+    bool item_fonts = true;
+
+    static CanvasView editor() { return {}; }
+    static CanvasView fitted(const FitTransform& t) { return {t, "#000", false}; }
+};
+
+// Draws the items in list order with the view's defaults for absent keys; kinds other than the
+// four drawn ones are passed over. A malformed item stops there with a vantrel::Error
+// "drawing item <n>: <why>"; the items before it stay on the canvas.
+void load_drawing_items(TkCanvas& canvas, const Record& items, const CanvasView& view);
+
+// How a view frames its overlay labels.
+struct OverlayStyle {
+    int font_size = 8;
+    double margin_x = 4, margin_y = 4;  // the box around the text's extent
+    QStringList tags;                   // on the label and its box
+};
+
+// One label per segment (or overlay) record whose two node ids are among the centres, centred
+// 10 pixels above the midpoint of the two (mapped by `fit` when there is one), on a white box
+// with a grey outline, the text raised above its box. A record without readable numbers gets
+// no label.
+void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCenters& centres,
+                         const std::optional<FitTransform>& fit, const OverlayStyle& style);
+
+// The whole drawing with its overlay labels through one view, the canvas emptied first; blank
+// when there is no drawing or no item with a place.
+void render_drawing(TkCanvas& canvas, const Record& state, const Record& segments, double width,
+                    double height, double pad, const OverlayStyle& style);
+
+}  // namespace vantrel

@@ -1,0 +1,489 @@
+#include "editor/drawing_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+#include "core/error.h"
+#include "core/numtext.h"
+#include "editor/canvas_loader.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
+
+// Line snapping: within about 11.3 degrees of an axis the line lies on it, between about 35 and
+// 55 degrees on the diagonal with the shorter extent as both legs, elsewhere it is free.
+Point snapped_end(double x1, double y1, double x2, double y2) {
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double ax = std::abs(dx), ay = std::abs(dy);
+    if (ax > 0 && ay / std::max(ax, 1.0) < 0.2) return {x2, y1};
+    if (ay > 0 && ax / std::max(ay, 1.0) < 0.2) return {x1, y2};
+    if (std::min(ax, ay) / std::max({ax, ay, 1.0}) > 0.7) {
+        const double m = std::min(ax, ay);
+        return {x1 + (dx >= 0 ? m : -m), y1 + (dy >= 0 ? m : -m)};
+    }
+    return {x2, y2};
+}
+
+// The number of a "node_<n>" tag: the piece after the first "_" up to the next one.
+std::optional<std::int64_t> node_tag_number(const QString& tag) {
+    if (!tag.startsWith(QLatin1String("node_"))) return std::nullopt;
+    const QString piece = tag.mid(5).section('_', 0, 0);
+    try {
+        return read_int(piece.toStdString());
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+// Holds the toolbar at its natural width: like a packed Tk frame, a narrow window clips the
+// toolbar's right end rather than growing or squeezing it.
+class ClipHost : public QWidget {
+  public:
+    using QWidget::QWidget;
+    QWidget* child = nullptr;
+
+    QSize sizeHint() const override { return child ? child->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (child) child->setGeometry(0, 0, std::max(width(), child->sizeHint().width()), height());
+    }
+};
+
+}  // namespace
+
+EditorSpinBox::EditorSpinBox(int min, int max, int value, bool free_text, QWidget* parent)
+    : QSpinBox(parent), free_text_(free_text) {
+    setRange(min, max);
+    setValue(value);
+}
+
+void EditorSpinBox::write(const QString& text) {
+    lineEdit()->setText(text);
+}
+
+void EditorSpinBox::stepBy(int steps) {
+    const long long v =
+        std::clamp<long long>(static_cast<long long>(value()) + steps, minimum(), maximum());
+    write(QString::number(v));
+    selectAll();
+    Q_EMIT stepped();
+}
+
+QValidator::State EditorSpinBox::validate(QString& text, int& pos) const {
+    const QValidator::State state = QSpinBox::validate(text, pos);
+    return free_text_ && state == QValidator::Invalid ? QValidator::Intermediate : state;
+}
+
+QString FontSpec::text() const {
+    const QString fam = family.contains(' ') ? '{' + family + '}' : family;
+    return style.isEmpty() ? QStringLiteral("%1 %2").arg(fam).arg(size)
+                           : QStringLiteral("%1 %2 %3").arg(fam).arg(size).arg(style);
+}
+
+DrawingEditor::DrawingEditor(QWidget* master, std::shared_ptr<Dialogs> dialogs,
+                             SaveCallback on_save_callback_, const Record& init_state, int width,
+                             int height, const Record& overlay_segments)
+    : QWidget(master, Qt::Window),
+      canvas_w(width),
+      canvas_h(height),
+      on_save_callback(std::move(on_save_callback_)),
+      _overlay_segments(overlay_segments.is_array() ? overlay_segments : Record::array()),
+      dialogs_(std::move(dialogs)) {
+    setWindowTitle("Drawing Editor");
+    resize(width, height);
+    // The main window takes no input while the editor is open; show() returns at once.
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    _build_ui();
+    _bind_events();
+    if (init_state.is_object() && !init_state.empty()) {
+        try {
+            load_state(init_state);
+        } catch (const Error& e) {
+            dialogs_->error(this, "Error",
+                            QString("The drawing could not be loaded completely: %1")
+                                .arg(QString::fromUtf8(e.what())));
+        }
+    }
+    _draw_overlays();
+}
+
+DrawingEditor::~DrawingEditor() = default;
+
+void DrawingEditor::_build_ui() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* host = new ClipHost(this);
+    toolbar = new QWidget(host);
+    toolbar->setObjectName("toolbar");
+    host->child = toolbar;
+    host->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(6, 6, 6, 6);
+    bar->setSpacing(0);
+
+    const auto label = [&](const char* text, const char* name, int after) {
+        auto* l = new QLabel(QString::fromUtf8(text), toolbar);
+        l->setObjectName(name);
+        bar->addWidget(l);
+        if (after > 0) bar->addSpacing(after);
+        return l;
+    };
+    const auto button = [&](const char* text, const char* name, auto slot) {
+        auto* b = new QPushButton(QString::fromUtf8(text), toolbar);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        // As wide as the text needs: the style's minimum button width would not let the
+        // toolbar fit.
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text().replace("&&", "&")) + 16);
+        connect(b, &QPushButton::clicked, this, slot);
+        bar->addSpacing(2);
+        bar->addWidget(b);
+        bar->addSpacing(2);
+        return b;
+    };
+    int separators = 0;
+    const auto separator = [&] {
+        auto* s = new QFrame(toolbar);
+        s->setObjectName(QString("sep_%1").arg(++separators));
+        s->setFrameShape(QFrame::VLine);
+        s->setFrameShadow(QFrame::Sunken);
+        bar->addSpacing(8);
+        bar->addWidget(s);
+        bar->addSpacing(8);
+    };
+    const auto spin = [&](QLabel* buddy, const char* name, int min, int max, int value,
+                          bool free_text) {
+        auto* s = new EditorSpinBox(min, max, value, free_text, toolbar);
+        s->setObjectName(name);
+        // Four characters wide, whatever the range.
+        const QFontMetrics fm = s->fontMetrics();
+        const QString widest = QString::number(max).size() > QString::number(min).size()
+                                   ? QString::number(max)
+                                   : QString::number(min);
+        s->setFixedWidth(s->sizeHint().width() - fm.horizontalAdvance(widest) +
+                         fm.horizontalAdvance(QStringLiteral("0000")));
+        buddy->setBuddy(s);
+        bar->addWidget(s);
+        return s;
+    };
+
+    label("Mode:", "lbl_mode", 0);
+    button("— Line —", "btn_line", [this] { _set_mode("line"); });
+    button("● Node", "btn_node", [this] { _set_mode("node"); });
+    button("▭ Rect+Text", "btn_rect", [this] { _set_mode("rect"); });
+    separator();
+    line_width = spin(label("Line width", "lbl_line_width", 4), "line_width", 1, 12, 2, false);
+    separator();
+    node_radius = spin(label("Node r", "lbl_node_radius", 4), "node_radius", 6, 40, 12, false);
+    separator();
+    rect_outline_width =
+        spin(label("Rect border", "lbl_rect_border", 4), "rect_outline_width", 0, 12, 2, false);
+    button("Fill", "btn_fill", [this] { pick_rect_fill(); });
+    button("Outline", "btn_outline", [this] { pick_rect_outline(); });
+    separator();
+    text_size = spin(label("Text size", "lbl_text_size", 4), "text_size", 8, 48, 12, false);
+    connect(text_size, &EditorSpinBox::stepped, this, [this] { _sync_font(); });
+    button("Text color", "btn_text_color", [this] { pick_text_color(); });
+    separator();
+    overlay_editor_size = spin(label("Overlay size", "lbl_overlay_size", 4), "overlay_editor_size",
+                               2, 48, OVERLAY_FONT_SIZE_EDITOR, true);
+    // Every write of the text, typed, stepped or a correction, runs the handler.
+    connect(overlay_editor_size->editor(), &QLineEdit::textChanged, this,
+            [this] { _on_editor_overlay_changed(); });
+    separator();
+    button("Undo", "btn_undo", [this] { undo(); });
+    button("Clear All", "btn_clear_all", [this] { clear_all(); });
+    separator();
+    button("Save && Close", "btn_save_close", [this] { _save_and_close(); });
+    button("Cancel", "btn_cancel", [this] { _cancel(); });
+    bar->addStretch(1);
+    outer->addWidget(host);
+
+    canvas = new TkCanvas(canvas_w, canvas_h, "white", this);
+    canvas->setObjectName("canvas");
+    canvas->set_growing(true);
+    canvas->set_crosshair(true);
+    outer->addWidget(canvas, 1);
+}
+
+void DrawingEditor::_bind_events() {
+    // A failure inside a mouse handler must not unwind through Qt's event loop.
+    const auto guarded = [this](auto handler) {
+        return [this, handler](int x, int y) {
+            try {
+                (this->*handler)(x, y);
+            } catch (const std::exception& e) {
+                dialogs_->error(this, "Error", QString::fromUtf8(e.what()));
+            }
+        };
+    };
+    connect(canvas, &TkCanvas::pressed, this, guarded(&DrawingEditor::on_press));
+    connect(canvas, &TkCanvas::dragged, this, guarded(&DrawingEditor::on_drag));
+    connect(canvas, &TkCanvas::released, this, guarded(&DrawingEditor::on_release));
+}
+
+void DrawingEditor::_set_mode(const QString& m) {
+    mode = m;
+}
+
+void DrawingEditor::_sync_font() {
+    text_font = FontSpec{"TkDefaultFont", text_size->value(), "bold"};
+}
+
+void DrawingEditor::on_press(int x, int y) {
+    if (mode == "line") {
+        start_x = x;
+        start_y = y;
+        temp_line = canvas->create_line(
+            x, y, x, y,
+            {.fill = "black", .width = double(line_width->value()), .capstyle = "round"});
+    } else if (mode == "node") {
+        _create_node(x, y);
+    } else if (mode == "rect") {
+        start_x = x;
+        start_y = y;
+        temp_rect = canvas->create_rectangle(x, y, x, y,
+                                             {.fill = rect_fill,
+                                              .outline = rect_outline,
+                                              .width = double(rect_outline_width->value())});
+    }
+}
+
+void DrawingEditor::on_drag(int x, int y) {
+    if (!start_x || !start_y) return;
+    const double x1 = *start_x, y1 = *start_y;
+    if (temp_line && canvas->exists(*temp_line)) {
+        const Point end = snapped_end(x1, y1, x, y);
+        canvas->set_coords(*temp_line, {x1, y1, end.x, end.y});
+    } else if (temp_rect && canvas->exists(*temp_rect)) {
+        canvas->set_coords(*temp_rect, {x1, y1, double(x), double(y)});
+    }
+}
+
+void DrawingEditor::on_release(int, int) {
+    if (temp_line) {
+        undo_stack.push_back({*temp_line});
+        temp_line.reset();
+        start_x.reset();
+        start_y.reset();
+        _draw_overlays();
+    } else if (temp_rect) {
+        const ItemId rect = *temp_rect;
+        const std::vector<double> c = canvas->coords(rect);
+        temp_rect.reset();
+        start_x.reset();
+        start_y.reset();
+        if (c.size() != 4) return;  // cleared during the drag
+        std::vector<ItemId> entry{rect};
+        const std::optional<QString> answer = dialogs_->ask_string(this, "Textbox", "Write Text:");
+        if (answer && !answer->isEmpty()) {
+            _sync_font();
+            entry.push_back(canvas->create_text((c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0,
+                                                {.fill = text_color,
+                                                 .text = *answer,
+                                                 .font = text_font.text(),
+                                                 .justify = "center"}));
+        }
+        undo_stack.push_back(std::move(entry));
+        _draw_overlays();
+    }
+}
+
+void DrawingEditor::_create_node(int x, int y) {
+    const int r = node_radius->value();
+    const std::int64_t nid = next_node_id;
+    const QStringList tags{"node", QString("node_%1").arg(nid)};
+    const ItemId oval = canvas->create_oval(x - r, y - r, x + r, y + r,
+                                            {.fill = node_color, .outline = "", .tags = tags});
+    const ItemId label = canvas->create_text(x, y,
+                                             {.fill = node_text_color,
+                                              .text = QString::number(nid),
+                                              .font = "TkDefaultFont 10 bold",
+                                              .tags = tags});
+    undo_stack.push_back({oval, label});
+    if (next_node_id < kMaxId) ++next_node_id;
+    _draw_overlays();
+}
+
+void DrawingEditor::undo() {
+    if (undo_stack.empty()) return;
+    const std::vector<ItemId> entry = std::move(undo_stack.back());
+    undo_stack.pop_back();
+    for (ItemId id : entry)
+        canvas->delete_item(id);
+    _draw_overlays();
+}
+
+void DrawingEditor::clear_all() {
+    canvas->delete_all();
+    undo_stack.clear();
+    next_node_id = 1;
+    _draw_overlays();
+}
+
+namespace {
+
+// The chooser's answer, "#rrggbb", or the colour as it was when it is cancelled.
+void choose_color(Dialogs& dialogs, QWidget* parent, const char* title, QString& color) {
+    const auto current = parse_tk_color(color);
+    const QColor initial = current && *current ? **current : QColor();
+    const std::optional<QColor> chosen = dialogs.ask_color(parent, title, initial);
+    if (chosen && chosen->isValid()) color = chosen->name();
+}
+
+}  // namespace
+
+void DrawingEditor::pick_rect_fill() {
+    choose_color(*dialogs_, this, "Fill", rect_fill);
+}
+
+void DrawingEditor::pick_rect_outline() {
+    choose_color(*dialogs_, this, "Outline", rect_outline);
+}
+
+void DrawingEditor::pick_text_color() {
+    choose_color(*dialogs_, this, "Text color", text_color);
+}
+
+void DrawingEditor::_save_and_close() {
+    const Record state = export_state();
+    try {
+        on_save_callback(state);
+    } catch (const std::exception& e) {
+        dialogs_->error(this, "Error",
+                        QString("Save callback failed: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        dialogs_->error(this, "Error", "Save callback failed: unknown error");
+    }
+    close();
+}
+
+void DrawingEditor::_cancel() {
+    close();
+}
+
+Record DrawingEditor::export_state() const {
+    Record items = Record::array();
+    const auto real = [&](ItemId id) { return canvas->itemcget(id, "width").toDouble(); };
+    const auto text = [&](ItemId id, const char* option) {
+        return utf8(canvas->itemcget(id, QString::fromLatin1(option)));
+    };
+    for (const ItemId id : canvas->find_all()) {
+        const QStringList tags = canvas->gettags(id);
+        if (tags.contains("anno")) continue;
+        const QString kind = canvas->type(id);
+        Record coords = Record::array();
+        for (const double v : canvas->coords(id))
+            coords.push_back(v);
+        Record rec = Record::object();
+        rec["type"] = utf8(kind);
+        rec["coords"] = std::move(coords);
+        if (kind == "line") {
+            rec["fill"] = text(id, "fill");
+            rec["width"] = real(id);
+            rec["capstyle"] = text(id, "capstyle");
+        } else if (kind == "oval" || kind == "rectangle") {
+            rec["fill"] = text(id, "fill");
+            rec["outline"] = text(id, "outline");
+            rec["width"] = real(id);
+        } else {
+            rec["text"] = text(id, "text");
+            rec["fill"] = text(id, "fill");
+            rec["font"] = text(id, "font");
+            rec["justify"] = text(id, "justify");
+        }
+        Record tag_list = Record::array();
+        for (const QString& tag : tags)
+            tag_list.push_back(utf8(tag));
+        rec["tags"] = std::move(tag_list);
+        items.push_back(std::move(rec));
+    }
+    return Record{{"items", std::move(items)}};
+}
+
+void DrawingEditor::load_state(const Record& state) {
+    clear_all();
+    // Numbering goes on after the highest node read, also when a bad item stopped the load.
+    const auto finish = [&] {
+        std::int64_t max_id = 0;
+        for (const ItemId id : canvas->find_all())
+            for (const QString& tag : canvas->gettags(id))
+                if (const auto n = node_tag_number(tag)) max_id = std::max(max_id, *n);
+        next_node_id = max_id < kMaxId ? max_id + 1 : kMaxId;
+        _draw_overlays();
+    };
+    try {
+        load_drawing_items(*canvas, drawing_items(state), CanvasView::editor());
+    } catch (const Error&) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+NodeCenters DrawingEditor::_collect_node_centers() const {
+    NodeCenters centers;
+    for (const ItemId id : canvas->find_withtag("node")) {
+        if (canvas->type(id) != "oval") continue;
+        Record tags = Record::array();
+        for (const QString& tag : canvas->gettags(id))
+            tags.push_back(utf8(tag));
+        const std::optional<std::int64_t> nid = node_id_of(Record{{"tags", tags}}, false);
+        if (!nid) continue;
+        const std::vector<double> c = canvas->coords(id);
+        centers[*nid] = Point{(c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0};
+    }
+    return centers;
+}
+
+void DrawingEditor::_draw_overlays() {
+    canvas->delete_withtag("anno");
+    const NodeCenters centers = _collect_node_centers();
+    if (centers.empty()) return;
+    int size = overlay_editor_size->value();
+    try {
+        size = static_cast<int>(
+            std::clamp<std::int64_t>(read_int(utf8(overlay_editor_size->editor()->text())), 2, 48));
+    } catch (const Error&) {
+        // Corrected by the overlay handler; until then the last valid size holds.
+    }
+    draw_overlay_labels(*canvas, _overlay_segments, centers, std::nullopt,
+                        {.font_size = size, .margin_x = 4, .margin_y = 4, .tags = {"anno"}});
+}
+
+void DrawingEditor::_on_editor_overlay_changed() {
+    try {
+        const std::int64_t v = read_int(utf8(overlay_editor_size->editor()->text()));
+        // Each correction is itself a write and runs this handler again, nested.
+        if (v < 2) overlay_editor_size->write("2");
+        if (v > 48) overlay_editor_size->write("48");
+    } catch (const Error&) {
+        overlay_editor_size->write(QString::number(OVERLAY_FONT_SIZE_EDITOR));
+    }
+    _draw_overlays();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QSpinBox>
+#include <QString>
+#include <QWidget>
+
+#include "project/drawing_document.h"
+#include "core/record.h"
+#include "ui/dialogs.h"
+#include "ui/tk_canvas.h"
+
+namespace vantrel {
+
+inline constexpr int OVERLAY_FONT_SIZE_EDITOR = 8;
+
+// A toolbar spin box. Its arrows (and the arrow keys) write the new value as text, so every
+// write, typed or stepped, reaches the line edit's textChanged; `stepped` follows each step.
+// With `free_text` any text may stand in it (the owner corrects it), otherwise only numbers
+// within the range, as for a plain QSpinBox.
+class EditorSpinBox : public QSpinBox {
+    Q_OBJECT
+
+  public:
+    EditorSpinBox(int min, int max, int value, bool free_text, QWidget* parent);
+    // A write of the variable: the text is shown as it is and the change handlers run.
+    void write(const QString& text);
+    QLineEdit* editor() const { return lineEdit(); }
+    void stepBy(int steps) override;
+
+  Q_SIGNALS:
+    void stepped();
+
+  protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+
+  private:
+    bool free_text_;
+};
+
+// Family, size and style of the text-box font; text() is the form the canvas keeps.
+struct FontSpec {
+    QString family;
+    int size = 12;
+    QString style;
+    QString text() const;
+};
+
+// The sketch editor: a modal window with a toolbar and a canvas on which the user draws
+// snapped lines, numbered nodes and framed text boxes. The canvas is the model; Save & Close
+// exports it through the callback. Call show() to open it; it deletes itself when closed.
+class DrawingEditor : public QWidget {
+    Q_OBJECT
+
+  public:
+    using SaveCallback = std::function<void(const Record&)>;
+
+    // `init_state` is loaded when it is a non-empty record; `overlay_segments` holds overlay
+    // records {i, j, L, QLs, Dmm} (null or empty: none).
+    DrawingEditor(QWidget* master, std::shared_ptr<Dialogs> dialogs, SaveCallback on_save_callback,
+                  const Record& init_state = Record(), int width = 900, int height = 600,
+                  const Record& overlay_segments = Record());
+    ~DrawingEditor() override;
+
+    void _build_ui();
+    void _bind_events();
+    void _set_mode(const QString& mode);
+    void _sync_font();
+    void on_press(int x, int y);
+    void on_drag(int x, int y);
+    void on_release(int x, int y);
+    void _create_node(int x, int y);
+    void undo();
+    void clear_all();
+    void pick_rect_fill();
+    void pick_rect_outline();
+    void pick_text_color();
+    void _save_and_close();
+    void _cancel();
+    Record export_state() const;
+    // Replaces the canvas contents. A malformed item stops the load there with a
+    // vantrel::Error; the items before it stay, numbered and labelled as after a full load.
+    void load_state(const Record& state);
+    NodeCenters _collect_node_centers() const;
+    void _draw_overlays();
+    void _on_editor_overlay_changed();
+
+    int canvas_w, canvas_h;
+    QString mode = "line";
+    EditorSpinBox* line_width = nullptr;           // 1 to 12, 2
+    EditorSpinBox* node_radius = nullptr;          // 6 to 40, 12
+    EditorSpinBox* rect_outline_width = nullptr;   // 0 to 12, 2
+    EditorSpinBox* text_size = nullptr;            // 8 to 48, 12
+    EditorSpinBox* overlay_editor_size = nullptr;  // 2 to 48, OVERLAY_FONT_SIZE_EDITOR
+    QString node_color = "#1e90ff";
+    QString node_text_color = "white";
+    QString rect_fill = "#f5f7ff";
+    QString rect_outline = "#2d3436";
+    QString text_color = "#2d3436";
+    FontSpec text_font{"TkDefaultFont", 12, "bold"};
+    std::optional<int> start_x, start_y;
+    std::optional<ItemId> temp_line, temp_rect;
+    std::int64_t next_node_id = 1;
+    std::vector<std::vector<ItemId>> undo_stack;
+    SaveCallback on_save_callback;
+    Record _overlay_segments;
+    QWidget* toolbar = nullptr;
+    TkCanvas* canvas = nullptr;
+
+  private:
+    std::shared_ptr<Dialogs> dialogs_;
+};
+
+}  // namespace vantrel

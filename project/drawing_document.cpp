@@ -1,0 +1,150 @@
+#include "project/drawing_document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/error.h"
+#include "core/numtext.h"
+
+namespace vantrel {
+
+namespace {
+
+const Record& required(const Record& item, const char* key) {
+    if (!item.is_object()) throw Error("a drawing item is not a record");
+    const auto it = item.find(key);
+    if (it == item.end()) throw Error(std::string("a drawing item has no \"") + key + "\"");
+    return *it;
+}
+
+}  // namespace
+
+std::vector<double> item_coords(const Record& item, size_t count) {
+    const Record& coords = required(item, "coords");
+    if (!coords.is_array() || coords.size() != count)
+        throw Error("a drawing item's \"coords\" does not hold " + std::to_string(count) +
+                    " numbers");
+    std::vector<double> out;
+    for (const Record& c : coords) {
+        if (!c.is_number()) throw Error("a drawing item's \"coords\" holds a non-number");
+        out.push_back(c.get<double>());
+    }
+    return out;
+}
+
+namespace {
+
+bool is_drawn_kind(const std::string& type) {
+    return type == "line" || type == "oval" || type == "rectangle" || type == "text";
+}
+
+}  // namespace
+
+const Record& drawing_items(const Record& state) {
+    static const Record empty = Record::array();
+    if (!state.is_object()) return empty;
+    const auto it = state.find("items");
+    if (it == state.end() || it->is_null()) return empty;
+    if (!it->is_array()) throw Error("the drawing's \"items\" is not a list");
+    return *it;
+}
+
+bool has_drawing(const Record& state) {
+    return !state.is_null() && !state.empty();
+}
+
+std::optional<std::int64_t> node_id_of(const Record& item, bool first_wins) {
+    const auto tags = item.find("tags");
+    if (tags == item.end() || !tags->is_array()) return std::nullopt;
+    bool is_node = false;
+    std::optional<std::int64_t> id;
+    for (const Record& tag : *tags) {
+        if (!tag.is_string()) continue;
+        const std::string& t = tag.get_ref<const std::string&>();
+        if (t == "node") is_node = true;
+        if (t.rfind("node_", 0) != 0 || (first_wins && id)) continue;
+        const size_t end = t.find('_', 5);
+        try {
+            id = read_int(t.substr(5, end == std::string::npos ? std::string::npos : end - 5));
+        } catch (const Error&) {
+            // A tag whose number does not read is no node tag.
+        }
+    }
+    return is_node ? id : std::nullopt;
+}
+
+std::vector<std::pair<std::int64_t, Point>> node_circles(const Record& items, bool first_wins) {
+    std::vector<std::pair<std::int64_t, Point>> circles;
+    for (const Record& item : items) {
+        const Record& type = required(item, "type");
+        if (!type.is_string() || !is_drawn_kind(type.get<std::string>())) continue;
+        const std::string& kind = type.get_ref<const std::string&>();
+        const std::vector<double> c = item_coords(item, kind == "text" ? 2 : 4);
+        if (kind != "oval") continue;
+        if (const auto id = node_id_of(item, first_wins))
+            circles.emplace_back(*id, Point{(c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0});
+    }
+    return circles;
+}
+
+std::optional<Box> _bbox(const Record& items) {
+    Box b{1000000000.0, 1000000000.0, -1000000000.0, -1000000000.0};
+    bool counted = false;
+    for (const Record& item : items) {
+        const Record& type = required(item, "type");
+        if (!type.is_string() || !is_drawn_kind(type.get<std::string>())) continue;
+        const bool text = type == "text";
+        const std::vector<double> c = item_coords(item, text ? 2 : 4);
+        for (size_t k = 0; k + 1 < c.size(); k += 2) {
+            b.minx = std::min(b.minx, c[k]);
+            b.miny = std::min(b.miny, c[k + 1]);
+            b.maxx = std::max(b.maxx, c[k]);
+            b.maxy = std::max(b.maxy, c[k + 1]);
+        }
+        counted = true;
+    }
+    return counted ? std::optional<Box>(b) : std::nullopt;
+}
+
+int FitTransform::width(double w) const {
+    const double scaled = std::trunc(w * scale);
+    return scaled < 1.0 ? 1 : static_cast<int>(std::min(scaled, 1e6));
+}
+
+FitTransform fit_to_box(const Box& box, double W, double H, double pad) {
+    const double src_w = std::max(box.maxx - box.minx, 1.0);
+    const double src_h = std::max(box.maxy - box.miny, 1.0);
+    FitTransform t;
+    t.scale = std::min((W - 2 * pad) / src_w, (H - 2 * pad) / src_h);
+    t.ox = (W - src_w * t.scale) / 2 - box.minx * t.scale;
+    t.oy = (H - src_h * t.scale) / 2 - box.miny * t.scale;
+    return t;
+}
+
+Record _segments_for_overlay(const Record& segments) {
+    Record out = Record::array();
+    for (const Record& s : segments) {
+        Record rec = Record::object();
+        for (const char* key : {"i", "j", "L", "QLs", "Dmm"})
+            rec[key] = s.is_object() && s.contains(key) ? s[key] : Record();
+        out.push_back(std::move(rec));
+    }
+    return out;
+}
+
+std::string overlay_label_text(const Record& rec) {
+    return fmt::format("L={:.2f} m | Q={:.2f} L/s | D={:.0f} mm", real_field(rec, "L"),
+                       real_field(rec, "QLs"), real_field(rec, "Dmm"));
+}
+
+NodeCenters _centers(const Record& items) {
+    NodeCenters centers;
+    for (const auto& [id, centre] : node_circles(items, true))
+        centers[id] = centre;
+    return centers;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "core/record.h"
+#include "hydraulics/fittings.h"
+#include "hydraulics/segment.h"
+#include "project/drawing_document.h"
+#include "project/fluid_frame.h"
+#include "project/project_file.h"
+
+// A project as the window and the command-line tool hold it while they work on it: the fluid
+// frame kept as its texts, from which the file's fluid settings are made.
+namespace vantrel {
+
+struct ProjectState {
+    std::string project_name;
+    Record drawing_state;  // null: no drawing
+    Record segments = Record::array();
+    NodeElevations node_elevations;
+    FluidTexts fluid;
+    bool operator==(const ProjectState&) const = default;
+};
+
+// A loaded file's members in a project: the fitting tables merge the file's, and the file's
+// fluid settings are written over `frame` (members it lacks keep their text).
+ProjectState project_state_from_file(const LoadedProject& file, const FluidTexts& frame,
+                                     FittingTables& tables);
+
+// The model a project file is written from.
+ProjectModel project_model(const ProjectState& state);
+
+// The whole project file text.
+std::string project_file_text(const ProjectState& state, const FittingTables& tables);
+
+// Every node circle of the drawing that has no elevation yet gets 0.0; the node ids, ascending.
+NodeCenters add_node_elevations(ProjectState& state);
+
+// Totals of the segments with the frame's residual pressure.
+SegmentTotals project_totals(const ProjectState& state);
+
+}  // namespace vantrel

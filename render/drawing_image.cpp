@@ -1,0 +1,182 @@
+#include "render/drawing_image.h"
+
+#include <algorithm>
+#include <string>
+
+#include <QColor>
+#include <QDirIterator>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include "core/error.h"
+#include "core/file_io.h"
+#include "project/drawing_document.h"
+
+namespace vantrel {
+
+namespace {
+
+const QColor kPlaceholderGrey(60, 60, 60);
+
+void require_gui() {
+    // Without a QGuiApplication, Qt's font database aborts the process at the first text.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw Error("drawing text needs a running QGuiApplication");
+}
+
+// The TrueType file the drawings' texts were designed with, looked up once per process and
+// registered with each application instance that asks for it.
+QFont item_text_font() {
+    static const QString path = find_font_file("arial.ttf", system_font_folders());
+    static const QCoreApplication* registered_for = nullptr;
+    static QString family;
+    if (!path.isEmpty() && registered_for != QCoreApplication::instance()) {
+        registered_for = QCoreApplication::instance();
+        const int id = QFontDatabase::addApplicationFont(path);
+        family = id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    QFont font = family.isEmpty() ? QGuiApplication::font() : QFont(family);
+    font.setPixelSize(14);
+    return font;
+}
+
+// A colour exactly as stored: names, #rgb and #rrggbb; anything Qt does not read fails.
+QColor colour_of(const Record& value) {
+    if (!value.is_string()) throw Error("a drawing colour is not a text: " + value.dump());
+    const std::string& text = value.get_ref<const std::string&>();
+    const QColor c = QColor::fromString(QString::fromStdString(text));
+    if (!c.isValid()) throw Error("unknown colour \"" + text + "\"");
+    return c;
+}
+
+// A fill or outline colour; absent, none or empty gives none.
+std::optional<QColor> optional_colour(const Record& item, const char* key) {
+    const auto it = item.find(key);
+    if (it == item.end() || it->is_null() ||
+        (it->is_string() && it->get_ref<const std::string&>().empty()))
+        return std::nullopt;
+    return colour_of(*it);
+}
+
+double width_of(const Record& item, double fallback) {
+    const auto it = item.find("width");
+    return it == item.end() ? fallback : to_real(*it, "width");
+}
+
+QString text_of(const Record& item) {
+    const auto it = item.find("text");
+    if (it == item.end()) return {};
+    return QString::fromStdString(value_text(*it));
+}
+
+QImage blank_image(int out_w, int out_h) {
+    if (out_w <= 0 || out_h <= 0)
+        throw Error("the image size must be positive, not " + std::to_string(out_w) + " x " +
+                    std::to_string(out_h));
+    QImage image(out_w, out_h, QImage::Format_RGB32);
+    if (image.isNull())
+        throw Error("no memory for an image of " + std::to_string(out_w) + " x " +
+                    std::to_string(out_h) + " pixels");
+    image.fill(Qt::white);
+    return image;
+}
+
+QImage placeholder(int out_w, int out_h, const QString& text) {
+    QImage image = blank_image(out_w, out_h);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(QGuiApplication::font());
+    p.setPen(kPlaceholderGrey);
+    p.drawText(QRectF(20, 20, out_w, out_h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    return image;
+}
+
+}  // namespace
+
+QStringList system_font_folders() {
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << data + "/fonts";
+    folders.removeDuplicates();
+    return folders;
+}
+
+QString find_font_file(const QString& file_name, const QStringList& folders) {
+    for (const QString& folder : folders) {
+        // Symlinked folders are not followed: a loop among them would never end.
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileName().compare(file_name, Qt::CaseInsensitive) == 0) return it.filePath();
+        }
+    }
+    return {};
+}
+
+QImage render_state_image(const Record& state, int out_w, int out_h) {
+    require_gui();
+    if (!has_drawing(state)) return placeholder(out_w, out_h, "No drawing state available");
+    const Record& items = drawing_items(state);
+    if (items.empty()) return placeholder(out_w, out_h, "Empty drawing");
+
+    const Box box = _bbox(items).value_or(Box{0.0, 0.0, double(out_w), double(out_h)});
+    const FitTransform t = fit_to_box(box, out_w, out_h, 20.0);
+    // Wider strokes than this cover the same pixels; the cap keeps the stroker's work bounded.
+    const int max_pen = 4 * (out_w + out_h);
+    auto pen_width = [&](double w) { return std::min(t.width(w), max_pen); };
+
+    QImage image = blank_image(out_w, out_h);
+    QPainter p(&image);
+    // Shapes unsmoothed, so a stroke of width w covers exactly w pixels; texts smoothed.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QFont font = item_text_font();
+    p.setFont(font);
+
+    for (const Record& item : items) {
+        const auto type_it = item.find("type");
+        if (type_it == item.end() || !type_it->is_string())
+            continue;  // _bbox refused a missing one
+        const std::string& type = type_it->get_ref<const std::string&>();
+        if (type == "line") {
+            const std::vector<double> c = item_coords(item, 4);
+            p.setPen(QPen(Qt::black, pen_width(width_of(item, 2.0)), Qt::SolidLine, Qt::FlatCap));
+            p.setBrush(Qt::NoBrush);
+            const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
+            p.drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
+        } else if (type == "oval" || type == "rectangle") {
+            const std::vector<double> c = item_coords(item, 4);
+            const std::optional<QColor> fill = optional_colour(item, "fill");
+            const QColor outline = optional_colour(item, "outline").value_or(QColor(Qt::black));
+            p.setPen(QPen(outline, pen_width(width_of(item, 1.0)), Qt::SolidLine, Qt::SquareCap,
+                          Qt::MiterJoin));
+            p.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
+            const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
+            const QRectF r = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
+            if (type == "oval")
+                p.drawEllipse(r);
+            else
+                p.drawRect(r);
+        } else if (type == "text") {
+            const std::vector<double> c = item_coords(item, 2);
+            const auto fill = item.find("fill");
+            p.setPen(fill == item.end() ? QColor(Qt::black) : colour_of(*fill));
+            const Point at = t.map(c[0], c[1]);
+            p.drawText(QRectF(at.x, at.y, 0, 0), Qt::AlignCenter | Qt::TextDontClip, text_of(item));
+        }
+    }
+    return image;
+}
+
+void _render_state_to_png(const Record& state, const QString& path, int out_w, int out_h) {
+    const QImage image = render_state_image(state, out_w, out_h);
+    AtomicFile file(path);
+    if (!image.save(&file.device(), "PNG")) file.fail(file.device().errorString());
+    file.commit();
+}
+
+}  // namespace vantrel

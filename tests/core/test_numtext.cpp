@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/error.h"
+#include "core/numtext.h"
+#include "core/record.h"
+
+namespace vantrel {
+namespace {
+
+TEST(PlainText, ShortestRoundTripWithPythonStyleForms) {
+    const std::pair<double, const char*> cases[] = {
+        {0.045, "0.045"},
+        {20.0, "20.0"},
+        {101.325, "101.325"},
+        {1e-05, "1e-05"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {0.0001, "0.0001"},
+        {-2.5, "-2.5"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.5e-7, "1.5e-07"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123456789.125, "123456789.125"},
+        {2.5e300, "2.5e+300"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(plain_text(value), text) << text;
+}
+
+TEST(PlainText, ReadsBackExactly) {
+    for (double v : {0.1, 1.0 / 3.0, 998.2071504679284, 5e-324, 1.7976931348623157e308}) {
+        EXPECT_EQ(read_real(plain_text(v)), v);
+    }
+}
+
+TEST(ReadReal, AcceptsNumbersAsEngineersTypeThem) {
+    const std::pair<const char*, double> cases[] = {
+        {"12", 12.0},
+        {" 1.5 ", 1.5},
+        {"-.5", -0.5},
+        {"12.", 12.0},
+        {"+7", 7.0},
+        {"1e5", 1e5},
+        {"2.5E-3", 2.5e-3},
+        {"1_000.5", 1000.5},
+        {"١٢", 12.0},  // Arabic-Indic digits read by their values
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"1e-400", 0.0},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(read_real(text), value) << text;
+}
+
+TEST(ReadReal, RefusesPartialAndForeignTexts) {
+    for (const char* text : {"", " ", "-", ".", "-.", "+", "1.2.3", "1e", "e5", "1,5", "12 m", "_1",
+                             "1__0", "nan", "inf", "0x10", "1e5.0"}) {
+        try {
+            read_real(text);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("could not convert string to float: '") + text + "'");
+        }
+    }
+}
+
+TEST(ReadInt, WholeNumbersOnly) {
+    EXPECT_EQ(read_int(" 12 "), 12);
+    EXPECT_EQ(read_int("-3"), -3);
+    EXPECT_EQ(read_int("007"), 7);
+    for (const char* text : {"", "1.0", "a", "1e3", "99999999999999999999"})
+        EXPECT_THROW(read_int(text), Error) << text;
+}
+
+TEST(EntryPatterns, SignedAndUnsignedRules) {
+    struct Case {
+        const char* text;
+        bool signed_ok;
+        bool unsigned_ok;
+    };
+    const Case cases[] = {
+        {"", true, false},      {"-", true, false},   {".", true, true},
+        {"-.", true, false},    {"+", false, false},  {"+.", false, false},
+        {"+1", false, true},    {"+.5", false, true}, {"1", true, true},
+        {"12.", true, true},    {"1.25", true, true}, {".5", true, true},
+        {"-1.5", true, false},  {"-.5", true, false}, {"1.2.3", false, false},
+        {"--1", false, false},  {"1-", false, false}, {"1e5", false, false},
+        {"1,5", false, false},  {" 1", false, false}, {"1 ", false, false},
+        {"12\n", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matches_whole(NUM_RE, c.text), c.signed_ok) << "'" << c.text << "'";
+        EXPECT_EQ(matches_whole(NUM_POS, c.text), c.unsigned_ok) << "'" << c.text << "'";
+    }
+}
+
+TEST(RecordReaders, NumbersCountsAndMissingFields) {
+    const Record rec = {{"a", 2}, {"b", "3.5"}, {"c", "x"}, {"count", 2.9}, {"d", nullptr}};
+    EXPECT_EQ(real_field(rec, "a"), 2.0);
+    EXPECT_EQ(real_field(rec, "b"), 3.5);
+    EXPECT_THROW(real_field(rec, "c"), Error);
+    EXPECT_THROW(real_field(rec, "d"), Error);
+    EXPECT_THROW(real_field(rec, "zz"), Error);
+    EXPECT_EQ(count_field(rec), 2);  // truncated toward zero
+    EXPECT_EQ(count_field(Record{{"count", -1.5}}), -1);
+    EXPECT_EQ(count_field(Record::object()), 1);  // absent counts as one
+    EXPECT_THROW(count_field(Record{{"count", "two"}}), Error);
+    EXPECT_THROW(count_field(Record{{"count", 1e300}}), Error);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -122,8 +122,9 @@ void MainApp::_show_fittings_legend() {
 
     QStringList lines;
     for (const char* code : {"e90", "e45", "tb", "ts", "cp", "gv", "bv", "cv"}) {
-        const auto it = tables.codebook.find(code);
-        if (it != tables.codebook.end())
+        const Record& codebook = doc_->tables().codebook;
+        const auto it = codebook.find(code);
+        if (it != codebook.end())
             lines << QString("%1 : %2").arg(code, QString::fromStdString(value_text(*it)));
     }
     auto* codes = new QLabel(lines.join('\n'), legend);

@@ -34,15 +34,7 @@ void MainApp::import_dxf_file(double tol, const std::vector<std::string>& layer_
         return;
     }
     const size_t count = drawing_items(state).size();
-    current_state = std::move(state);
-    try {
-        _refresh_nodes();
-    } catch (const std::exception&) {
-    }
-    try {
-        _render_preview();
-    } catch (const std::exception&) {
-    }
+    doc_->change("Import DXF", drawing_change(std::move(state)));
     dialogs().info(this, "Imported", QString("imported %1 item.").arg(count));
 }
 

@@ -107,7 +107,7 @@ void MainApp::set_fluid_texts(const FluidTexts& t) {
 }
 
 Record MainApp::_get_fluid_settings() const {
-    return vantrel::_get_fluid_settings(fluid_texts());
+    return vantrel::_get_fluid_settings(doc_->state().fluid);
 }
 
 void MainApp::_wire_props_live_update() {
@@ -115,17 +115,29 @@ void MainApp::_wire_props_live_update() {
     props_wired_ = true;
     connect(cb_fluid, &ChoiceBox::chosen, this, [this] { _upd(); });
     connect(cb_material, &ChoiceBox::chosen, this, [this] { _on_mat_changed(); });
-    for (ValidatedEntry* e : {ent_P_kPa, ent_T_C, ent_P_res_bar, ent_eps_header})
-        connect(e, &ValidatedEntry::key_released, this, [this] { _upd(); });
+    int merge_id = ProjectDocument::FluidTyping;
+    for (ValidatedEntry* e : {ent_P_kPa, ent_T_C, ent_P_res_bar, ent_eps_header}) {
+        connect(e, &ValidatedEntry::key_released, this, [this, merge_id] { _upd(merge_id); });
+        ++merge_id;
+    }
 }
 
-void MainApp::_upd() {
+void MainApp::_upd(int merge_id) {
+    const QString step = "Change Fluid";
+    const FluidTexts texts = fluid_texts();
     try {
         const PropertyTriple p = _compute_fluid_props();
+        Record segments = doc_->state().segments;
         apply_fluid_to_segments(segments, p);
-        _recalc_all_segments();
+        std::string failure;
+        segments = recalculated(std::move(segments), doc_->state().node_elevations, &failure);
+        doc_->change(step, {.segments = std::move(segments), .fluid = texts}, merge_id);
     } catch (const std::exception&) {
-        // The failure has been shown where one is shown; the live update just stops.
+        // The failure has been shown where one is shown; the live update just stops, while
+        // the frame's texts are kept for the file and the totals stay as they were.
+        update_stopped_ = true;
+        doc_->change(step, {.fluid = texts}, merge_id);
+        update_stopped_ = false;
     }
 }
 

@@ -5,22 +5,25 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/segment_table_model.h"
 #include "app/widgets.h"
 #include "core/resources.h"
+#include "project/project_state.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
 
 MainApp::MainApp(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(std::move(dialogs)) {
+    : QMainWindow(parent), dialogs_(std::move(dialogs)), doc_(new ProjectDocument(this)) {
     setObjectName("MainApp");
     setWindowTitle("Vantrel");
     resize(1300, 820);
     _build_ui();
+    connect_views();
     const QIcon icon(asset_path("logo.ico"));
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
 }
@@ -89,6 +92,101 @@ QWidget* MainApp::build_project_name_row(QWidget* parent) {
     layout->addWidget(label);
     layout->addWidget(project_name, 1);
     return row;
+}
+
+void MainApp::connect_views() {
+    // A failure while a view is rebuilt must not leave the slot: the model is in place and the
+    // view shows what it could.
+    auto guarded = [](auto step) {
+        return [step] {
+            try {
+                step();
+            } catch (const std::exception&) {
+            }
+        };
+    };
+    connect(doc_, &ProjectDocument::drawingChanged, this,
+            guarded([this] { on_drawing_changed(); }));
+    connect(doc_, &ProjectDocument::segmentsChanged, this,
+            guarded([this] { on_segments_changed(); }));
+    connect(doc_, &ProjectDocument::fluidChanged, this, guarded([this] { on_fluid_changed(); }));
+    connect(doc_, &ProjectDocument::nameChanged, this, guarded([this] { on_name_changed(); }));
+    connect(doc_, &ProjectDocument::fileChanged, this,
+            guarded([this] { update_title_from_name(); }));
+    connect(project_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (syncing_views_) return;
+        doc_->change("Rename Project", {.project_name = text.toStdString()},
+                     ProjectDocument::NameTyping);
+    });
+}
+
+void MainApp::on_drawing_changed() {
+    try {
+        _render_preview();
+    } catch (const std::exception&) {
+    }
+    _refresh_nodes();
+}
+
+void MainApp::on_segments_changed() {
+    try {
+        _refresh_table();
+    } catch (const std::exception&) {
+    }
+    try {
+        _render_preview();
+    } catch (const std::exception&) {
+    }
+    if (!(shown_elevations_ == doc_->state().node_elevations)) _sync_elev_entries();
+}
+
+void MainApp::on_fluid_changed() {
+    const FluidTexts& t = doc_->state().fluid;
+    if (!(fluid_texts() == t)) {  // an undo, a redo, a load: the frame shows the texts again
+        syncing_views_ = true;
+        set_fluid_texts(t);
+        syncing_views_ = false;
+        try {
+            lbl_props->setText(
+                QString::fromStdString(property_label_text(vantrel::_compute_fluid_props(t))));
+        } catch (const std::exception&) {
+        }
+    }
+    if (!update_stopped_) _update_totals();  // the residual pressure is part of them
+}
+
+void MainApp::on_name_changed() {
+    const QString name = QString::fromStdString(doc_->state().project_name);
+    if (project_name->text() == name) return;
+    syncing_views_ = true;
+    project_name->tk_clear();
+    project_name->tk_insert(0, name);
+    syncing_views_ = false;
+}
+
+ProjectChange MainApp::drawing_change(Record state) const {
+    ProjectState next;
+    next.drawing_state = std::move(state);
+    next.node_elevations = doc_->state().node_elevations;
+    try {
+        add_node_elevations(next);
+    } catch (const std::exception&) {
+        // A malformed item: the nodes before it have theirs.
+    }
+    return {.drawing_state = std::move(next.drawing_state),
+            .node_elevations = std::move(next.node_elevations)};
+}
+
+Record MainApp::recalculated(Record segments, const NodeElevations& elevations,
+                             std::string* failure) {
+    try {
+        for (Record& s : segments)
+            _recalc_segment_inplace(s, elevations, doc_->tables());
+    } catch (const std::exception& e) {
+        if (!failure) throw;
+        *failure = e.what();
+    }
+    return segments;
 }
 
 void MainApp::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "app/project_document.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/segment.h"
 #include "project/drawing_document.h"
@@ -37,13 +38,10 @@ class MainApp : public QMainWindow {
     // Resource files: the packaged location when there is one, else the working directory.
     static QString asset_path(const QString& rel_path);
 
-    // Project model.
-    Record current_state;  // null: no drawing
+    // The project: its state, the fitting tables and the undo history.
+    ProjectDocument& document() { return *doc_; }
     const std::pair<int, int> editor_canvas_size{1500, 600};
-    NodeCenters nodes;
-    Record segments = Record::array();
-    NodeElevations node_elevations;
-    FittingTables tables = FittingTables::builtin();
+    NodeCenters nodes;  // the drawing's nodes, as the node lists show them
 
     // Fluid frame.
     ChoiceBox* cb_fluid = nullptr;
@@ -94,7 +92,8 @@ class MainApp : public QMainWindow {
     void _sync_eps_entry();
     Record _get_fluid_settings() const;
     void _wire_props_live_update();
-    void _upd();
+    // `merge_id`: keystrokes in one entry are one undo step.
+    void _upd(int merge_id = ProjectDocument::NoMerge);
     void _on_mat_changed();
 
     // Segment editing.
@@ -131,6 +130,18 @@ class MainApp : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The views follow the document.
+    void connect_views();
+    void on_drawing_changed();
+    void on_segments_changed();
+    void on_fluid_changed();
+    void on_name_changed();
+    // A new drawing with an elevation of 0.0 for each of its nodes that had none.
+    ProjectChange drawing_change(Record state) const;
+    // The segments recomputed in order; the first that fails stops it and its message is
+    // kept in `failure`, the records before it recomputed.
+    Record recalculated(Record segments, const NodeElevations& elevations,
+                        std::string* failure = nullptr);
     void _build_ui();
     void _build_menubar();
     QWidget* build_fluid_frame(QWidget* parent);
@@ -147,6 +158,10 @@ class MainApp : public QMainWindow {
     static void write_entry(ValidatedEntry& entry, const std::string& text);
 
     std::shared_ptr<Dialogs> dialogs_;
+    ProjectDocument* doc_ = nullptr;
+    NodeElevations shown_elevations_;  // what the elevation entries were last synced with
+    bool syncing_views_ = false;       // views being written from the document
+    bool update_stopped_ = false;      // a live update that failed keeps the totals
     SegmentTableModel* table_model_ = nullptr;
     QSpinBox* overlay_spin_ = nullptr;
     bool props_wired_ = false;

@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QUndoStack>
 
 #include "app/main_app.h"
 
@@ -30,6 +31,24 @@ void MainApp::_build_menubar() {
     add(file, "Save PDF Report…", "", [this] { save_pdf_report(); });
     file->addSeparator();
     add(file, "Exit", "", [] { QApplication::exit(0); });
+
+    // Undo and Redo name the step they take back or do again ("Undo Clear Segments").
+    QMenu* edit = menuBar()->addMenu("Edit");
+    edit->setObjectName("menu_edit");
+    edit->setTearOffEnabled(false);
+    QUndoStack& history = doc_->undo_stack();
+    QAction* undo = history.createUndoAction(this, "Undo");
+    undo->setObjectName("Undo");
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = history.createRedoAction(this, "Redo");
+    redo->setObjectName("Redo");
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        edit->addAction(action);
+        addAction(action);  // the keys work with the menu closed
+    }
 
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("menu_help");

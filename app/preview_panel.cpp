@@ -103,7 +103,8 @@ void MainApp::_on_preview_overlay_changed(const QString& text) {
 
 void MainApp::_render_preview() {
     // The label's offset, font size and margins are preview pixels: they do not scale.
-    render_drawing(*preview, current_state, segments, preview_w, preview_h, 10,
+    render_drawing(*preview, doc_->state().drawing_state, doc_->state().segments, preview_w,
+                   preview_h, 10,
                    {.font_size = overlay_preview_size, .margin_x = 3, .margin_y = 2, .tags = {}});
 }
 

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "project/project_file.h"
+#include "project/project_state.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
@@ -21,29 +22,29 @@ void MainApp::update_title_from_name() {
 }
 
 bool MainApp::save_json_to_file() {
-    if (!has_drawing(current_state)) {
+    if (!has_drawing(doc_->state().drawing_state)) {
         dialogs().info(this, "Nothing to save", "No Drawing to Save.");
         return false;
     }
+    // A text the live update did not see (pasted with the mouse) is saved as shown.
+    doc_->change("Change Fluid", {.fluid = fluid_texts()});
     bool saved = false;
     try {
-        ProjectModel model;
-        model.project_name = project_name->text().toStdString();
-        model.drawing_state = current_state;
-        model.segments = segments;
-        model.node_elevations = node_elevations;
-        model.fluid_settings = _get_fluid_settings();
-        const std::string text = write_project_text(build_project_record(model, tables));
+        const std::string text = project_file_text(doc_->state(), doc_->tables());
         const auto path = dialogs().save_file(this, "Save File", kProjectFilter, ".nwk",
                                               "Vantrel " + project_name->text() + ".nwk");
-        if (!path) return false;
+        if (!path) {
+            update_title_from_name();
+            return false;
+        }
         save_file_atomic(path->toStdString(), text);
+        doc_->mark_saved(*path);
         dialogs().info(this, "Saved", "Project Saved.");
         saved = true;
     } catch (const std::exception& e) {
         dialogs().error(this, "Error", QString::fromStdString(e.what()));
+        update_title_from_name();
     }
-    update_title_from_name();
     return saved;
 }
 
@@ -66,36 +67,15 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
         return;
     }
 
-    project_name->tk_clear();
-    project_name->tk_insert(0, QString::fromStdString(file.project_name));
-    update_title_from_name();
-    current_state = file.drawing_state;
-    segments = file.segments;
-    node_elevations = file.node_elevations;
-    tables.merge(file.codebook, file.table_nps);
-
+    ProjectState state = project_state_from_file(file, fluid_texts(), doc_->tables());
     try {
-        set_fluid_texts(apply_fluid_settings(fluid_texts(), file.fluid_settings));
+        add_node_elevations(state);
     } catch (const std::exception&) {
     }
-
-    try {
-        _render_preview();
-    } catch (const std::exception&) {
-    }
-    try {
-        _refresh_nodes();
-    } catch (const std::exception&) {
-    }
-    try {
-        _recalc_all_segments();
-    } catch (const std::exception&) {
-        // Show the loaded records all the same rather than the previous project's rows.
-        try {
-            _refresh_table();
-        } catch (const std::exception&) {
-        }
-    }
+    // Shown even when a record cannot be recomputed, rather than the previous project's rows.
+    std::string failure;
+    state.segments = recalculated(std::move(state.segments), state.node_elevations, &failure);
+    doc_->reset(std::move(state), path);
     try {
         _compute_fluid_props();
     } catch (const std::exception&) {

@@ -11,6 +11,7 @@
 #include "app/widgets.h"
 #include "core/error.h"
 #include "core/numtext.h"
+#include "project/project_state.h"
 #include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
 
@@ -68,14 +69,13 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
 
 void MainApp::_refresh_nodes() {
     nodes.clear();
-    if (!has_drawing(current_state)) {
+    const Record& drawing = doc_->state().drawing_state;
+    if (!has_drawing(drawing)) {
         _update_node_lists();
         return;
     }
-    for (const auto& [id, centre] : node_circles(drawing_items(current_state), true)) {
+    for (const auto& [id, centre] : node_circles(drawing_items(drawing), true))
         nodes[id] = centre;
-        if (!node_elevations.find(id)) node_elevations.set(id, 0.0);
-    }
     _update_node_lists();
     _sync_elev_entries();
 }
@@ -89,6 +89,8 @@ void MainApp::_update_node_lists() {
 }
 
 void MainApp::_sync_elev_entries() {
+    const NodeElevations& node_elevations = doc_->state().node_elevations;
+    shown_elevations_ = node_elevations;
     for (auto [box, entry] : {std::pair{cb_start, ent_zi}, std::pair{cb_end, ent_zj}}) {
         try {
             const std::int64_t id = read_node_id(box->text());
@@ -102,6 +104,7 @@ void MainApp::_sync_elev_entries() {
 }
 
 void MainApp::add_or_update_segment() {
+    const QString step = "Add/Update Segment";
     std::int64_t i = 0, j = 0;
     double L = 0, Dmm = 0, QLs = 0;
     PropertyTriple props;
@@ -120,20 +123,27 @@ void MainApp::add_or_update_segment() {
         dialogs().warning(this, "Input", "Choose two different nodes");
         return;
     }
+    // The elevations typed are kept even when the segment is then refused.
+    NodeElevations elevations = doc_->state().node_elevations;
     const std::string zi = trimmed(ent_zi->text().toStdString());
     const std::string zj = trimmed(ent_zj->text().toStdString());
     for (auto [text, node, message] :
          {std::tuple{&zi, i, "z_i is invalid"}, std::tuple{&zj, j, "z_j is invalid"}}) {
         if (text->empty()) continue;
         try {
-            node_elevations.set(node, read_real(*text));
+            elevations.set(node, read_real(*text));
         } catch (const std::exception&) {
+            doc_->change(step, {.node_elevations = elevations});
             dialogs().warning(this, "Elevation", message);
             return;
         }
     }
-    _sync_elev_entries();
+    auto keep_elevations = [&] {
+        doc_->change(step, {.node_elevations = elevations});
+        _sync_elev_entries();
+    };
 
+    const FittingTables& tables = doc_->tables();
     const std::string nps = _nps_from_dmm(Dmm);
     Record fittings = Record::array();
     const std::string fit_text = trimmed(ent_fit_short->text().toStdString());
@@ -142,6 +152,7 @@ void MainApp::add_or_update_segment() {
             fittings =
                 _expand_manual_short_codes(tables, _parse_short_codes(tables, fit_text), nps);
         } catch (const std::exception& e) {
+            keep_elevations();
             dialogs().error(this, "Fitting codes error", QString::fromStdString(e.what()));
             return;
         }
@@ -149,14 +160,16 @@ void MainApp::add_or_update_segment() {
     Record rec;
     try {
         rec = _compute_segment(i, j, L, Dmm, QLs, props.rho, props.mu, props.epsmm, fittings, nps,
-                               node_elevations, tables);
+                               elevations, tables);
     } catch (const std::exception& e) {
         // A length or diameter of 0 passes the entries' rule; say why nothing was stored.
+        keep_elevations();
         dialogs().warning(this, "Input error", QString::fromStdString(e.what()));
         return;
     }
     rec["fit_short_raw"] = trimmed(ent_fit_short->text().toStdString());
 
+    Record segments = doc_->state().segments;
     auto same = std::find_if(segments.begin(), segments.end(), [&](const Record& s) {
         return s.is_object() && s.value("i", Record()) == Record(i) &&
                s.value("j", Record()) == Record(j);
@@ -165,17 +178,18 @@ void MainApp::add_or_update_segment() {
         *same = std::move(rec);
     else
         segments.push_back(std::move(rec));
-    try {
-        _recalc_all_segments();
-    } catch (const std::exception& e) {
-        // An older record (a loaded one) that cannot be recomputed: name the reason.
-        dialogs().warning(this, "Input error", QString::fromStdString(e.what()));
-    }
+    std::string failure;
+    segments = recalculated(std::move(segments), elevations, &failure);
+    doc_->change(step, {.segments = std::move(segments), .node_elevations = elevations});
+    _sync_elev_entries();
+    // An older record (a loaded one) that cannot be recomputed: name the reason.
+    if (!failure.empty()) dialogs().warning(this, "Input error", QString::fromStdString(failure));
 }
 
 void MainApp::delete_selected_segment() {
     const QModelIndexList rows = tree->selectionModel()->selectedRows();
     if (rows.isEmpty()) return;
+    Record segments = doc_->state().segments;
     for (const QModelIndex& row : rows) {
         std::int64_t i = 0, j = 0;
         try {
@@ -191,24 +205,21 @@ void MainApp::delete_selected_segment() {
                 kept.push_back(std::move(s));
         segments = std::move(kept);
     }
-    _refresh_table();
-    _render_preview();
+    doc_->change("Delete Selected", {.segments = std::move(segments)});
 }
 
 void MainApp::clear_segments() {
-    segments = Record::array();
-    _refresh_table();
-    _render_preview();
+    doc_->change("Clear Segments", {.segments = Record::array()});
 }
 
 void MainApp::new_project() {
     if (!dialogs().ask_yes_no(this, "New Project", "Create New Project")) return;
-    current_state = Record();
-    nodes.clear();
-    segments = Record::array();
-    node_elevations.clear();
+    FluidTexts defaults;
+    sync_eps_text(defaults);
+    ProjectState fresh;
+    fresh.fluid = defaults;
+    doc_->reset(std::move(fresh));  // the fitting tables stay as they are
     preview->delete_all();
-    project_name->tk_clear();
     cb_start->set_text("");
     cb_end->set_text("");
     for (ValidatedEntry* e : {ent_zi, ent_zj, ent_L, ent_Dmm, ent_QLs, ent_fit_short}) {
@@ -217,17 +228,9 @@ void MainApp::new_project() {
         e->set_validate_mode("all");
     }
     try {
-        FluidTexts defaults;
-        sync_eps_text(defaults);
-        set_fluid_texts(defaults);
         _compute_fluid_props();
     } catch (const std::exception&) {
         // A failed computation has shown its own box.
-    }
-    _refresh_table();
-    try {
-        _refresh_nodes();
-    } catch (const std::exception&) {
     }
     _sync_elev_entries();
     dialogs().info(this, "New", "New project created");

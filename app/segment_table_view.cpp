@@ -10,6 +10,8 @@
 #include "app/choice_box.h"
 #include "app/main_app.h"
 #include "app/segment_table_model.h"
+#include "core/error.h"
+#include "project/project_state.h"
 #include "project/segment_table.h"
 #include "ui/validated_entry.h"
 
@@ -107,13 +109,14 @@ QWidget* MainApp::build_totals_row(QWidget* parent) {
 }
 
 void MainApp::_recalc_all_segments() {
-    for (Record& s : segments)
-        _recalc_segment_inplace(s, node_elevations, tables);
-    _refresh_table();
-    _render_preview();
+    std::string failure;
+    Record segments = recalculated(doc_->state().segments, doc_->state().node_elevations, &failure);
+    doc_->change("Recalculate", {.segments = std::move(segments)});
+    if (!failure.empty()) throw Error(failure);
 }
 
 void MainApp::_refresh_table() {
+    const Record& segments = doc_->state().segments;
     std::vector<SegmentTableModel::Row> rows;
     rows.reserve(segments.size());
     try {
@@ -133,8 +136,7 @@ void MainApp::_refresh_table() {
 }
 
 void MainApp::_update_totals() {
-    const SegmentTotals t =
-        segment_totals(segments, residual_pressure_bar(ent_P_res_bar->text().toStdString()));
+    const SegmentTotals t = project_totals(doc_->state());
     const auto texts = totals_row_texts(t);
     const std::array<QLabel*, 7> order = {
         lbl_total_dp_fric, lbl_total_dp_static, lbl_total_dp_total, lbl_grand_total_p,

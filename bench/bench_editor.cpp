@@ -10,8 +10,8 @@
 
 #include "app/main_app.h"
 #include "bench/silent_dialogs.h"
-#include "project/drawing_document.h"
 #include "editor/drawing_editor.h"
+#include "project/drawing_document.h"
 #include "ui/dialogs.h"
 
 namespace vantrel {
@@ -180,8 +180,8 @@ BENCHMARK(BM_PreviewCanvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // every change, then painted.
 void BM_MainWindowPreview(benchmark::State& state) {
     MainApp app(std::make_shared<SilentDialogs>());
-    app.current_state = big_drawing(true);
-    app.segments = segments_between_nodes(true);
+    app.document().change(
+        "", {.drawing_state = big_drawing(true), .segments = segments_between_nodes(true)});
     QImage img(app.preview->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         app._render_preview();

@@ -18,15 +18,19 @@ void BM_PressureKeyRelease(benchmark::State& state) {
     MainApp app(std::make_shared<SilentDialogs>());
     app.show();
     const int n = static_cast<int>(state.range(0));
+    const FittingTables& tables = app.document().tables();
     const Record fits =
-        _expand_manual_short_codes(app.tables, _parse_short_codes(app.tables, "e90x2, gv"), "2");
+        _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2, gv"), "2");
+    NodeElevations elevations;
+    Record segments = Record::array();
     for (int k = 0; k < n; ++k) {
-        app.node_elevations.set(k + 1, 0.1 * k);
+        elevations.set(k + 1, 0.1 * k);
         Record s = _compute_segment(k + 1, k + 2, 10.0 + k % 7, 50, 2.0, 998.2, 0.001, 0.0015, fits,
-                                    "2", app.node_elevations, app.tables);
+                                    "2", elevations, tables);
         s["fit_short_raw"] = "e90x2, gv";
-        app.segments.push_back(std::move(s));
+        segments.push_back(std::move(s));
     }
+    app.document().change("", {.segments = std::move(segments), .node_elevations = elevations});
     app._recalc_all_segments();
     QCoreApplication::processEvents();
     app.ent_P_kPa->setFocus();
@@ -39,9 +43,13 @@ void BM_PressureKeyRelease(benchmark::State& state) {
 // The live update's steps on their own, without painting: where the time of a key goes.
 void BM_LiveUpdateSteps(benchmark::State& state) {
     MainApp app(std::make_shared<SilentDialogs>());
+    const FittingTables& tables = app.document().tables();
+    const NodeElevations elevations;
+    Record segments = Record::array();
     for (int k = 0; k < 1000; ++k)
-        app.segments.push_back(_compute_segment(k + 1, k + 2, 10.0, 50, 2.0, 998.2, 0.001, 0.0015,
-                                                Record(), "2", app.node_elevations, app.tables));
+        segments.push_back(_compute_segment(k + 1, k + 2, 10.0, 50, 2.0, 998.2, 0.001, 0.0015,
+                                            Record(), "2", elevations, tables));
+    app.document().change("", {.segments = segments});
     const char* labels[] = {"fluid properties", "recompute 1000", "table and totals",
                             "whole update"};
     state.SetLabel(labels[state.range(0)]);
@@ -51,8 +59,8 @@ void BM_LiveUpdateSteps(benchmark::State& state) {
                 app._compute_fluid_props();
                 break;
             case 1:
-                for (Record& s : app.segments)
-                    _recalc_segment_inplace(s, app.node_elevations, app.tables);
+                for (Record& s : segments)
+                    _recalc_segment_inplace(s, elevations, tables);
                 break;
             case 2:
                 app._refresh_table();

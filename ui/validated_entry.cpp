@@ -264,6 +264,18 @@ void ValidatedEntry::set_caret(const Caret& c) {
         setSelection(c.selection_start, c.selection_length);
 }
 
+bool ValidatedEntry::event(QEvent* event) {
+    // The entry keeps no history of its own (a restored text would bypass the rule): the
+    // undo keys are left to the window's shortcuts, which undo the project's last change.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y))
+            return false;
+    }
+    return QLineEdit::event(event);
+}
+
 // The same tests in the same order as QLineEdit's own key handling, so that every key keeps
 // its usual meaning; only the edits go through the validator.
 bool ValidatedEntry::handle_editing_key(QKeyEvent* e) {

@@ -35,8 +35,7 @@ void AppTest::give_drawing(std::initializer_list<int> ids) {
                          {"tags", {"node", tag}}});
         x += 100;
     }
-    app->current_state = Record{{"items", items}};
-    app->_refresh_nodes();
+    app->_on_editor_save(Record{{"items", items}});
 }
 
 void AppTest::choose(ChoiceBox* box, const QString& text) {

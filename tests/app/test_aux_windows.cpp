@@ -98,7 +98,7 @@ TEST_F(AuxWindowsTest, HelpOpensTheDocumentOrSaysWhy) {
 TEST_F(AuxWindowsTest, LegendListsTheCodebookAsHeldNow) {
     QPushButton* question = app->findChild<QPushButton*>("btn_fittings_legend");
     QTest::mouseClick(question, Qt::LeftButton);
-    app->tables.merge(Record{{"gv", "Schieber"}, {"rv", "Relief valve"}}, Record());
+    app->document().tables().merge(Record{{"gv", "Schieber"}, {"rv", "Relief valve"}}, Record());
     QTest::mouseClick(question, Qt::LeftButton);
     QList<QWidget*> legends;
     for (QWidget* w : QApplication::topLevelWidgets())

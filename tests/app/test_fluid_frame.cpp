@@ -12,7 +12,7 @@ class FluidFrameTest : public AppTest {
         ASSERT_EQ(rows(), 1);
         dialogs->clear();
     }
-    double rho() const { return app->segments[0]["rho"].get<double>(); }
+    double rho() const { return app->document().state().segments[0]["rho"].get<double>(); }
 };
 
 TEST_F(FluidFrameTest, EmptiedPressureRaisesTheBoxAtEveryKeyRelease) {
@@ -37,7 +37,9 @@ TEST_F(FluidFrameTest, EmptiedPressureRaisesTheBoxAtEveryKeyRelease) {
     EXPECT_GT(rho(), at15);
     EXPECT_NE(app->lbl_props->text(), label);
     EXPECT_EQ(dialogs->calls_of("error").size(), 1u);
-    EXPECT_EQ(row(0)[12], QString::number(app->segments[0]["DP_fric"].get<double>(), 'f', 1));
+    EXPECT_EQ(
+        row(0)[12],
+        QString::number(app->document().state().segments[0]["DP_fric"].get<double>(), 'f', 1));
 }
 
 TEST_F(FluidFrameTest, PartialTemperatureKeepsFailingUntilANumber) {
@@ -59,9 +61,9 @@ TEST_F(FluidFrameTest, CustomRoughnessSequence) {
     EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
     type_into(app->ent_eps_header, "");
     EXPECT_TRUE(app->lbl_props->text().endsWith("ε=0.0450 mm"));
-    EXPECT_EQ(app->segments[0]["epsmm"], 0.045);
+    EXPECT_EQ(app->document().state().segments[0]["epsmm"], 0.045);
     type_into(app->ent_eps_header, "0.2");
-    EXPECT_EQ(app->segments[0]["epsmm"], 0.2);
+    EXPECT_EQ(app->document().state().segments[0]["epsmm"], 0.2);
     choose(app->cb_material, "Copper");
     EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
     EXPECT_FALSE(app->ent_eps_header->isEnabled());
@@ -73,11 +75,11 @@ TEST_F(FluidFrameTest, CustomRoughnessSequence) {
 
 TEST_F(FluidFrameTest, ResidualPressureChangesOnlyTheGrandTotal) {
     const QString fric = app->lbl_total_dp_total->text();
-    const Record before = app->segments;
+    const Record before = app->document().state().segments;
     type_into(app->ent_P_res_bar, "1.5");
     EXPECT_EQ(app->lbl_total_dp_total->text(), fric);
-    EXPECT_EQ(app->segments, before);
-    const double dp = app->segments[0]["DP_total"].get<double>();
+    EXPECT_EQ(app->document().state().segments, before);
+    const double dp = app->document().state().segments[0]["DP_total"].get<double>();
     EXPECT_EQ(app->lbl_grand_total_p->text(), QString("Grand Total P: %1 bar (%2 kPa)")
                                                   .arg((dp + 150000.0) / 100000.0, 0, 'f', 3)
                                                   .arg((dp + 150000.0) / 1000.0, 0, 'f', 2));

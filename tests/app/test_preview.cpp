@@ -23,10 +23,10 @@ class PreviewTest : public AppTest {
                 out << app->preview->itemcget(id, "text");
         return out;
     }
-    void set_drawing(Record items) {
-        app->current_state = Record{{"items", std::move(items)}};
-        app->_refresh_nodes();
-        app->_render_preview();
+    void set_drawing(Record items) { app->_on_editor_save(Record{{"items", std::move(items)}}); }
+    // Records as a loaded file could hold them; the preview follows the document.
+    void set_segments(Record segments) {
+        app->document().change("", {.segments = std::move(segments)});
     }
     void type_overlay_size(const QString& text) {
         QLineEdit* edit =
@@ -79,9 +79,8 @@ TEST_F(PreviewTest, SmallDrawingIsEnlarged) {
 
 TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
     set_drawing(Record::array({node(1, 100, 100), node(2, 300, 200), node(3, 500, 100)}));
-    app->segments = Record::array({{{"i", 1}, {"j", 2}, {"L", 100}, {"QLs", 2.5}, {"Dmm", 80}},
-                                   {{"i", 2}, {"j", 9}, {"L", 1}, {"QLs", 1}, {"Dmm", 10}}});
-    app->_render_preview();
+    set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 100}, {"QLs", 2.5}, {"Dmm", 80}},
+                                {{"i", 2}, {"j", 9}, {"L", 1}, {"QLs", 1}, {"Dmm", 10}}}));
     EXPECT_EQ(label_texts(), QStringList{"L=100.00 m | Q=2.50 L/s | D=80 mm"});
     // The label lies on a white box with a grey outline, raised above it.
     const auto boxes = of_kind("rectangle");
@@ -91,16 +90,14 @@ TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
     const auto order = app->preview->find_all();
     EXPECT_EQ(app->preview->type(order.back()), "text");
 
-    app->segments = Record::array();
-    app->_render_preview();
+    set_segments(Record::array());
     EXPECT_TRUE(label_texts().isEmpty());
     EXPECT_EQ(of_kind("oval").size(), 3u);  // the drawing stays
 }
 
 TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
     set_drawing(Record::array({node(1, 100, 100), node(2, 300, 200)}));
-    app->segments = Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}});
-    app->_render_preview();
+    set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
     auto label_font = [&] {
         for (ItemId id : of_kind("text"))
             if (app->preview->itemcget(id, "fill") == "#222")

@@ -44,7 +44,7 @@ TEST_F(ProjectFilesTest, SaveNeedsADrawing) {
     EXPECT_EQ(dialogs->last().text, "No Drawing to Save.");
     EXPECT_EQ(app->windowTitle(), "Vantrel");
 
-    app->current_state = Record{{"items", Record::array()}};  // an empty drawing is a drawing
+    app->_on_editor_save(Record{{"items", Record::array()}});  // an empty drawing is a drawing
     save_as(path("empty.nwk"));
     EXPECT_EQ(dialogs->last().title, "Saved");
 }
@@ -105,8 +105,10 @@ TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
               "", QString::number(0.25 * k), k % 3 ? "e90x2" : "");
     }
     ASSERT_EQ(rows(), 30);
-    for (Record& s : app->segments)
+    Record marked = app->document().state().segments;
+    for (Record& s : marked)
         s["note"] = "foreign";
+    app->document().change("", {.segments = std::move(marked)});
     name_project("Plant");
     save_as(path("a.nwk"));
     const std::string first = read_file_bytes(path("a.nwk").toStdString());
@@ -127,14 +129,14 @@ TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
     give_drawing({1, 2});
     store(1, 2, "10", "50", "2");
     name_project("Keep me");
-    const Record before = app->segments;
+    const Record before = app->document().state().segments;
     for (const char* bad : {"not json", "[1, 2]", "{\"segments\": 5}"}) {
         write(path("bad.nwk"), bad);
         dialogs->clear();
         load(path("bad.nwk"));
         EXPECT_EQ(dialogs->last().title, "Error") << bad;
         EXPECT_EQ(app->project_name->text(), "Keep me");
-        EXPECT_EQ(app->segments, before);
+        EXPECT_EQ(app->document().state().segments, before);
         EXPECT_EQ(rows(), 1);
     }
     dialogs->clear();
@@ -147,7 +149,7 @@ TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
 
 TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
     give_drawing({1, 2});
-    const std::string items = app->current_state.dump();
+    const std::string items = app->document().state().drawing_state.dump();
     write(path("p.nwk"), R"({"project_name": "", "drawing_state": )" + items +
                              R"(, "node_elevations": {"1": 2.0, "x": 1.0},
         "table_nps": {"2": {"e90": 10.0}},
@@ -165,7 +167,7 @@ TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
     EXPECT_EQ(app->ent_eps_header->text(), "0.0015");  // kept: no epsmm_custom
     EXPECT_TRUE(app->ent_eps_header->isEnabled());
     // One bad key loses every elevation; the drawing's nodes come back at 0.0.
-    EXPECT_EQ(*app->node_elevations.find(1), 0.0);
+    EXPECT_EQ(*app->document().state().node_elevations.find(1), 0.0);
     EXPECT_EQ(app->cb_start->count(), 2);
 
     // The merged row serves segments stored later, even after New Project.
@@ -176,8 +178,9 @@ TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
     give_drawing({1, 2});
     store(1, 2, "10", "50", "2", "", "", "e90, gv");
     ASSERT_EQ(rows(), 1);
-    EXPECT_DOUBLE_EQ(app->segments[0]["manual_fittings"][0]["value"].get<double>(), 3.048);
-    EXPECT_EQ(app->segments[0]["manual_fittings"][1]["type"], "Schieber");
+    EXPECT_DOUBLE_EQ(
+        app->document().state().segments[0]["manual_fittings"][0]["value"].get<double>(), 3.048);
+    EXPECT_EQ(app->document().state().segments[0]["manual_fittings"][1]["type"], "Schieber");
 }
 
 TEST_F(ProjectFilesTest, ClosePromptYesSavesThenCloses) {

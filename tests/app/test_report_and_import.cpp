@@ -76,7 +76,7 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     app->import_dxf_file();
     EXPECT_EQ(dialogs->last().title, "Imported");
     EXPECT_EQ(dialogs->last().text, "imported 1 item.");
-    const Record& items = app->current_state["items"];
+    const Record& items = app->document().state().drawing_state["items"];
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["coords"], Record({20.0, 580.0, 1140.0, 20.0}));
     EXPECT_EQ(items[0]["fill"], "#111");
@@ -99,7 +99,7 @@ TEST_F(ReportAndImportTest, RealSampleOpensInTheEditor) {
         QStringLiteral(VANTREL_SHARED_DIR "/dxf-samples/skymakerolof-dxf__entities.dxf"));
     app->import_dxf_file();
     ASSERT_EQ(dialogs->last().title, "Imported");
-    const size_t count = app->current_state["items"].size();
+    const size_t count = app->document().state().drawing_state["items"].size();
     EXPECT_GT(count, 10u);
     app->open_editor();
     DrawingEditor* editor = nullptr;

@@ -31,7 +31,7 @@ TEST_F(SegmentFormTest, NodeListsFollowTheDrawingInNumericOrder) {
         ids << app->cb_start->itemText(k);
     EXPECT_EQ(ids, QStringList({"1", "2", "3", "10"}));
     EXPECT_EQ(app->cb_end->count(), 4);
-    EXPECT_EQ(app->node_elevations.entries().size(), 4u);
+    EXPECT_EQ(app->document().state().node_elevations.entries().size(), 4u);
 }
 
 TEST_F(SegmentFormTest, StoringComputesAndShowsTheSegment) {
@@ -40,14 +40,14 @@ TEST_F(SegmentFormTest, StoringComputesAndShowsTheSegment) {
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(app->ent_zj->text(), "5.0");
     EXPECT_EQ(app->ent_zi->text(), "0.0");
-    EXPECT_EQ(*app->node_elevations.find(2), 5.0);
+    EXPECT_EQ(*app->document().state().node_elevations.find(2), 5.0);
     const std::vector<QString> cells = row(0);
     EXPECT_EQ(cells[0], "1");
     EXPECT_EQ(cells[3], "5.000");
     EXPECT_EQ(cells[6], "50.0");
     EXPECT_EQ(cells[7], "2.00");
     EXPECT_EQ(cells[15], "e90x2 , gv");
-    const Record& s = app->segments[0];
+    const Record& s = app->document().state().segments[0];
     EXPECT_EQ(s["fit_short_raw"], "e90x2 , gv");
     EXPECT_EQ(s["nps"], "2");
     EXPECT_EQ(s["manual_fittings"].size(), 2u);
@@ -98,7 +98,7 @@ TEST_F(SegmentFormTest, RefusedInputsAndTheirBoxes) {
         EXPECT_EQ(rows(), 0) << c.text;
     }
     // The z_j failure kept the start node's new elevation.
-    EXPECT_EQ(*app->node_elevations.find(1), 4.0);
+    EXPECT_EQ(*app->document().state().node_elevations.find(1), 4.0);
 }
 
 TEST_F(SegmentFormTest, ChoosingANodeRewritesBothElevationEntries) {
@@ -128,7 +128,7 @@ TEST_F(SegmentFormTest, SelectingARowFillsTheFormWithItsDisplayTexts) {
     EXPECT_EQ(app->ent_fit_short->validate_mode(), "none");
     // Storing it again without edits stores the display values.
     click("btn_add_update");
-    EXPECT_EQ(app->segments[0]["L"], 12.346);
+    EXPECT_EQ(app->document().state().segments[0]["L"], 12.346);
     EXPECT_EQ(rows(), 2);
 }
 
@@ -146,7 +146,7 @@ TEST_F(SegmentFormTest, DeleteSelectedAndClear) {
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(app->lbl_total_dp_total->text(), "ΣΔP_total: 0.0 Pa (0.000 kPa)");
     EXPECT_EQ(app->lbl_grand_total_p->text(), "Grand Total P: 0.000 bar (0.00 kPa)");
-    EXPECT_EQ(app->node_elevations.entries().size(), 4u);
+    EXPECT_EQ(app->document().state().node_elevations.entries().size(), 4u);
     EXPECT_TRUE(dialogs->calls().empty());
 }
 
@@ -165,8 +165,8 @@ TEST_F(SegmentFormTest, NewProjectAnsweredNoThenYes) {
     EXPECT_EQ(dialogs->last().title, "New");
     EXPECT_EQ(dialogs->last().text, "New project created");
     EXPECT_EQ(rows(), 0);
-    EXPECT_TRUE(app->current_state.is_null());
-    EXPECT_TRUE(app->node_elevations.empty());
+    EXPECT_TRUE(app->document().state().drawing_state.is_null());
+    EXPECT_TRUE(app->document().state().node_elevations.empty());
     EXPECT_EQ(app->cb_start->count(), 0);
     EXPECT_EQ(app->cb_start->text(), "");
     for (ValidatedEntry* e :

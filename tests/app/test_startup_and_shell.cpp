@@ -64,7 +64,8 @@ TEST_F(AppTest, MenusShowTheirAccelerators) {
     EXPECT_TRUE(file.contains("Load Project…\tCtrl+O"));
     EXPECT_TRUE(file.contains("Save Project…\tCtrl+S"));
     EXPECT_EQ(file.last(), "Exit");
-    EXPECT_EQ(app->menuBar()->actions().at(1)->text(), "Help");
+    EXPECT_EQ(app->menuBar()->actions().at(1)->text(), "Edit");
+    EXPECT_EQ(app->menuBar()->actions().at(2)->text(), "Help");
 }
 
 TEST_F(AppTest, ApplicationWideKeysButNotWithShift) {

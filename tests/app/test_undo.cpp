@@ -1,0 +1,166 @@
+#include <functional>
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include "core/file_io.h"
+#include "project/project_state.h"
+#include "tests/app/app_fixture.h"
+
+namespace vantrel {
+namespace {
+
+class UndoTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        give_drawing({1, 2, 3});
+        store(1, 2, "10", "50", "2", "1.5", "", "e90x2");
+        store(2, 3, "20", "80", "3");
+        app->project_name->tk_insert(0, "Plant");
+        history().clear();  // each case starts from this project with no history
+    }
+    QUndoStack& history() { return app->document().undo_stack(); }
+    std::string file_bytes() {
+        return project_file_text(app->document().state(), app->document().tables());
+    }
+    QAction* action(const char* name) { return app->findChild<QAction*>(name); }
+    void click(const char* button) {
+        QTest::mouseClick(app->findChild<QPushButton*>(button), Qt::LeftButton);
+    }
+    QString write(const QString& name, const std::string& text) {
+        const QString path = dir.filePath(name);
+        save_file_atomic(path.toStdString(), text);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+// Each user action that changes the project is one step; undone it gives back the project as it
+// was, the file's bytes and the views included, and redone the project as the action left it.
+TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
+    struct Case {
+        const char* name;
+        const char* step;  // what the Undo entry names
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"store a new segment", "Add/Update Segment",
+         [&] { store(1, 3, "5", "25", "1", "", "2.5"); }},
+        {"update a segment", "Add/Update Segment", [&] { store(1, 2, "12", "50", "2"); }},
+        {"delete the selected row", "Delete Selected",
+         [&] {
+             app->tree->selectRow(0);
+             click("btn_delete_selected");
+         }},
+        {"clear segments", "Clear Segments", [&] { click("btn_clear_segments"); }},
+        {"drawing from the editor", "Edit Drawing",
+         [&] {
+             Record items = app->document().state().drawing_state["items"];
+             items.push_back(
+                 {{"type", "oval"}, {"coords", {388, 88, 412, 112}}, {"tags", {"node", "node_4"}}});
+             app->_on_editor_save(Record{{"items", items}});
+         }},
+        {"DXF import", "Import DXF",
+         [&] {
+             dialogs->queue_open(
+                 write("a.dxf",
+                       "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n"
+                       "21\n5\n0\nENDSEC\n0\nEOF\n"));
+             app->import_dxf_file();
+         }},
+        {"project name typed", "Rename Project",
+         [&] { type_into(app->project_name, "Pump house"); }},
+        {"pressure typed", "Change Fluid", [&] { type_into(app->ent_P_kPa, "250"); }},
+        {"material chosen", "Change Fluid", [&] { choose(app->cb_material, "Cast iron"); }},
+        {"fluid chosen", "Change Fluid", [&] { choose(app->cb_fluid, "Ethanol"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history().clear();
+        const ProjectState before = app->document().state();
+        const std::string bytes_before = file_bytes();
+        const int rows_before = rows();
+        const QString pressure_before = app->ent_P_kPa->text();
+
+        c.act();
+        ASSERT_EQ(history().count(), 1);  // one step, keystrokes merged
+        EXPECT_EQ(action("Undo")->text(), QString("Undo ") + c.step);
+        const ProjectState after = app->document().state();
+        const std::string bytes_after = file_bytes();
+        EXPECT_NE(bytes_after, bytes_before);
+
+        action("Undo")->trigger();
+        EXPECT_TRUE(app->document().state() == before);
+        EXPECT_EQ(file_bytes(), bytes_before);
+        EXPECT_EQ(rows(), rows_before);
+        EXPECT_EQ(app->ent_P_kPa->text(), pressure_before);
+        EXPECT_EQ(action("Redo")->text(), QString("Redo ") + c.step);
+
+        action("Redo")->trigger();
+        EXPECT_TRUE(app->document().state() == after);
+        EXPECT_EQ(file_bytes(), bytes_after);
+
+        action("Undo")->trigger();  // back to the common start for the next case
+        ASSERT_EQ(file_bytes(), bytes_before);
+        dialogs->clear();
+    }
+}
+
+TEST_F(UndoTest, EditMenuAndKeys) {
+    QStringList menus;
+    for (QAction* a : app->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Help"}));
+    EXPECT_EQ(action("Undo")->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    EXPECT_EQ(action("Redo")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    EXPECT_FALSE(action("Undo")->isEnabled());  // nothing to undo yet
+
+    click("btn_clear_segments");
+    EXPECT_EQ(rows(), 0);
+    // The keys reach the window's undo also from a focused entry, which keeps no history.
+    app->ent_L->setFocus();
+    QTest::keyClick(app->ent_L, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 2);
+    QTest::keyClick(app->ent_L, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 0);
+    QTest::keyClick(app->ent_L, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rows(), 0);  // nothing left to redo
+    QTest::keyClick(app->ent_L, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 2);
+}
+
+TEST_F(UndoTest, LoadAndNewProjectStartAFreshHistory) {
+    click("btn_clear_segments");
+    EXPECT_TRUE(app->document().is_modified());
+    EXPECT_TRUE(history().canUndo());
+
+    dialogs->queue_save(dir.filePath("p.nwk"));
+    app->save_json_to_file();
+    EXPECT_FALSE(app->document().is_modified());  // the saved state is the clean one
+    action("Undo")->trigger();
+    EXPECT_TRUE(app->document().is_modified());
+    action("Redo")->trigger();
+    EXPECT_FALSE(app->document().is_modified());
+
+    dialogs->queue_open(dir.filePath("p.nwk"));
+    app->load_json_from_file();
+    EXPECT_FALSE(history().canUndo());
+    EXPECT_FALSE(app->document().is_modified());
+
+    type_into(app->project_name, "Other");
+    EXPECT_TRUE(history().canUndo());
+    dialogs->queue_yes_no(true);
+    app->new_project();
+    EXPECT_FALSE(history().canUndo());
+    EXPECT_FALSE(history().canRedo());
+    EXPECT_EQ(app->project_name->text(), "");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -13,7 +13,7 @@ inline std::string fixture(const std::string& name) {
 }
 
 inline std::string sample(const std::string& name) {
-    return std::string(VANTREL_SHARED_DIR) + "/dxf-samples/" + name;
+    return fixture(name);
 }
 
 // Group code and value lines, one pair after the other, as a file holds them.

@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "drawing/dxf_import.h"
-#include "drawing/dxf_project_text.h"
+#include "drawing/dxf_project.h"
 #include "hydraulics/error.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/fluid.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "drawing/dxf_import.h"
-#include "drawing/dxf_project_text.h"
+#include "project/json_writer.h"
 #include "hydraulics/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,15 +4,16 @@
 #include <cstring>
 #include <random>
 
-#include "drawing/dxf_project_text.h"
+#include "drawing/dxf_project.h"
 #include "hydraulics/fluid.h"
 #include "hydraulics/numtext.h"
+#include "project/json_writer.h"
 #include "test_dxf_support.h"
 
 namespace vantrel {
 namespace {
 
-TEST(DxfProjectText, NumbersAsThePlainTextHelperWritesThem) {
+TEST(DxfProject, NumbersAsThePlainTextHelperWritesThem) {
     std::mt19937_64 rng(6);
     std::vector<double> values = {0.0,           -0.0,   20.0,   580.0,    1140.0, 1e-3,
                                   1e15,          1e-4,   1e16,   0.045,    1e-05,  101.325,
@@ -33,7 +34,7 @@ TEST(DxfProjectText, NumbersAsThePlainTextHelperWritesThem) {
     }
 }
 
-TEST(DxfProjectText, SameBytesAsTheProjectWriter) {
+TEST(DxfProject, SameBytesAsTheProjectWriter) {
     ProjectModel model;
     model.fluid_settings = _get_fluid_settings(FluidTexts{});
     const FittingTables tables = FittingTables::builtin();

@@ -12,6 +12,7 @@ inline std::string fixture(const std::string& name) {
     return std::string(VANTREL_TEST_DATA) + "/dxf/" + name;
 }
 
+// Drawings written by real CAD programs and devices (tests/data/dxf holds them too).
 inline std::string sample(const std::string& name) {
     return fixture(name);
 }

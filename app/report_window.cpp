@@ -9,6 +9,7 @@ void MainApp::save_pdf_report() {
     const auto path = dialogs().save_file(this, "Save PDF Report", {{"PDF files", {"*.pdf"}}},
                                           ".pdf", "Vantrel " + project_name->text() + ".pdf");
     if (!path) return;
+    ReportOutcome outcome;
     try {
         ReportInput in;
         in.segments = segments;
@@ -17,12 +18,23 @@ void MainApp::save_pdf_report() {
         in.project_name = project_name->text().toStdString();
         in.drawing_state = current_state;
         in.logo_path = asset_path("logo.png");
-        write_pdf_report(*path, in);
+        ReportFluid fluid;
+        fluid.texts = fluid_texts();
+        try {
+            fluid.props = vantrel::_compute_fluid_props(fluid.texts);
+        } catch (const std::exception&) {
+            // The block then says the values were not computed.
+        }
+        in.fluid = fluid;
+        outcome = write_pdf_report(*path, in);
     } catch (const std::exception& e) {
         dialogs().error(this, "Error", "Failed to save PDF: " + QString::fromStdString(e.what()));
         return;
     }
-    dialogs().info(this, "Success", "PDF report saved successfully.");
+    QString text = "PDF report saved successfully.";
+    for (const std::string& note : outcome.notes)
+        text += "\n" + QString::fromStdString(note);
+    dialogs().info(this, "Success", text);
 }
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@ void MainApp::save_pdf_report() {
                                           ".pdf", "Vantrel " + project_name->text() + ".pdf");
     if (!path) return;
     doc_->change("Change Fluid", {.fluid = fluid_texts()});  // as shown, like the save
+    ReportOutcome outcome;
     try {
         const ProjectState& state = doc_->state();
         ReportInput in;
@@ -19,12 +20,23 @@ void MainApp::save_pdf_report() {
         in.project_name = state.project_name;
         in.drawing_state = state.drawing_state;
         in.logo_path = asset_path("logo.png");
-        write_pdf_report(*path, in);
+        ReportFluid fluid;
+        fluid.texts = fluid_texts();
+        try {
+            fluid.props = vantrel::_compute_fluid_props(fluid.texts);
+        } catch (const std::exception&) {
+            // The block then says the values were not computed.
+        }
+        in.fluid = fluid;
+        outcome = write_pdf_report(*path, in);
     } catch (const std::exception& e) {
         dialogs().error(this, "Error", "Failed to save PDF: " + QString::fromStdString(e.what()));
         return;
     }
-    dialogs().info(this, "Success", "PDF report saved successfully.");
+    QString text = "PDF report saved successfully.";
+    for (const std::string& note : outcome.notes)
+        text += "\n" + QString::fromStdString(note);
+    dialogs().info(this, "Success", text);
 }
 
 }  // namespace vantrel

@@ -1,8 +1,14 @@
 // Recomputation of many segments (the live update's inner loop), the project writer and reader.
 #include <benchmark/benchmark.h>
 
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <simdjson.h>
+
 #include "hydraulics/segment.h"
+#include "project/json_reader.h"
 #include "project/project_file.h"
+#include "project/project_model.h"
 
 namespace {
 
@@ -48,6 +54,100 @@ void BM_WriteAndReadProject(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteAndReadProject)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The typed model: the CLI's load and save.
+void BM_WriteAndReadTypedProject(benchmark::State& state) {
+    const auto tables = FittingTables::builtin();
+    ProjectModel model;
+    model.drawing_state = Record{{"items", Record::array()}};
+    model.segments = many_segments(tables, static_cast<int>(state.range(0)));
+    const Project p = read_project(write_project_text(build_project_record(model, tables)));
+    for (auto _ : state) {
+        const std::string text = project_text(p, tables);
+        benchmark::DoNotOptimize(read_project(text));
+    }
+}
+BENCHMARK(BM_WriteAndReadTypedProject)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Reader candidates on the same 10 000-segment text (4.4 MB).
+const std::string& project_10k() {
+    static const std::string text = [] {
+        const auto tables = FittingTables::builtin();
+        ProjectModel model;
+        model.drawing_state = Record{{"items", Record::array()}};
+        model.segments = many_segments(tables, 10000);
+        return write_project_text(build_project_record(model, tables));
+    }();
+    return text;
+}
+
+void BM_Parse_NlohmannOrderedTree(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Record::parse(project_10k()));
+}
+BENCHMARK(BM_Parse_NlohmannOrderedTree)->Unit(benchmark::kMillisecond);
+
+void BM_Parse_NlohmannSaxNoop(benchmark::State& state) {
+    for (auto _ : state) {
+        struct Sax : nlohmann::json_sax<nlohmann::json> {
+            bool null() override { return true; }
+            bool boolean(bool) override { return true; }
+            bool number_integer(number_integer_t) override { return true; }
+            bool number_unsigned(number_unsigned_t) override { return true; }
+            bool number_float(number_float_t, const string_t&) override { return true; }
+            bool string(string_t&) override { return true; }
+            bool binary(binary_t&) override { return true; }
+            bool start_object(std::size_t) override { return true; }
+            bool key(string_t&) override { return true; }
+            bool end_object() override { return true; }
+            bool start_array(std::size_t) override { return true; }
+            bool end_array() override { return true; }
+            bool parse_error(std::size_t, const std::string&,
+                             const nlohmann::detail::exception&) override {
+                return false;
+            }
+        } sax;
+        benchmark::DoNotOptimize(nlohmann::json::sax_parse(project_10k(), &sax));
+    }
+}
+BENCHMARK(BM_Parse_NlohmannSaxNoop)->Unit(benchmark::kMillisecond);
+
+void BM_Parse_RapidJsonSaxNoop(benchmark::State& state) {
+    struct Noop : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Noop> {};
+    for (auto _ : state) {
+        Noop h;
+        rapidjson::Reader reader;
+        rapidjson::MemoryStream ms(project_10k().data(), project_10k().size());
+        benchmark::DoNotOptimize(
+            reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
+                         rapidjson::kParseNumbersAsStringsFlag>(ms, h));
+    }
+}
+BENCHMARK(BM_Parse_RapidJsonSaxNoop)->Unit(benchmark::kMillisecond);
+
+void BM_Parse_SimdjsonDom(benchmark::State& state) {
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(project_10k());
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        benchmark::DoNotOptimize(parser.parse(padded).get(doc));
+    }
+}
+BENCHMARK(BM_Parse_SimdjsonDom)->Unit(benchmark::kMillisecond);
+
+// The chosen one: RapidJSON's iterative SAX reader building our exact values (fast_float for
+// the reals), then the typed segments.
+void BM_Parse_OursToValues(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_json(project_10k()));
+}
+BENCHMARK(BM_Parse_OursToValues)->Unit(benchmark::kMillisecond);
+
+void BM_Parse_OursToTypedProject(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_project(project_10k()));
+}
+BENCHMARK(BM_Parse_OursToTypedProject)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,8 +4,10 @@
 #include "cli/commands.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "hydraulics/fluid.h"
+#include "project/fluid_frame.h"
 #include "project/project_file.h"
-#include "project/project_state.h"
+#include "project/project_model.h"
 #include "project/segment_table.h"
 
 namespace vantrel::cli {
@@ -55,25 +57,19 @@ void print_table(const std::vector<std::vector<std::string>>& rows,
         out << text << "\n";
 }
 
-Record totals_record(const SegmentTotals& t) {
-    return Record{{"DP_fric", t.DP_fric},
-                  {"DP_static", t.DP_static},
-                  {"DP_total", t.DP_total},
-                  {"h_f", t.h_f},
-                  {"h_static", t.h_static},
-                  {"h_total", t.h_total},
-                  {"P_res_bar", t.P_res_bar},
-                  {"P_res_Pa", t.P_res_Pa},
-                  {"grand_total_Pa", t.grand_total_Pa},
-                  {"grand_total_bar", t.grand_total_bar}};
-}
-
-std::string segment_name(size_t index, const Record& seg) {
-    auto id = [&](const char* key) {
-        const auto it = seg.find(key);
-        return it == seg.end() ? std::string("?") : value_text(*it);
-    };
-    return "segment " + std::to_string(index + 1) + " (" + id("i") + " -> " + id("j") + ")";
+void write_totals(JsonWriter& out, const SegmentTotals& t) {
+    out.begin_object();
+    for (const auto& [key, value] :
+         {std::pair{"DP_fric", t.DP_fric}, std::pair{"DP_static", t.DP_static},
+          std::pair{"DP_total", t.DP_total}, std::pair{"h_f", t.h_f},
+          std::pair{"h_static", t.h_static}, std::pair{"h_total", t.h_total},
+          std::pair{"P_res_bar", t.P_res_bar}, std::pair{"P_res_Pa", t.P_res_Pa},
+          std::pair{"grand_total_Pa", t.grand_total_Pa},
+          std::pair{"grand_total_bar", t.grand_total_bar}}) {
+        out.key(key);
+        out.real(value);
+    }
+    out.end_object();
 }
 
 }  // namespace
@@ -85,35 +81,60 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
+    Project project = read_project(read_file_bytes(a.positional[0]));
     FittingTables tables = FittingTables::builtin();
-    ProjectState project = project_state_from_file(
-        read_project_text(read_file_bytes(a.positional[0])), FluidTexts{}, tables);
+    tables.merge(to_record(project.codebook), to_record(project.table_nps));
+    const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
 
-    if (a.flag("--refresh-fluid"))
-        apply_fluid_to_segments(project.segments, _compute_fluid_props(project.fluid));
-    for (size_t k = 0; k < project.segments.size(); ++k) {
-        Record& seg = project.segments[k];
-        try {
-            _recalc_segment_inplace(seg, project.node_elevations, tables);
-        } catch (const Error& e) {
-            throw Error(segment_name(k, seg) + ": " + e.what());
+    if (a.flag("--refresh-fluid")) {
+        const PropertyTriple p = _compute_fluid_props(frame);
+        for (SegmentRecord& seg : project.segments) {
+            seg.set_real(SegmentKey::rho, p.rho);
+            seg.set_real(SegmentKey::mu, p.mu);
+            seg.set_real(SegmentKey::epsmm, p.epsmm);
         }
     }
-    const SegmentTotals totals = project_totals(project);
+    for (size_t k = 0; k < project.segments.size(); ++k) {
+        SegmentRecord& seg = project.segments[k];
+        try {
+            recalc_segment(seg, project.node_elevations, tables);
+        } catch (const Error& e) {
+            throw Error(segment_label(k, seg) + ": " + e.what());
+        }
+    }
+    const SegmentTotals totals =
+        segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
     if (format == "json") {
-        const Record result{{"segments", project.segments}, {"totals", totals_record(totals)}};
-        out << write_project_text(result) << "\n";
+        JsonWriter json;
+        json.begin_object();
+        json.key("segments");
+        json.begin_array();
+        for (const SegmentRecord& s : project.segments) {
+            json.begin_object();
+            s.for_each([&](std::string_view key, const JsonValue& v) {
+                json.key(key);
+                json.value(v);
+            });
+            json.end_object();
+        }
+        json.end_array();
+        json.key("totals");
+        write_totals(json, totals);
+        json.end_object();
+        json.text() += '\n';
+        out << json.text();
     } else {
         std::vector<std::vector<std::string>> rows;
+        rows.reserve(project.segments.size() + 1);
         rows.emplace_back();
         for (const auto& column : SEGMENT_COLUMNS)
             rows.back().push_back(column.heading);
         for (size_t k = 0; k < project.segments.size(); ++k) {
             try {
-                rows.push_back(segment_row_cells(project.segments[k]));
+                rows.push_back(segment_cells(project.segments[k]));
             } catch (const Error& e) {
-                throw Error(segment_name(k, project.segments[k]) + ": " + e.what());
+                throw Error(segment_label(k, project.segments[k]) + ": " + e.what());
             }
         }
         if (format == "csv")
@@ -122,8 +143,10 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             print_table(rows, totals_row_texts(totals), out);
     }
 
-    if (const std::string* target = a.option("--write"))
-        save_file_atomic(*target, project_file_text(project, tables));
+    if (const std::string* target = a.option("--write")) {
+        project.fluid_settings = from_record(_get_fluid_settings(frame));
+        save_file_atomic(*target, project_text(project, tables));
+    }
     return 0;
 }
 

@@ -14,7 +14,7 @@ const char* const kUsage =
     "[--write OUT.nwk]\n"
     "  vantrel-cli props --fluid NAME --pressure-kpa P --temperature-c T\n"
     "                    [--material NAME | --roughness-mm E]\n"
-    "  vantrel-cli import-dxf IN.dxf OUT.nwk [--layers A,B] [--tol T]\n"
+    "  vantrel-cli import-dxf IN.dxf OUT.nwk [--layers A,B] [--layer NAME]... [--tol T]\n"
     "  vantrel-cli report PROJECT.nwk OUT.pdf\n"
     "  vantrel-cli render PROJECT.nwk OUT.png [--size WxH]\n";
 

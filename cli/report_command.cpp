@@ -1,4 +1,5 @@
 // `report` and `render`: the window's PDF report and drawing picture from a project file.
+#include <iostream>
 #include <memory>
 #include <ostream>
 
@@ -44,13 +45,23 @@ int run_report(const std::vector<std::string>& args, std::ostream& out) {
     ReportInput in;
     in.tables.merge(project.codebook, project.table_nps);
     in.segments = project.segments;
-    in.residual_pressure_text =
-        apply_fluid_settings(FluidTexts{}, project.fluid_settings).P_res_bar;
+    ReportFluid fluid;
+    fluid.texts = apply_fluid_settings(FluidTexts{}, project.fluid_settings);
+    sync_eps_text(fluid.texts);
+    try {
+        fluid.props = _compute_fluid_props(fluid.texts);
+    } catch (const std::exception&) {
+        // The block then says the values were not computed.
+    }
+    in.residual_pressure_text = fluid.texts.P_res_bar;
+    in.fluid = fluid;
     in.project_name = project.project_name;
     in.drawing_state = project.drawing_state;
     in.logo_path = resource_path("logo.png");
-    write_pdf_report(local_path(a.positional[1]), in);
+    const ReportOutcome outcome = write_pdf_report(local_path(a.positional[1]), in);
     out << "wrote " << a.positional[1] << "\n";
+    for (const std::string& note : outcome.notes)
+        std::cerr << "warning: " << note << "\n";
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace vantrel::dxf {
 
@@ -77,7 +79,50 @@ bool path_step(const DxfEntity& e, double tol, const Placement& place, std::vect
             (pts.back().x != pts[0].x || pts.back().y != pts[0].y || pts.back().z != pts[0].z);
         return append_joined(pts, close, place, out);
     }
-    return false;
+    std::vector<Vec3> pts;
+    if (const auto* a = std::get_if<DxfArc>(&e.geometry))
+        pts = flatten_arc(*a, e.extrusion, tol);
+    else if (const auto* c = std::get_if<DxfCircle>(&e.geometry))
+        pts = flatten_circle(*c, e.extrusion, tol);
+    else if (const auto* el = std::get_if<DxfEllipse>(&e.geometry))
+        pts = flatten_ellipse(*el, e.extrusion, tol);
+    else if (const auto* sp = std::get_if<DxfSpline>(&e.geometry))
+        pts = flatten_spline(*sp, tol);
+    return !pts.empty() && append_joined(pts, false, place, out);
+}
+
+// What path_step makes, else what type_step makes when the path step cannot apply.
+PieceCount piece_count(const DxfEntity& e, double tol, PieceCount budget) {
+    struct Visit {
+        double tol;
+        PieceCount budget;
+        PieceCount operator()(const DxfLine&) const { return 1; }
+        PieceCount operator()(const DxfLwPolyline& lw) const {
+            return polyline_2d_count(lw.vertices, lw.closed, tol);
+        }
+        PieceCount operator()(const DxfPolyline& p) const {
+            const size_t n = p.vertices.size();
+            switch (p.kind) {
+                case DxfPolyline::Kind::Mesh:
+                    return 0;
+                case DxfPolyline::Kind::Polyline2d:
+                    return polyline_2d_count(bulge_vertices(p), p.closed, tol);
+                case DxfPolyline::Kind::Polyline3d:
+                    return n < 2 ? 0 : n - 1 + (p.closed ? 1 : 0);
+            }
+            return 0;
+        }
+        PieceCount operator()(const DxfArc& a) const { return arc_count(a, tol); }
+        PieceCount operator()(const DxfCircle& c) const { return circle_count(c, tol); }
+        PieceCount operator()(const DxfEllipse& el) const { return ellipse_count(el, tol); }
+        PieceCount operator()(const DxfSpline& s) const {
+            const PieceCount n = spline_count(s, tol, budget);
+            return n > 0 ? n : kCurvePoints;  // the fixed step may still make something
+        }
+        PieceCount operator()(const DxfInsert&) const { return 0; }
+        PieceCount operator()(std::monostate) const { return 0; }
+    };
+    return std::visit(Visit{tol, budget}, e.geometry);
 }
 
 // The vertices joined straight, closed when asked and there are at least two.
@@ -164,64 +209,170 @@ void type_step(const DxfEntity& e, const Placement& place, std::vector<DxfPiece>
     std::visit(Visit{e, place, out}, e.geometry);
 }
 
-[[noreturn]] void too_large(std::size_t limit) {
-    throw Error("The drawing is too large to import: more than " + std::to_string(limit) +
-                " pieces or placed block entities.");
+void convert(const DxfEntity& e, double tol, const Placement& place, std::vector<DxfPiece>& out) {
+    if (!path_step(e, tol, place, out)) type_step(e, place, out);
 }
 
-void expand_reference(const DxfDocument& doc, const DxfEntity& ref, const DxfInsert& insert,
-                      double tol, std::size_t limit, std::size_t& placed,
-                      std::vector<DxfPiece>& out) {
-    const DxfBlock* block = doc.find_block(insert.block);
-    if (!block || block->entities.empty()) return;
-    // Counts below one read as one.
-    const std::int64_t columns = std::max<std::int64_t>(insert.columns, 1);
-    const std::int64_t rows = std::max<std::int64_t>(insert.rows, 1);
-    for (std::int64_t row = 0; row < rows; ++row) {
-        for (std::int64_t col = 0; col < columns; ++col) {
-            const Placement place(insert, ref.extrusion, block->base, col, row);
-            const double stretch = place.stretch();
-            const double local_tol = stretch > 0 && std::isfinite(stretch) ? tol / stretch : tol;
-            for (const DxfEntity& e : block->entities) {
-                if (++placed > limit) too_large(limit);
-                entity_to_segments(e, local_tol, out, place);
-                if (out.size() > limit) too_large(limit);
+[[noreturn]] void too_large(PieceCount pieces, std::size_t limit) {
+    const std::string count = pieces >= kCountCeiling ? "more than " + std::to_string(kCountCeiling)
+                                                      : std::to_string(pieces);
+    throw Error("The drawing is too large to import: it would make " + count +
+                " pieces, and at most " + std::to_string(limit) + " can be imported.");
+}
+
+// A block as a reference places it at one tolerance: its pieces, and the entities that make
+// any (placing the others would be work for nothing).
+struct BlockTally {
+    PieceCount pieces = 0;
+    std::vector<const DxfEntity*> productive;
+};
+
+// The model space walked twice: counted, then, when the count is within the limit, made.
+class LayoutWalk {
+  public:
+    LayoutWalk(const DxfDocument& doc, const DxfImportOptions& opt) : doc_(doc), opt_(opt) {}
+
+    bool wanted(const DxfEntity& e) const {
+        const auto& layers = opt_.layers;
+        return layers.empty() || std::find(layers.begin(), layers.end(), e.layer) != layers.end();
+    }
+
+    PieceCount count() {
+        const PieceCount budget = static_cast<PieceCount>(opt_.max_pieces) + 1;
+        PieceCount total = 0;
+        for (const DxfEntity& e : doc_.modelspace) {
+            if (!wanted(e)) continue;
+            if (const auto* insert = std::get_if<DxfInsert>(&e.geometry)) {
+                total = add_counts(total, reference_count(e, *insert));
+            } else {
+                total = add_counts(total, piece_count(e, opt_.tol, budget));
+            }
+        }
+        return total;
+    }
+
+    void produce(std::vector<DxfPiece>& out) {
+        for (const DxfEntity& e : doc_.modelspace) {
+            if (!wanted(e) || std::holds_alternative<DxfInsert>(e.geometry)) continue;
+            convert(e, opt_.tol, Placement(), out);
+            check(out);
+        }
+        for (const DxfEntity& e : doc_.modelspace) {
+            const auto* insert = std::get_if<DxfInsert>(&e.geometry);
+            if (!insert || !wanted(e)) continue;
+            try {
+                expand(e, *insert, out);
+            } catch (const DxfGeometryError&) {
+                // This reference ends here; what it gave so far stays.
             }
         }
     }
-}
+
+  private:
+    struct Reference {
+        const DxfBlock* block = nullptr;
+        std::int64_t columns = 1, rows = 1;
+        double tol = 0;
+    };
+
+    Reference resolve(const DxfEntity& ref, const DxfInsert& insert) const {
+        Reference r;
+        r.block = doc_.find_block(insert.block);
+        if (!r.block) return r;
+        // Counts below one read as one.
+        r.columns = std::max<std::int64_t>(insert.columns, 1);
+        r.rows = std::max<std::int64_t>(insert.rows, 1);
+        // Every cell of a grid is placed with the same scale, hence the same stretch.
+        const double stretch = Placement(insert, ref.extrusion, r.block->base, 0, 0).stretch();
+        r.tol = stretch > 0 && std::isfinite(stretch) ? opt_.tol / stretch : opt_.tol;
+        return r;
+    }
+
+    const BlockTally& tally(const DxfBlock& block, double tol) {
+        const auto key = std::make_pair(&block, tol);
+        auto it = tallies_.find(key);
+        if (it != tallies_.end()) return it->second;
+        BlockTally t;
+        const PieceCount budget = static_cast<PieceCount>(opt_.max_pieces) + 1;
+        for (const DxfEntity& e : block.entities) {
+            const PieceCount n = piece_count(e, tol, budget);
+            if (n == 0) continue;
+            t.pieces = add_counts(t.pieces, n);
+            t.productive.push_back(&e);
+        }
+        return tallies_.emplace(key, std::move(t)).first->second;
+    }
+
+    PieceCount reference_count(const DxfEntity& ref, const DxfInsert& insert) {
+        const Reference r = resolve(ref, insert);
+        if (!r.block) return 0;
+        const PieceCount cells =
+            mul_counts(static_cast<PieceCount>(r.columns), static_cast<PieceCount>(r.rows));
+        return mul_counts(cells, tally(*r.block, r.tol).pieces);
+    }
+
+    void expand(const DxfEntity& ref, const DxfInsert& insert, std::vector<DxfPiece>& out) {
+        const Reference r = resolve(ref, insert);
+        if (!r.block) return;
+        const BlockTally& t = tally(*r.block, r.tol);
+        if (t.productive.empty()) return;
+        for (std::int64_t row = 0; row < r.rows; ++row) {
+            for (std::int64_t col = 0; col < r.columns; ++col) {
+                const Placement place(insert, ref.extrusion, r.block->base, col, row);
+                for (const DxfEntity* e : t.productive) {
+                    convert(*e, r.tol, place, out);
+                    check(out);
+                }
+            }
+        }
+    }
+
+    // The count is made before the pieces; this only guards a conversion that makes more
+    // than it counted.
+    void check(const std::vector<DxfPiece>& out) const {
+        if (out.size() > opt_.max_pieces) too_large(out.size(), opt_.max_pieces);
+    }
+
+    const DxfDocument& doc_;
+    const DxfImportOptions& opt_;
+    std::map<std::pair<const DxfBlock*, double>, BlockTally> tallies_;
+};
 
 }  // namespace
 
 void entity_to_segments(const DxfEntity& entity, double tol, std::vector<DxfPiece>& out,
                         const Placement& place) {
-    if (path_step(entity, tol, place, out)) return;
-    type_step(entity, place, out);
+    const PieceCount n = piece_count(entity, tol, kDxfMaxPieces + 1);
+    if (n > kDxfMaxPieces) too_large(n, kDxfMaxPieces);
+    convert(entity, tol, place, out);
+}
+
+PieceCount entity_piece_count(const DxfEntity& entity, double tol, PieceCount budget) {
+    return piece_count(entity, tol, budget);
+}
+
+namespace {
+
+void check_tolerance(const DxfImportOptions& opt) {
+    if (!(opt.tol > 0) || !std::isfinite(opt.tol))
+        throw Error("The flattening tolerance must be a positive number.");
+}
+
+}  // namespace
+
+PieceCount layout_piece_count(const DxfDocument& doc, const DxfImportOptions& opt) {
+    check_tolerance(opt);
+    return LayoutWalk(doc, opt).count();
 }
 
 std::vector<DxfPiece> collect_from_layout(const DxfDocument& doc, const DxfImportOptions& opt) {
-    if (!(opt.tol > 0) || !std::isfinite(opt.tol))
-        throw Error("The flattening tolerance must be a positive number.");
-    const auto& layers = opt.layers;
-    auto wanted = [&](const DxfEntity& e) {
-        return layers.empty() || std::find(layers.begin(), layers.end(), e.layer) != layers.end();
-    };
+    check_tolerance(opt);
+    LayoutWalk walk(doc, opt);
+    const PieceCount total = walk.count();
+    if (total > opt.max_pieces) too_large(total, opt.max_pieces);
     std::vector<DxfPiece> out;
-    for (const DxfEntity& e : doc.modelspace) {
-        if (!wanted(e)) continue;
-        entity_to_segments(e, opt.tol, out);
-        if (out.size() > opt.max_pieces) too_large(opt.max_pieces);
-    }
-    std::size_t placed = 0;
-    for (const DxfEntity& e : doc.modelspace) {
-        const auto* insert = std::get_if<DxfInsert>(&e.geometry);
-        if (!insert || !wanted(e)) continue;
-        try {
-            expand_reference(doc, e, *insert, opt.tol, opt.max_pieces, placed, out);
-        } catch (const DxfGeometryError&) {
-            // This reference ends here; what it gave so far stays.
-        }
-    }
+    out.reserve(static_cast<size_t>(total));
+    walk.produce(out);
     return out;
 }
 

@@ -20,13 +20,15 @@ struct DxfPiece {
     Point a, b;
 };
 
+// The most pieces an import makes. A few hundred bytes in a file can ask for billions: the
+// pieces are counted before any is made, and a file beyond this is refused.
+inline constexpr std::size_t kDxfMaxPieces = 5'000'000;
+
 struct DxfImportOptions {
     double tol = 1.5;                 // flattening tolerance, drawing units
     std::vector<std::string> layers;  // empty: every layer
     std::pair<int, int> canvas_size{1500, 600};
-    // Beyond this many pieces (or block entities placed) the import is refused rather than
-    // exhausting memory: a few hundred bytes in a file can ask for billions.
-    std::size_t max_pieces = 10'000'000;
+    std::size_t max_pieces = kDxfMaxPieces;
 };
 
 inline constexpr const char* kDxfNothingToImport = "Didn't find any items to import.";
@@ -38,17 +40,29 @@ class DxfGeometryError : public Error {
     using Error::Error;
 };
 
-// Per-type approximation count of ARC, CIRCLE, ELLIPSE and SPLINE: points along the curve.
+// Per-type approximation count of ARC, CIRCLE, ELLIPSE and SPLINE: points along the curve,
+// when flattening them within the tolerance fails.
 inline constexpr int kCurvePoints = 72;
 
-// Appends one entity's pieces: the path conversion (LINE, LWPOLYLINE, POLYLINE) flattened
-// within tol, else the per-type step. `place` puts a block's entity where its reference
-// says. Throws DxfGeometryError as above.
+// Appends one entity's pieces: the path conversion (lines, polylines, arcs, circles,
+// ellipses, splines) flattened within tol, else the per-type step. `place` puts a block's
+// entity where its reference says; tol is then in the block's units. Throws DxfGeometryError
+// as above, and refuses an entity of more than kDxfMaxPieces pieces before making them.
 void entity_to_segments(const DxfEntity& entity, double tol, std::vector<DxfPiece>& out,
                         const Placement& place = Placement());
 
+// The pieces entity_to_segments makes of the entity, counted without making them (a count
+// above `budget` may stop early). A block reference counts nothing here.
+PieceCount entity_piece_count(const DxfEntity& entity, double tol,
+                              PieceCount budget = kCountCeiling);
+
+// The pieces collect_from_layout would make: model-space entities and, for each block
+// reference, rows x columns x its block's pieces at the reference's tolerance.
+PieceCount layout_piece_count(const DxfDocument& doc, const DxfImportOptions& options);
+
 // The model space's pieces: its entities in stored order (layer filter applied), then its
 // block references expanded one level, each in stored order. Empty when nothing gives a piece.
+// Refused, before any piece is made, when the file would make more than options.max_pieces.
 std::vector<DxfPiece> collect_from_layout(const DxfDocument& doc, const DxfImportOptions& options);
 
 // Drawing units to canvas units: the leftmost point lands at x = 20, the topmost at y = 20, y

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include <fmt/format.h>
 #include <QString>
 #include <QStringList>
 
@@ -222,7 +223,7 @@ std::string _rebuild_short_from_records(const Record& fit_list) {
         const std::string code = lower(text_field(f, "code"));
         const std::int64_t count = count_field(f);
         std::string piece = code;
-        if (count != 1) piece += "x" + std::to_string(count);
+        if (count != 1) piece += fmt::format("x{}", count);
         if (piece.empty()) continue;
         if (!out.empty()) out += ", ";
         out += piece;
@@ -249,7 +250,7 @@ std::string _fitcodes(const FittingTables& tables, const Record& seg) {
         }
         const std::int64_t count = count_field(f);
         std::string piece = code;
-        if (count > 1) piece += "x" + std::to_string(count);
+        if (count > 1) piece += fmt::format("x{}", count);
         if (piece.empty()) continue;
         if (!out.empty()) out += ", ";
         out += piece;

@@ -84,6 +84,41 @@ const std::vector<std::string> SEGMENT_KEYS = {
     "Le_nodes", "Le_manual", "L_eq",    "nps",
 };
 
+void check_segment_inputs(bool same_nodes, double L, double Dmm, double rho, double mu) {
+    if (same_nodes) throw Error("Start and End nodes must be different.");
+    if (L <= 0 || Dmm <= 0 || rho <= 0 || mu <= 0)
+        throw Error("Invalid inputs: L, Dmm, rho, mu must be > 0.");
+}
+
+SegmentResults segment_results(const SegmentInputs& in, double Le_manual,
+                               const FrictionRoutine& friction) {
+    SegmentResults r;
+    const double D = in.Dmm / 1000.0;
+    const double A = 0.7853981633974483 * D * D;
+    const double Q = in.QLs / 1000.0;
+    r.v = Q / A;
+    r.Re = in.rho * r.v * D / in.mu;
+    r.Le_manual = Le_manual;
+    r.L_eq = in.L + Le_manual;
+    const double eps = in.epsmm / 1000.0;
+    r.f = friction_factor(friction, r.Re, D, eps);
+    r.h_f = r.f * (r.L_eq / D) * r.v * r.v / (2.0 * kGravity);
+    r.z_i = in.z_i;
+    r.z_j = in.z_j;
+    r.h_static = r.z_j - r.z_i;
+    r.h_total = r.h_f + r.h_static;
+    r.DP_fric = in.rho * kGravity * r.h_f;
+    r.DP_static = in.rho * kGravity * r.h_static;
+    r.DP_total = r.DP_fric + r.DP_static;
+
+    // A project file cannot hold inf or NaN: refuse them here rather than write a broken file.
+    for (double x : {in.L, in.Dmm, in.QLs, in.rho, in.mu, in.epsmm, r.v, r.Re, r.f, r.h_f,
+                     r.h_total, r.DP_total, r.DP_static, r.L_eq, r.z_i, r.z_j})
+        if (!std::isfinite(x))
+            throw Error("The segment's inputs give a result that is not a finite number.");
+    return r;
+}
+
 namespace {
 
 // What a computation yields besides its inputs; the fittings only when they were expanded.
@@ -98,17 +133,9 @@ SegmentResult compute(const Record& i, const Record& j, double L, double Dmm, do
                       double rho, double mu, double epsmm, const Record& manual,
                       std::string_view nps_in, const NodeElevations& elevations,
                       const FittingTables& tables, const FrictionRoutine& friction) {
-    if (i == j) throw Error("Start and End nodes must be different.");
-    if (L <= 0 || Dmm <= 0 || rho <= 0 || mu <= 0)
-        throw Error("Invalid inputs: L, Dmm, rho, mu must be > 0.");
-
+    check_segment_inputs(i == j, L, Dmm, rho, mu);
     SegmentResult r;
     const double D = Dmm / 1000.0;
-    const double A = 0.7853981633974483 * D * D;
-    const double Q = QLs / 1000.0;
-    r.v = Q / A;
-    r.Re = rho * r.v * D / mu;
-
     r.Le_manual = 0.0;
     if (manual.is_array() && !manual.empty()) {
         if (has_code_key(manual)) {
@@ -119,25 +146,21 @@ SegmentResult compute(const Record& i, const Record& j, double L, double Dmm, do
     } else if (!manual.is_null() && !manual.is_array()) {
         throw Error("\"manual_fittings\" is not a list");
     }
-    r.L_eq = L + r.Le_manual;
-
-    const double eps = epsmm / 1000.0;
-    r.f = friction_factor(friction, r.Re, D, eps);
-    r.h_f = r.f * (r.L_eq / D) * r.v * r.v / (2.0 * kGravity);
-
-    r.z_i = elevation_of(elevations, i);
-    r.z_j = elevation_of(elevations, j);
-    r.h_static = r.z_j - r.z_i;
-    r.h_total = r.h_f + r.h_static;
-    r.DP_fric = rho * kGravity * r.h_f;
-    r.DP_static = rho * kGravity * r.h_static;
-    r.DP_total = r.DP_fric + r.DP_static;
-
-    // A project file cannot hold inf or NaN: refuse them here rather than write a broken file.
-    for (double x : {L, Dmm, QLs, rho, mu, epsmm, r.v, r.Re, r.f, r.h_f, r.h_total, r.DP_total,
-                     r.DP_static, r.L_eq, r.z_i, r.z_j})
-        if (!std::isfinite(x))
-            throw Error("The segment's inputs give a result that is not a finite number.");
+    const SegmentResults n = segment_results(
+        {L, Dmm, QLs, rho, mu, epsmm, elevation_of(elevations, i), elevation_of(elevations, j)},
+        r.Le_manual, friction);
+    r.z_i = n.z_i;
+    r.z_j = n.z_j;
+    r.v = n.v;
+    r.Re = n.Re;
+    r.f = n.f;
+    r.h_f = n.h_f;
+    r.h_static = n.h_static;
+    r.h_total = n.h_total;
+    r.DP_fric = n.DP_fric;
+    r.DP_static = n.DP_static;
+    r.DP_total = n.DP_total;
+    r.L_eq = n.L_eq;
     return r;
 }
 

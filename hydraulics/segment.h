@@ -34,6 +34,24 @@ double elevation_of(const NodeElevations& elevations, const Record& node_id);
 // The keys a computation writes, in record order.
 extern const std::vector<std::string> SEGMENT_KEYS;
 
+// The numbers of one segment's computation, for callers that hold typed inputs.
+struct SegmentInputs {
+    double L, Dmm, QLs, rho, mu, epsmm;
+    double z_i, z_j;  // elevations of the start and end nodes
+};
+struct SegmentResults {
+    double z_i, z_j, v, Re, f, h_f, h_static, h_total, DP_fric, DP_static, DP_total;
+    double Le_manual, L_eq;
+};
+
+// Fails with the user-facing message for equal nodes or a non-positive L, Dmm, rho or mu.
+void check_segment_inputs(bool same_nodes, double L, double Dmm, double rho, double mu);
+
+// The results from checked inputs and the fittings' equivalent length; fails when one is not
+// finite.
+SegmentResults segment_results(const SegmentInputs& in, double Le_manual,
+                               const FrictionRoutine& friction = darcy_friction_factor);
+
 // One segment from its inputs. `manual` is null, an empty list, short-code entries (expanded
 // for `nps_in`) or fitting records (used as they are). Fails with the user-facing message.
 Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,

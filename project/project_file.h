@@ -16,10 +16,13 @@ struct ProjectModel {
     Record segments = Record::array();
     NodeElevations node_elevations;
     Record fluid_settings = Record::object();
+    Record route_source;     // null: not written
+    Record fittings_method;  // likewise
 };
 
 // The project record: project_name, drawing_state, segments, node_elevations, codebook,
-// table_nps, fluid_settings, in this order.
+// table_nps, fluid_settings, in this order, then route_source and fittings_method when set.
+// The window's form of the project; the CLI holds the typed Project (project_model.h).
 Record build_project_record(const ProjectModel& model, const FittingTables& tables);
 
 // Two-space indentation, UTF-8 as is, integers as integers, reals in their shortest form.
@@ -37,6 +40,8 @@ struct LoadedProject {
     Record codebook;                 // null unless the file holds an object
     Record table_nps;                // likewise
     Record fluid_settings;           // likewise
+    Record route_source;             // null when absent
+    Record fittings_method;          // likewise
 };
 
 LoadedProject read_project_text(std::string_view text);

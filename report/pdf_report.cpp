@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -9,10 +11,13 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QTextLayout>
+
+#include <fmt/format.h>
 
 #include "core/error.h"
 #include "core/file_io.h"
@@ -23,15 +28,20 @@ namespace vantrel {
 
 namespace {
 
-// Page geometry in points (1/72 inch), measured from the top left.
+// Page geometry in points (1/72 inch), measured from the top left. The PDF writer stores A4 in
+// whole points (595 x 842), so the page is laid out on that size.
 constexpr double kPtPerMm = 72.0 / 25.4;
-constexpr double kPageW = 210.0 * kPtPerMm;
-constexpr double kPageH = 297.0 * kPtPerMm;
+constexpr double kPageW = 595;
+constexpr double kPageH = 842;
 constexpr double kMarginL = 40, kMarginR = 40, kMarginT = 90, kMarginB = 60;
 constexpr double kUsableW = kPageW - kMarginL - kMarginR;
 // A fine resolution keeps the 0.25-point grid from rounding away or doubling.
 constexpr int kDpi = 1200;
 constexpr double kFuzz = 1e-6;
+// Numbers too wide for their column are set smaller, down to this size, before they change form.
+constexpr double kSmallestPt = 5;
+// Height of the "(continued)" line over a table piece whose first row began on the page before.
+constexpr double kContinuedH = 10;
 
 const QColor kWhitesmoke(0xf5, 0xf5, 0xf5);
 
@@ -52,7 +62,13 @@ class Face {
     Face(QFont font, QPaintDevice* device)
         : font_(std::move(font)), fm_(font_, device), k_(device->logicalDpiY() / 72.0) {}
     const QFont& font() const { return font_; }
-    double width(const QString& s) const { return fm_.horizontalAdvance(s) / k_; }
+    // Cell texts repeat a lot ("0.000", ids, headings): measure each once per report.
+    double width(const QString& s) const {
+        if (s.size() > 64) return fm_.horizontalAdvance(s) / k_;
+        auto it = widths_.constFind(s);
+        if (it == widths_.cend()) it = widths_.insert(s, fm_.horizontalAdvance(s) / k_);
+        return *it;
+    }
     double ascent() const { return fm_.ascent() / k_; }
     double descent() const { return fm_.descent() / k_; }
     QString elided(const QString& s, double width) const {
@@ -63,6 +79,7 @@ class Face {
     QFont font_;
     QFontMetricsF fm_;
     double k_;
+    mutable QHash<QString, double> widths_;
 };
 
 // User texts are shown as they are, on one line: control characters become blanks.
@@ -89,6 +106,28 @@ void draw_text(QPainter& p, double k, double x, double baseline, const QString& 
 }
 
 // --- tables -------------------------------------------------------------------------------
+
+// Faces of the report's font at any size, made once per report.
+class Faces {
+  public:
+    explicit Faces(QPaintDevice* device) : device_(device) {}
+    const Face& get(double size_pt, bool bold) {
+        const int key = int(std::lround(size_pt * 4)) * 2 + (bold ? 1 : 0);
+        auto it = faces_.find(key);
+        if (it == faces_.end())
+            it = faces_.emplace(key, std::make_unique<Face>(report_font(size_pt, bold), device_))
+                     .first;
+        return *it->second;
+    }
+    // The same face `steps` quarter points smaller.
+    const Face& smaller(const Face& face, int steps) {
+        return get(face.font().pointSizeF() - steps * 0.25, face.font().bold());
+    }
+
+  private:
+    QPaintDevice* device_;
+    std::map<int, std::unique_ptr<Face>> faces_;
+};
 
 struct CellStyle {
     const Face* face = nullptr;
@@ -119,9 +158,17 @@ struct Line {
     double width;
 };
 
+struct LaidCell {
+    std::vector<Line> lines;
+    const Face* face = nullptr;
+    double leading = 12;
+};
+
 struct LaidRow {
-    std::vector<std::vector<Line>> cells;
+    std::vector<LaidCell> cells;
     double height = 0;
+    bool continued = false;  // the rest of a row begun on an earlier page
+    bool split = false;      // a piece of a row taller than a page
 };
 
 std::vector<Line> wrap_between_words(const QString& text, const Face& face, double max_w) {
@@ -163,37 +210,107 @@ std::vector<Line> wrap_anywhere(const QString& text, const Face& face, double ma
     return lines;
 }
 
-// Lines of every cell and the row's height; a cell taller than `max_h` keeps the lines that
-// fit and ends in an ellipsis, so that no row is ever taller than a page.
+// The exponent forms of a number cell's text, most digits first; none for other texts.
+std::vector<QString> exponent_forms(const QString& text) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return {};
+    std::vector<QString> forms;
+    for (int digits = 3; digits >= 0; --digits)
+        forms.push_back(QString::fromStdString(fmt::format("{:.{}e}", v, digits)));
+    return forms;
+}
+
+// A one-line cell (a number, an id) that is wider than its column: a smaller size first, then
+// the exponent form, and only then several lines, so that nothing runs into its neighbour.
+LaidCell fit_one_line(const QString& text, const CellStyle& s, double inner, Faces& faces,
+                      QPaintDevice* device) {
+    const Face& base = *s.face;
+    const int steps = int(std::floor((base.font().pointSizeF() - kSmallestPt) * 4 + kFuzz));
+    auto first_fit = [&](const QString& t) -> const Face* {
+        for (int k = 0; k <= steps; ++k) {
+            const Face& f = k == 0 ? base : faces.smaller(base, k);
+            if (f.width(t) <= inner + kFuzz) return &f;
+        }
+        return nullptr;
+    };
+    if (const Face* f = first_fit(text)) return {{{text, f->width(text)}}, f, s.leading};
+    for (const QString& form : exponent_forms(text))
+        if (const Face* f = first_fit(form)) return {{{form, f->width(form)}}, f, s.leading};
+    return {wrap_anywhere(text, base, inner, device), &base, s.leading};
+}
+
+// Lines of every cell and the row's height; rows taller than a page are split when drawn.
 LaidRow lay_row(const std::vector<QString>& texts, const std::vector<CellStyle>& styles,
-                const std::vector<double>& widths, double max_h, QPaintDevice* device) {
+                const std::vector<double>& widths, Faces& faces, QPaintDevice* device) {
     LaidRow row;
     row.cells.reserve(texts.size());
     for (size_t c = 0; c < texts.size(); ++c) {
         const CellStyle& s = styles[c];
         const double inner = widths[c] - s.pad_l - s.pad_r;
-        std::vector<Line> lines = s.wrap_anywhere ? wrap_anywhere(texts[c], *s.face, inner, device)
-                                                  : wrap_between_words(texts[c], *s.face, inner);
-        const auto fit = static_cast<size_t>(
-            std::max(1.0, std::floor((max_h - s.pad_t - s.pad_b) / s.leading + kFuzz)));
-        if (lines.size() > fit) {
-            lines.resize(fit);
-            Line& last = lines.back();
-            last.text = s.face->elided(last.text + QStringLiteral("…"), inner);
-            last.width = s.face->width(last.text);
+        LaidCell cell;
+        if (s.wrap_anywhere) {
+            cell = {wrap_anywhere(texts[c], *s.face, inner, device), s.face, s.leading};
+        } else {
+            cell = {wrap_between_words(texts[c], *s.face, inner), s.face, s.leading};
+            if (cell.lines.size() == 1 && cell.lines[0].width > inner + kFuzz)
+                cell = fit_one_line(texts[c], s, inner, faces, device);
         }
-        row.height = std::max(row.height, lines.size() * s.leading + s.pad_t + s.pad_b);
-        row.cells.push_back(std::move(lines));
+        row.height = std::max(row.height, cell.lines.size() * s.leading + s.pad_t + s.pad_b);
+        row.cells.push_back(std::move(cell));
     }
     return row;
+}
+
+// Takes from `row` the lines that fit in `room` and returns them as a row of their own; what
+// is left stays in `row`, marked as continued. Needs room for at least one line of each cell.
+LaidRow take_lines(LaidRow& row, const std::vector<CellStyle>& styles, double room) {
+    LaidRow head;
+    head.continued = row.continued;
+    head.split = true;
+    head.height = room;
+    double rest_h = 0;
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+        LaidCell& cell = row.cells[c];
+        const CellStyle& s = styles[c];
+        const auto fit = static_cast<size_t>(
+            std::max(0.0, std::floor((room - s.pad_t - s.pad_b) / cell.leading + kFuzz)));
+        const size_t n = std::min(fit, cell.lines.size());
+        LaidCell part{{}, cell.face, cell.leading};
+        part.lines.assign(std::make_move_iterator(cell.lines.begin()),
+                          std::make_move_iterator(cell.lines.begin() + long(n)));
+        cell.lines.erase(cell.lines.begin(), cell.lines.begin() + long(n));
+        if (!cell.lines.empty())
+            rest_h = std::max(rest_h, cell.lines.size() * cell.leading + s.pad_t + s.pad_b);
+        head.cells.push_back(std::move(part));
+    }
+    row.height = rest_h;
+    row.continued = true;
+    row.split = true;
+    return head;
+}
+
+// A cell's text, shortened with a visible count when it is beyond what the report prints.
+QString capped(const std::string& utf8, const char* what, size_t row,
+               std::vector<std::string>& notes) {
+    QString text = QString::fromStdString(utf8);
+    if (text.size() <= REPORT_CELL_TEXT_LIMIT) return text;
+    const qsizetype more = text.size() - REPORT_CELL_TEXT_LIMIT;
+    text.truncate(REPORT_CELL_TEXT_LIMIT);
+    text += QStringLiteral("... (%1 more characters)").arg(more);
+    notes.push_back(
+        fmt::format("row {} of the {} table: a text of {} characters was shortened "
+                    "to {} ({} more characters not printed)",
+                    row + 1, what, REPORT_CELL_TEXT_LIMIT + more, REPORT_CELL_TEXT_LIMIT, more));
+    return text;
 }
 
 // --- the flowing document -------------------------------------------------------------------
 
 class Composer {
   public:
-    Composer(QPdfWriter& writer, QPainter& painter, const PageDecor& decor)
-        : writer_(writer), p_(painter), decor_(decor), k_(page_scale(&writer)) {
+    Composer(QPdfWriter& writer, QPainter& painter, const PageDecor& decor, Faces& faces)
+        : writer_(writer), p_(painter), decor_(decor), faces_(faces), k_(page_scale(&writer)) {
         begin_page();
     }
 
@@ -216,21 +333,21 @@ class Composer {
     // Takes effect at the next content: a break never leaves an empty page.
     void page_break() { break_pending_ = true; }
 
+    // `what` names the table in notes about shortened texts.
     void table(const TableStyle& t, const std::vector<QString>& header,
-               const std::vector<std::vector<std::string>>& rows) {
+               const std::vector<std::vector<std::string>>& rows, const char* what,
+               std::vector<std::string>& notes) {
         const double x0 = kMarginL + (kUsableW - t.width()) / 2;
-        const double page_room = bottom() - kMarginT;
-        const LaidRow head = lay_row(header, t.header, t.widths, page_room, &writer_);
-        const double body_room = page_room - head.height;
+        const LaidRow head = lay_row(header, t.header, t.widths, faces_, &writer_);
         std::vector<QString> texts(t.widths.size());
         auto lay = [&](size_t r) {
             for (size_t c = 0; c < texts.size(); ++c)
-                texts[c] = one_line(QString::fromStdString(rows[r][c]));
+                texts[c] = one_line(capped(rows[r][c], what, r, notes));
             const auto& styles = long(r) == t.highlight_row ? t.highlight : t.body;
             // A wrapped paragraph: runs of blanks read as one, none at its ends.
             for (size_t c = 0; c < texts.size(); ++c)
                 if (styles[c].wrap_anywhere) texts[c] = texts[c].simplified();
-            return lay_row(texts, styles, t.widths, body_room, &writer_);
+            return lay_row(texts, styles, t.widths, faces_, &writer_);
         };
 
         std::vector<LaidRow> laid;
@@ -243,18 +360,39 @@ class Composer {
             room_for(total);
         } else {
             if (!rows.empty()) laid.push_back(lay(0));
-            room_for(head.height + (laid.empty() ? 0 : laid[0].height));
+            // The header never stands alone at a page's foot.
+            const double first = laid.empty() ? 0 : std::min(laid[0].height, min_row(t, laid[0]));
+            room_for(head.height + first);
         }
-        start_chunk(t, x0, head);
+        start_chunk(t, x0, head, false);
         for (size_t r = 0; r < rows.size(); ++r) {
-            const LaidRow row = t.keep_together || r == 0 ? std::move(laid[r]) : lay(r);
-            if (!t.keep_together && y_ + row.height > bottom() + kFuzz) {
+            LaidRow row = t.keep_together || r == 0 ? std::move(laid[r]) : lay(r);
+            const bool lit = long(r) == t.highlight_row;
+            const auto& styles = lit ? t.highlight : t.body;
+            const QColor bg = lit ? t.highlight_bg : QColor();
+            bool fresh = false;  // nothing but the header on this page yet
+            while (!t.keep_together && y_ + row.height > bottom() + kFuzz) {
+                const double room = bottom() - y_;
+                const double page_room =
+                    bottom() - kMarginT - head.height - (row.continued ? kContinuedH : 0);
+                // A row that fits on a fresh page moves there whole; a taller one fills this
+                // page and goes on under the next page's header.
+                if (!fresh && (row.height <= page_room + kFuzz || room < min_row(t, row))) {
+                    end_chunk(t, x0);
+                    new_page();
+                    start_chunk(t, x0, head, row.continued);
+                    fresh = true;
+                    continue;
+                }
+                if (room < min_row(t, row)) break;  // a header taller than a page: draw as is
+                LaidRow part = take_lines(row, styles, room);
+                draw_row(t, styles, bg, x0, part);
                 end_chunk(t, x0);
                 new_page();
-                start_chunk(t, x0, head);
+                start_chunk(t, x0, head, true);
+                fresh = false;
             }
-            const bool lit = long(r) == t.highlight_row;
-            draw_row(t, lit ? t.highlight : t.body, lit ? t.highlight_bg : QColor(), x0, row);
+            draw_row(t, styles, bg, x0, row);
         }
         end_chunk(t, x0);
     }
@@ -268,6 +406,14 @@ class Composer {
 
   private:
     double bottom() const { return kPageH - kMarginB; }
+
+    // The least room a piece of the row needs: one line of its tallest cell with padding.
+    static double min_row(const TableStyle& t, const LaidRow& row) {
+        double h = 0;
+        for (size_t c = 0; c < row.cells.size(); ++c)
+            h = std::max(h, row.cells[c].leading + t.body[c].pad_t + t.body[c].pad_b);
+        return h;
+    }
 
     void begin_page() {
         p_.setRenderHint(QPainter::LosslessImageRendering);
@@ -302,7 +448,16 @@ class Composer {
         }
     }
 
-    void start_chunk(const TableStyle& t, double x0, const LaidRow& head) {
+    // A table's piece on a page: its header, after a "(continued)" mark when a row carries on
+    // from the page before.
+    void start_chunk(const TableStyle& t, double x0, const LaidRow& head, bool continued) {
+        if (continued) {
+            const Face& mark = faces_.get(7, false);
+            use(mark, Qt::black);
+            draw_text(p_, k_, x0, baseline_in(y_, kContinuedH - 1, mark),
+                      QStringLiteral("(continued)"));
+            y_ += kContinuedH;
+        }
         chunk_top_ = y_;
         grid_.clear();
         draw_row(t, t.header, t.header_bg, x0, head);
@@ -316,17 +471,20 @@ class Composer {
         double x = x0;
         for (size_t c = 0; c < row.cells.size(); ++c) {
             const CellStyle& s = styles[c];
-            const std::vector<Line>& lines = row.cells[c];
+            const LaidCell& cell = row.cells[c];
             const double inner = t.widths[c] - s.pad_l - s.pad_r;
-            const double block = lines.size() * s.leading;
-            const double top =
-                y_ + s.pad_t + (s.top ? 0 : (row.height - s.pad_t - s.pad_b - block) / 2);
-            use(*s.face, s.colour);
-            for (size_t n = 0; n < lines.size(); ++n) {
-                if (lines[n].text.isEmpty()) continue;
-                const double lx = x + s.pad_l + (s.centred ? (inner - lines[n].width) / 2 : 0);
-                draw_text(p_, k_, lx, baseline_in(top + n * s.leading, s.leading, *s.face),
-                          lines[n].text);
+            const double block = cell.lines.size() * cell.leading;
+            // The pieces of a split row read from their top.
+            const bool top = s.top || row.split;
+            const double top_y =
+                y_ + s.pad_t + (top ? 0 : (row.height - s.pad_t - s.pad_b - block) / 2);
+            use(*cell.face, s.colour);
+            for (size_t n = 0; n < cell.lines.size(); ++n) {
+                if (cell.lines[n].text.isEmpty()) continue;
+                const double lx = x + s.pad_l + (s.centred ? (inner - cell.lines[n].width) / 2 : 0);
+                draw_text(p_, k_, lx,
+                          baseline_in(top_y + n * cell.leading, cell.leading, *cell.face),
+                          cell.lines[n].text);
             }
             x += t.widths[c];
         }
@@ -352,6 +510,7 @@ class Composer {
     QPdfWriter& writer_;
     QPainter& p_;
     const PageDecor& decor_;
+    Faces& faces_;
     const double k_;
     double y_ = kMarginT;
     bool has_content_ = false;
@@ -375,14 +534,48 @@ QString report_font_family() {
     return QFontInfo(report_font(10)).family();
 }
 
+namespace {
+
+// The project line's width: centred on the page and clear of the logo's box (40 to 120).
+constexpr double kNameRoom = kPageW - 2 * (40 + 80 + 8);
+// No header shows more than three lines of a name; a few thousand characters fill them.
+constexpr qsizetype kNameLookahead = 4000;
+
+// The project line, or up to three lines of a long name with the last one ending in "…".
+std::vector<QString> project_lines(const QString& name, const QFont& font, QPaintDevice* device,
+                                   double k) {
+    const QString line = "Project : " + (name.isEmpty() ? QStringLiteral("General Project") : name);
+    const QFontMetricsF fm(font, device);
+    if (fm.horizontalAdvance(line) <= kNameRoom * k) return {line};
+    QTextLayout layout(line.left(kNameLookahead), font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<QString> lines;
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid() && lines.size() < 3;
+         l = layout.createLine()) {
+        l.setLineWidth(kNameRoom * k);
+        lines.push_back(layout.text().mid(l.textStart(), l.textLength()).trimmed());
+        if (lines.size() == 3 && l.textStart() + l.textLength() < line.size())
+            lines.back() =
+                fm.elidedText(lines.back() + QStringLiteral("…"), Qt::ElideRight, kNameRoom * k);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+}  // namespace
+
 void _onpage_header_footer(QPainter& c, const PageDecor& page, const QString& doc_title) {
     QPaintDevice* device = c.device();
     const double k = page_scale(device);
     double page_w = device->width() / k, page_h = device->height() / k;
     if (const auto* paged = dynamic_cast<QPagedPaintDevice*>(device)) {
+        // The file stores the page in whole points; the footer sits on that size.
         const QRectF full = paged->pageLayout().fullRect(QPageLayout::Point);
-        page_w = full.width();
-        page_h = full.height();
+        page_w = std::round(full.width());
+        page_h = std::round(full.height());
     }
     c.save();
     c.setRenderHint(QPainter::LosslessImageRendering);
@@ -397,17 +590,29 @@ void _onpage_header_footer(QPainter& c, const PageDecor& page, const QString& do
     }
 
     c.setPen(QPen(Qt::black));
-    auto centred = [&](const QFont& font, const QString& text, double baseline) {
+    auto centred = [&](const QFont& font, const QString& text, double baseline, double room) {
         c.setFont(font);
         const QFontMetricsF fm(font, device);
-        const QString shown = fm.elidedText(text, Qt::ElideRight, (page_w - 80) * k);
+        const QString shown = fm.elidedText(text, Qt::ElideRight, room * k);
         c.drawText(QPointF(page_w / 2 * k - fm.horizontalAdvance(shown) / 2, baseline * k), shown);
     };
-    centred(report_font(14, true), doc_title, 35);
-    const QString name = one_line(page.project_name);
-    centred(report_font(11), "Project : " + (name.isEmpty() ? "General Project" : name), 55);
+    centred(report_font(14, true), doc_title, 35, page_w - 80);
+    const QString name = one_line(page.project_name.left(kNameLookahead));
+    const std::vector<QString> one = project_lines(name, report_font(11), device, k);
+    double date_baseline = 70;
+    if (one.size() == 1) {
+        centred(report_font(11), one[0], 55, kNameRoom);
+    } else {
+        // A long name in a smaller size over up to three lines; the date moves below it.
+        const QFont small_name = report_font(9);
+        const std::vector<QString> lines = project_lines(name, small_name, device, k);
+        for (size_t n = 0; n < lines.size(); ++n)
+            centred(small_name, lines[n], 47 + 10 * double(n), kNameRoom);
+        date_baseline = 47 + 10 * double(lines.size()) + 2;
+    }
     const QDateTime now = page.clock ? page.clock() : QDateTime::currentDateTime();
-    centred(report_font(9), "Date: " + now.toString("yyyy-MM-dd HH:mm"), 70);
+    centred(report_font(9), "Date: " + now.toString("yyyy-MM-dd HH:mm"), date_baseline,
+            page_w - 80);
 
     c.setPen(QPen(Qt::black, 0.4 * k, Qt::SolidLine, Qt::FlatCap));
     c.drawLine(QPointF(40 * k, 85 * k), QPointF((page_w - 40) * k, 85 * k));
@@ -423,7 +628,7 @@ void _onpage_header_footer(QPainter& c, const PageDecor& page, const QString& do
     c.restore();
 }
 
-void write_pdf_report(const QString& path, const ReportInput& in) {
+ReportOutcome write_pdf_report(const QString& path, const ReportInput& in) {
     require_gui();
     // Every text first: a field that is not a number fails before any file exists.
     const SegmentTableTexts texts = segment_table_texts(in.tables, in.segments);
@@ -444,19 +649,26 @@ void write_pdf_report(const QString& path, const ReportInput& in) {
     decor.web_address = in.web_address;
     decor.clock = in.clock;
 
+    ReportOutcome outcome;
     AtomicFile file(path);
     {
         QPdfWriter writer(&file.device());
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        writer.setTitle("Vantrel Calculations");
+        // The full name, which the header may have to shorten, goes into the metadata.
+        const QString full_name = QString::fromStdString(in.project_name);
+        writer.setTitle(full_name.isEmpty() ? QStringLiteral("Vantrel Calculations")
+                                            : full_name.left(REPORT_CELL_TEXT_LIMIT));
         writer.setCreator("Vantrel");
         QPainter painter;
         if (!painter.begin(&writer)) file.fail("the PDF writer did not start");
 
-        const Face f8(report_font(8), &writer), b8(report_font(8, true), &writer);
-        const Face f9(report_font(9), &writer), b9(report_font(9, true), &writer);
+        Faces faces(&writer);
+        const Face& f8 = faces.get(8, false);
+        const Face& b8 = faces.get(8, true);
+        const Face& f9 = faces.get(9, false);
+        const Face& b9 = faces.get(9, true);
         QFont title_font = report_font(12, true);
         title_font.setUnderline(true);
         const Face title(title_font, &writer);
@@ -512,18 +724,35 @@ void write_pdf_report(const QString& path, const ReportInput& in) {
                                                  QString::fromStdString(summary[0][1])};
         summary.erase(summary.begin());
 
-        Composer doc(writer, painter, decor);
+        TableStyle fluid = sum;
+        fluid.header.assign(2, header_style(b8, roomy));
+        CellStyle snug{&f8};
+        snug.pad_l = snug.pad_r = 8;
+        fluid.body.assign(2, snug);
+        fluid.highlight_row = -1;
+        fluid.header_bg = input.header_bg;
+        std::vector<std::vector<std::string>> fluid_rows;
+        if (in.fluid)
+            for (auto& [label, value] : fluid_block_rows(*in.fluid))
+                fluid_rows.push_back({label, value});
+
+        Composer doc(writer, painter, decor, faces);
         doc.title("Input Data", title);
         doc.spacer(4);
-        doc.table(input, input_header, texts.input);
+        if (in.fluid) {
+            doc.table(fluid, {QStringLiteral("Fluid and Pipe"), QStringLiteral("Value")},
+                      fluid_rows, "fluid", outcome.notes);
+            doc.spacer(8);
+        }
+        doc.table(input, input_header, texts.input, "input", outcome.notes);
         doc.page_break();
         doc.title("Calculations", title);
         doc.spacer(4);
-        doc.table(calc, calc_header, texts.calculations);
+        doc.table(calc, calc_header, texts.calculations, "calculations", outcome.notes);
         doc.page_break();
         doc.title("Summary", title);
         doc.spacer(4);
-        doc.table(sum, sum_header, summary);
+        doc.table(sum, sum_header, summary, "summary", outcome.notes);
         doc.page_break();
         if (picture) {
             doc.title("Drawing", title);
@@ -533,6 +762,7 @@ void write_pdf_report(const QString& path, const ReportInput& in) {
         if (!painter.end()) file.fail("the PDF could not be finished");
     }
     file.commit();
+    return outcome;
 }
 
 }  // namespace vantrel

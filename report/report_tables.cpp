@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "core/numtext.h"
 #include "hydraulics/segment.h"
 
 namespace vantrel {
@@ -122,6 +123,28 @@ std::vector<std::pair<std::string, std::string>> summary_rows(const Record& segm
         {"Σh_f (m)", fmt::format("{:.3f}", t.h_f)},
         {"Σh_static (m)", fmt::format("{:.3f}", t.h_static)},
         {"Σh_total (m)", fmt::format("{:.3f}", t.h_total)},
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> fluid_block_rows(const ReportFluid& fluid) {
+    const FluidTexts& t = fluid.texts;
+    const std::string not_computed = "not computed";
+    auto or_none = [](const std::string& text) {
+        return text.empty() ? std::string("(none)") : text;
+    };
+    auto prop = [&](auto format) { return fluid.props ? format(*fluid.props) : not_computed; };
+    return {
+        {"Fluid", or_none(t.fluid)},
+        {"Pressure (kPa)", or_none(t.P_kPa)},
+        {"Temperature (°C)", or_none(t.T_C)},
+        {"Phase", fluid.phase.empty() ? not_computed : fluid.phase},
+        {"ρ (kg/m³)", prop([](const PropertyTriple& p) { return fmt::format("{:.3f}", p.rho); })},
+        // Four significant digits: air's 1.8e-05 Pa·s would read as 0.0000 in fixed notation.
+        {"μ (Pa·s)", prop([](const PropertyTriple& p) { return fmt::format("{:.4g}", p.mu); })},
+        {"Pipe material", or_none(t.material)},
+        {"ε (mm)", prop([](const PropertyTriple& p) { return plain_text(p.epsmm); })},
+        {"Residual pressure (bar)", plain_text(residual_pressure_bar(t.P_res_bar))},
+        {"Fittings method", fluid.fittings_method},
     };
 }
 

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "hydraulics/fittings.h"
 #include "core/record.h"
+#include "hydraulics/fittings.h"
+#include "project/fluid_frame.h"
 
 namespace vantrel {
 
@@ -28,6 +29,18 @@ std::vector<std::string> calculation_row_cells(const Record& seg);
 // read from the entry's text (empty or not a number: 0.0).
 std::vector<std::pair<std::string, std::string>> summary_rows(const Record& segments,
                                                               std::string_view residual_text);
+
+// What the "Fluid and Pipe" block states: the fluid frame's texts and what was computed from
+// them. Values that could not be computed are printed as such, never left out.
+struct ReportFluid {
+    FluidTexts texts;                     // fluid, pressure, temperature, residual, material, eps
+    std::optional<PropertyTriple> props;  // density, viscosity and roughness used
+    std::string phase;                    // as the fluid-property library names it; may be empty
+    std::string fittings_method = "Equivalent length by NPS";
+};
+
+// The rows of the "Fluid and Pipe" block, label and value, in the order they are printed.
+std::vector<std::pair<std::string, std::string>> fluid_block_rows(const ReportFluid& fluid);
 
 // All rows of both segment tables, in order; a failure names the segment it came from.
 struct SegmentTableTexts {

@@ -9,6 +9,8 @@
 set -euo pipefail
 
 readonly version=7.2.0
+# sha256 of coolprop-7.2.0.tar.gz, the source archive pip downloads; a local archive must match too.
+readonly sdist_sha256=b1e205d67e7f4f38e26d2ed0abb815e7a0f643b069407c238f3d1b3631791b75
 # cmake/CoolProp.cmake looks for the same name.
 readonly stamp_name=.vantrel-coolprop-stamp
 
@@ -95,8 +97,12 @@ else
     sdist=${found[0]}
 fi
 
-# A bare repository snapshot lacks the submodules and the top-level build.
 log "checking $sdist"
+sum=$(sha256sum "$sdist")
+sum=${sum%% *}
+[[ $sum == "$sdist_sha256" ]] \
+    || die "$sdist has sha256 $sum, expected $sdist_sha256 (the CoolProp $version source archive)"
+# A bare repository snapshot lacks the submodules and the top-level build.
 listing=$(tar -tzf "$sdist") || die "$sdist is not a readable .tar.gz"
 top=${listing%%/*}
 grep -qxF "$top/CMakeLists.txt" <<<"$listing" \
@@ -141,8 +147,7 @@ log "built in $((SECONDS - start)) s"
 
 cp "$work/build/libCoolProp.a" "$work/prefix/lib/"
 
-sum=$(sha256sum "$sdist")
-printf 'CoolProp %s\nsdist %s sha256 %s\n' "$version" "$(basename "$sdist")" "${sum%% *}" \
+printf 'CoolProp %s\nsdist %s sha256 %s\n' "$version" "$(basename "$sdist")" "$sum" \
     >"$work/prefix/$stamp_name"
 mv -T "$work/prefix" "$prefix"
 log "installed into $prefix"

@@ -96,7 +96,7 @@ namespace {
 // editor is saved as a picture for a person to look at.
 TEST_F(ReportAndImportTest, RealSampleOpensInTheEditor) {
     dialogs->queue_open(
-        QStringLiteral(VANTREL_SHARED_DIR "/dxf-samples/skymakerolof-dxf__entities.dxf"));
+        QStringLiteral(VANTREL_TEST_DATA "/dxf/skymakerolof-dxf__entities.dxf"));
     app->import_dxf_file();
     ASSERT_EQ(dialogs->last().title, "Imported");
     const size_t count = app->document().state().drawing_state["items"].size();

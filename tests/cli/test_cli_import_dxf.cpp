@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,11 +61,62 @@ TEST(CliImportDxf, LayersAndTolerance) {
         EXPECT_EQ(r.status, 0) << r.err;
         return read_project_text(read_file_bytes(out.toStdString())).drawing_state["items"].size();
     };
-    EXPECT_EQ(items({}), 518u);
-    EXPECT_EQ(items({"--layers", "LINES, ARCS"}), 1u + 71u);
-    EXPECT_EQ(items({"--layers", ""}), 518u);  // an empty list filters nothing
+    EXPECT_EQ(items({}), 288u);
+    EXPECT_EQ(items({"--layers", "LINES, ARCS"}), 1u + 16u);
+    EXPECT_EQ(items({"--layers", ""}), 288u);  // an empty list filters nothing
     const size_t fine = items({"--layers", "LWPOLY", "--tol", "0.001"});
     EXPECT_GT(fine, 53u);  // tighter than the minimum density: more chords
+}
+
+TEST(CliImportDxf, LayerNamesMatchWithoutCaseAndMayHoldCommas) {
+    QTemporaryDir dir;
+    auto line = [](const std::string& layer, int y) {
+        return "0\nLINE\n8\n" + layer + "\n10\n0\n20\n" + std::to_string(y) + "\n11\n1\n21\n" +
+               std::to_string(y) + "\n";
+    };
+    // UTF-8 names (AC1021 and later), so that case folding beyond ASCII shows.
+    const std::string text =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n" +
+        line("PIPE", 1) + line("pipe", 2) + line("A,B", 3) + line("R\xC3\x96HRE", 4) +
+        line("Other", 5) + "0\nENDSEC\n0\nEOF\n";
+    const QString in = write_dxf(dir, "layers.dxf", text);
+    const QString out = dir.filePath("out.nwk");
+    auto count = [&](const QStringList& extra) -> int {
+        const CliRun r = cli(QStringList{"import-dxf", in, out} + extra);
+        if (r.status != 0) return -r.status;
+        return static_cast<int>(
+            read_project_text(read_file_bytes(out.toStdString())).drawing_state["items"].size());
+    };
+    EXPECT_EQ(count({"--layers", "pipe"}), 2);
+    EXPECT_EQ(count({"--layers", "Pipe, other"}), 3);
+    EXPECT_EQ(count({"--layer", "a,b"}), 1);  // one name, comma and all
+    EXPECT_EQ(count({"--layer", "A,B", "--layer", "r\xC3\xB6hre", "--layers", "OTHER"}), 3);
+    EXPECT_EQ(count({"--layers", "A"}), -1);  // "A,B" split by --layers is no layer here
+    EXPECT_EQ(count({"--layer"}), -2);
+}
+
+TEST(CliImportDxf, AmplifyingFilesAreRefusedBeforeTheyGrow) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("never.nwk");
+    // A 161-byte grid of 3000 x 3000 copies of one line, and a 307-byte polyline whose bulge
+    // arcs of radius 5e11 need 641 275 chords each at the default tolerance.
+    const std::pair<const char*, std::string> cases[] = {
+        {"minsert_grid.dxf", "it would make 9000000 pieces, and at most 5000000 can be imported"},
+        {"huge_bulges.dxf", "it would make 5771475 pieces, and at most 5000000 can be imported"},
+    };
+    for (const auto& [name, message] : cases) {
+        const CliRun r = cli({"import-dxf", fixture(name), out});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("The drawing is too large to import: " + message), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    // The refusal comes from counting, not from making the pieces first: the largest child
+    // stayed small (a made grid would hold 9 million pieces, 288 MB, before its project text).
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak resident KB of a child";
 }
 
 TEST(CliImportDxf, RefusedInputsExitWithOneAndWriteNothing) {

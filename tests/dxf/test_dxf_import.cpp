@@ -116,10 +116,11 @@ TEST(DxfImport, PiecesOfEachEntityType) {
         {"POLY2D", 34},  // half circle, straight part, straight closing part
         {"POLY3D", 2},   // open
         {"MESH", 0},
-        {"ARCS", 71},       // 72 points
-        {"CIRCLES", 72},    // 72 points and the closing piece
-        {"ELLIPSES", 143},  // half ellipse 71, full ellipse 72
-        {"SPLINES", 142},
+        // Curves within the tolerance: at least one chord every 1/64 turn.
+        {"ARCS", 16},      // a quarter circle of radius 10
+        {"CIRCLES", 64},   // radius 5, closed on its first point
+        {"ELLIPSES", 96},  // half ellipse 32, full ellipse 64
+        {"SPLINES", 22},
         {"TEXT", 0},
     };
     size_t total = 0;
@@ -141,10 +142,10 @@ TEST(DxfImport, PiecesOfEachEntityType) {
     EXPECT_EQ(circle.back().b, circle.front().a);
 
     const auto ellipses = pieces_of(doc, {"ELLIPSES"});
-    expect_chain({ellipses.begin(), ellipses.begin() + 71});
+    expect_chain({ellipses.begin(), ellipses.begin() + 32});
     EXPECT_NEAR(ellipses[0].a.x, 230.0, 1e-12);  // half ellipse: no closing chord
-    EXPECT_NEAR(ellipses[70].b.x, 170.0, 1e-12);
-    EXPECT_EQ(ellipses.back().b, ellipses[71].a);  // the full one is closed
+    EXPECT_NEAR(ellipses[31].b.x, 170.0, 1e-12);
+    EXPECT_EQ(ellipses.back().b, ellipses[32].a);  // the full one is closed
 
     const auto lw = pieces_of(doc, {"LWPOLY"});
     expect_chain(lw);
@@ -160,17 +161,15 @@ TEST(DxfImport, PiecesOfEachEntityType) {
 
 TEST(DxfImport, SplinesByControlPointsAndByFitPoints) {
     const auto p = pieces_of(read_dxf_file(fixture("one_of_each_r2018.dxf")), {"SPLINES"});
-    ASSERT_EQ(p.size(), 142u);
-    // The rational one: clamped ends, and two points checked against python3-ezdxf's evaluation.
+    // The rational one has clamped ends; the fitted one runs from its first to its last fit
+    // point, near the others. (Points along them: see the reference evaluation's tests.)
     EXPECT_EQ(p[0].a, (Point{0, 100}));
-    EXPECT_NEAR(p[70].b.x, 150.0, 1e-12);
-    EXPECT_NEAR(p[10].a.x, 30.692377229466157, 1e-9);
-    EXPECT_NEAR(p[10].a.y, 122.98494796460322, 1e-9);
-    EXPECT_NEAR(p[35].a.x, 74.24543862198243, 1e-9);
-    EXPECT_NEAR(p[35].a.y, 125.1508484075294, 1e-9);
-    // The fitted one runs from its first to its last fit point, near the others.
-    EXPECT_EQ(p[71].a, (Point{200, 100}));
-    EXPECT_EQ(p[141].b, (Point{350, 140}));
+    const auto to_fitted = std::find_if(p.begin(), p.end(), [](const DxfPiece& s) {
+        return s.a == Point{200, 100};
+    });
+    ASSERT_NE(to_fitted, p.end());
+    EXPECT_NEAR((to_fitted - 1)->b.x, 150.0, 1e-12);  // the rational one ends at x = 150
+    EXPECT_EQ(p.back().b, (Point{350, 140}));
     for (const Point fit : {Point{250, 140}, Point{300, 100}}) {
         double nearest = 1e9;
         for (const DxfPiece& s : p)
@@ -201,7 +200,6 @@ TEST(DxfImport, FlippedExtrusionMirrorsOcsGeometry) {
     entity_to_segments(doc.modelspace[2], 1.5, ellipse);
     entity_to_segments(doc.modelspace[3], 1.5, line);
     // ARC centre (10, 0) in its OCS is (-10, 0); 0 to 90 degrees runs from (-15, 0) to (-10, 5).
-    ASSERT_EQ(arc.size(), 71u);
     EXPECT_NEAR(arc.front().a.x, -15.0, 1e-12);
     EXPECT_NEAR(arc.back().b.x, -10.0, 1e-12);
     EXPECT_NEAR(arc.back().b.y, 5.0, 1e-12);
@@ -228,7 +226,7 @@ TEST(DxfImport, FlatteningStaysWithinTheTolerance) {
             EXPECT_NEAR(dist(s.b, {10000, 0}), 10000.0, 1e-6);
         }
     }
-    EXPECT_EQ(pieces_of(text, 1e-30).size(), static_cast<size_t>(kMaxChordsPerArc));
+    EXPECT_THROW(pieces_of(text, 1e-30), Error);  // 1e17 chords: refused, not made
 }
 
 TEST(DxfImport, BlockReferencesPlacedOneLevelDeep) {
@@ -236,19 +234,19 @@ TEST(DxfImport, BlockReferencesPlacedOneLevelDeep) {
     const auto p = pieces_of(doc);
     // Model LINE first, then PUMP at (100, 0), PUMP scaled (2, 3) and turned 90 degrees at
     // (0, 100), a 2 x 3 MINSERT of PUMP at (0, -100), VALVE at (500, 500). PUMP: a LINE and a
-    // CIRCLE from its base point (10, 5), and a VALVE reference that adds nothing.
-    ASSERT_EQ(p.size(), 1 + 73 + 73 + 6 * 73 + 1u);
+    // CIRCLE (64 chords) from its base point (10, 5), and a VALVE reference that adds nothing.
+    ASSERT_EQ(p.size(), 1 + 65 + 65 + 6 * 65 + 1u);
     EXPECT_EQ(p[0].a, (Point{-50, -50}));
     EXPECT_EQ(p[1].a, (Point{100, 0}));
     EXPECT_EQ(p[1].b, (Point{110, 0}));
-    for (size_t i = 2; i < 74; ++i)
+    for (size_t i = 2; i < 66; ++i)
         EXPECT_NEAR(dist(p[i].a, {100, 0}), 2.0, 1e-12);
 
-    EXPECT_NEAR(p[74].a.x, 0.0, 1e-12);  // 10 along x, scaled by 2, turned to +y
-    EXPECT_NEAR(p[74].a.y, 100.0, 1e-12);
-    EXPECT_NEAR(p[74].b.x, 0.0, 1e-12);
-    EXPECT_NEAR(p[74].b.y, 120.0, 1e-12);
-    for (size_t i = 75; i < 147; ++i) {  // the circle (radius 2) becomes an ellipse 12 x 8
+    EXPECT_NEAR(p[66].a.x, 0.0, 1e-12);  // 10 along x, scaled by 2, turned to +y
+    EXPECT_NEAR(p[66].a.y, 100.0, 1e-12);
+    EXPECT_NEAR(p[66].b.x, 0.0, 1e-12);
+    EXPECT_NEAR(p[66].b.y, 120.0, 1e-12);
+    for (size_t i = 67; i < 131; ++i) {  // the circle (radius 2) becomes an ellipse 12 x 8
         const double u = p[i].a.x / 6.0, v = (p[i].a.y - 100.0) / 4.0;
         EXPECT_NEAR(u * u + v * v, 1.0, 1e-12);
     }
@@ -257,7 +255,7 @@ TEST(DxfImport, BlockReferencesPlacedOneLevelDeep) {
     // turned, not scaled.
     for (int row = 0; row < 2; ++row) {
         for (int col = 0; col < 3; ++col) {
-            const DxfPiece& s = p[147 + 73 * static_cast<size_t>(row * 3 + col)];
+            const DxfPiece& s = p[131 + 65 * static_cast<size_t>(row * 3 + col)];
             EXPECT_NEAR(s.a.x, -7.0 * row, 1e-9) << row << col;
             EXPECT_NEAR(s.a.y, -100.0 + 40.0 * col, 1e-9) << row << col;
             EXPECT_NEAR(s.b.y - s.a.y, 20.0, 1e-9);
@@ -267,7 +265,7 @@ TEST(DxfImport, BlockReferencesPlacedOneLevelDeep) {
 
     // The filter tests the reference's own layer, not the layers of the block's entities.
     const auto refs = pieces_of(doc, {"REFS"});
-    ASSERT_EQ(refs.size(), 146u);
+    ASSERT_EQ(refs.size(), 130u);
     EXPECT_EQ(refs[0].a, (Point{100, 0}));
 }
 
@@ -325,8 +323,8 @@ TEST(DxfImport, FailuresOutsideTheGuardedSteps) {
     const std::string blocks = groups("0 BLOCK|2 B") + line_entity(0, 0, 1, 0) + groups("0 ENDBLK");
     const std::string grid = groups("0 INSERT|2 B|70 32767|71 32767");
     EXPECT_EQ(error_of(entities_file(grid, blocks), 100000),
-              "The drawing is too large to import: more than 100000 pieces or placed block "
-              "entities.");
+              "The drawing is too large to import: it would make 1073676289 pieces, and at "
+              "most 100000 can be imported.");
     DxfImportOptions bad;
     bad.tol = 0;
     EXPECT_THROW(collect_from_layout(read_dxf(entities_file("")), bad), Error);

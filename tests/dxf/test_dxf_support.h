@@ -12,8 +12,9 @@ inline std::string fixture(const std::string& name) {
     return std::string(VANTREL_TEST_DATA) + "/dxf/" + name;
 }
 
+// Drawings written by real CAD programs and devices (tests/data/dxf holds them too).
 inline std::string sample(const std::string& name) {
-    return std::string(VANTREL_SHARED_DIR) + "/dxf-samples/" + name;
+    return fixture(name);
 }
 
 // Group code and value lines, one pair after the other, as a file holds them.

@@ -13,7 +13,7 @@
 
 #include "core/error.h"
 #include "dxf/import.h"
-#include "dxf/project_text.h"
+#include "project/json_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantrel;

@@ -5,14 +5,15 @@
 #include <random>
 
 #include "core/numtext.h"
-#include "dxf/project_text.h"
+#include "dxf/project.h"
 #include "project/fluid_frame.h"
+#include "project/json_writer.h"
 #include "test_dxf_support.h"
 
 namespace vantrel::dxf {
 namespace {
 
-TEST(DxfProjectText, NumbersAsThePlainTextHelperWritesThem) {
+TEST(DxfProject, NumbersAsThePlainTextHelperWritesThem) {
     std::mt19937_64 rng(6);
     std::vector<double> values = {0.0,           -0.0,   20.0,   580.0,    1140.0, 1e-3,
                                   1e15,          1e-4,   1e16,   0.045,    1e-05,  101.325,
@@ -33,7 +34,7 @@ TEST(DxfProjectText, NumbersAsThePlainTextHelperWritesThem) {
     }
 }
 
-TEST(DxfProjectText, SameBytesAsTheProjectWriter) {
+TEST(DxfProject, SameBytesAsTheProjectWriter) {
     ProjectModel model;
     model.fluid_settings = _get_fluid_settings(FluidTexts{});
     const FittingTables tables = FittingTables::builtin();

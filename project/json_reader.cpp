@@ -1,0 +1,188 @@
+#include "project/json_reader.h"
+
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <fast_float/fast_float.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include "core/error.h"
+
+namespace vantrel {
+
+JsonValue number_value(std::string_view token) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (token.find_first_of(".eE") == std::string_view::npos) {
+        if (token.front() == '-') {
+            std::int64_t i = 0;
+            const auto r = std::from_chars(first, last, i);
+            if (r.ec == std::errc() && r.ptr == last) return JsonValue(i);
+        } else {
+            std::uint64_t u = 0;
+            const auto r = std::from_chars(first, last, u);
+            if (r.ec == std::errc() && r.ptr == last) {
+                if (u <= static_cast<std::uint64_t>(INT64_MAX))
+                    return JsonValue(static_cast<std::int64_t>(u));
+                return JsonValue(u);
+            }
+        }
+        return JsonValue(JsonValue::BigInteger{std::string(token)});
+    }
+    double d = 0.0;
+    fast_float::from_chars(first, last, d);  // out of range gives inf or 0, as strtod does
+    return JsonValue(d);
+}
+
+namespace {
+
+// Builds the value bottom-up on an explicit stack of open containers.
+class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
+  public:
+    bool Null() { return add(JsonValue()); }
+    bool Bool(bool b) { return add(JsonValue(b)); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        return add(number_value(std::string_view(s, n)));
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        return add(JsonValue(std::string(s, n)));
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        stack_.back().key.assign(s, n);
+        return true;
+    }
+    bool StartObject() { return open(JsonValue(JsonValue::Object())); }
+    bool StartArray() { return open(JsonValue(JsonValue::Array())); }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+
+    bool too_deep = false;
+    JsonValue root;
+
+  private:
+    struct Frame {
+        JsonValue value;
+        std::string key;
+        // A small object answers "seen this key?" from a bit set of cheap hashes; a large
+        // one keeps an index, so that an object of n keys reads in linear time.
+        std::uint64_t seen[4] = {0, 0, 0, 0};
+        std::vector<std::uint32_t> index;  // open addressing: member number + 1, 0 empty
+    };
+
+    // The member with this key in a large object, or where it goes; grows the table at half.
+    static std::uint32_t* slot_of(Frame& f, const std::string& key) {
+        const auto& obj = f.value.object();
+        const size_t mask = f.index.size() - 1;
+        size_t at = std::hash<std::string>{}(key)&mask;
+        while (f.index[at] != 0 && obj[f.index[at] - 1].first != key)
+            at = (at + 1) & mask;
+        return &f.index[at];
+    }
+
+    static void rebuild(Frame& f, size_t size) {
+        f.index.assign(size, 0);
+        const auto& obj = f.value.object();
+        for (size_t k = 0; k < obj.size(); ++k)
+            *slot_of(f, obj[k].first) = static_cast<std::uint32_t>(k + 1);
+    }
+
+    static unsigned cheap_hash(const std::string& k) {
+        const size_t n = k.size();
+        if (n == 0) return 0;
+        return static_cast<unsigned>(n * 31 + static_cast<unsigned char>(k[0]) * 7 +
+                                     static_cast<unsigned char>(k[n - 1]) * 13 +
+                                     static_cast<unsigned char>(k[n / 2])) &
+               255;
+    }
+
+    bool open(JsonValue v) {
+        if (stack_.size() >= static_cast<size_t>(kMaxJsonDepth)) {
+            too_deep = true;
+            return false;
+        }
+        stack_.emplace_back();
+        stack_.back().value = std::move(v);
+        return true;
+    }
+
+    bool close() {
+        JsonValue done = std::move(stack_.back().value);
+        stack_.pop_back();
+        return add(std::move(done));
+    }
+
+    bool add(JsonValue v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+            return true;
+        }
+        Frame& f = stack_.back();
+        if (f.value.is_array()) {
+            f.value.array().push_back(std::move(v));
+            return true;
+        }
+        auto& obj = f.value.object();
+        if (!f.index.empty()) {
+            std::uint32_t* slot = slot_of(f, f.key);
+            if (*slot != 0) {
+                obj[*slot - 1].second = std::move(v);  // a repeated key: first place, last value
+                return true;
+            }
+            *slot = static_cast<std::uint32_t>(obj.size() + 1);
+            obj.emplace_back(std::move(f.key), std::move(v));
+            f.key.clear();
+            if (obj.size() * 2 > f.index.size()) rebuild(f, f.index.size() * 2);
+            return true;
+        }
+        const unsigned h = cheap_hash(f.key);
+        const std::uint64_t bit = std::uint64_t{1} << (h & 63);
+        if (f.seen[h >> 6] & bit) {
+            for (auto& m : obj)
+                if (m.first == f.key) {
+                    m.second = std::move(v);
+                    return true;
+                }
+        }
+        f.seen[h >> 6] |= bit;
+        if (obj.size() >= 64) {
+            obj.emplace_back(std::move(f.key), std::move(v));
+            f.key.clear();
+            rebuild(f, 256);
+            return true;
+        }
+        obj.emplace_back(std::move(f.key), std::move(v));
+        f.key.clear();
+        return true;
+    }
+
+    std::vector<Frame> stack_;
+};
+
+}  // namespace
+
+JsonValue parse_json(std::string_view text) {
+    // A raw NUL never belongs in JSON text, and the parser would take it for the end.
+    if (const void* nul = std::memchr(text.data(), 0, text.size()))
+        throw Error("Not a valid project file: a NUL character at offset " +
+                    std::to_string(static_cast<const char*>(nul) - text.data()) + ".");
+    Builder builder;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, builder);
+    if (builder.too_deep)
+        throw Error("Not a valid project file: values nested deeper than " +
+                    std::to_string(kMaxJsonDepth) + " levels.");
+    if (!ok)
+        throw Error(std::string("Not a valid project file: ") + GetParseError_En(ok.Code()) +
+                    " (at offset " + std::to_string(ok.Offset()) + ")");
+    return std::move(builder.root);
+}
+
+}  // namespace vantrel

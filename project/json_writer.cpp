@@ -1,0 +1,370 @@
+#include "project/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/error.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
+size_t utf8_sequence(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        const auto t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+}  // namespace
+
+void append_plain_text(double value, std::string& out) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    char sci[40];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    const char* p = sci;
+    const char* end = res.ptr;
+    if (*p == '-') {
+        out += '-';
+        ++p;
+    }
+    char digits[24];
+    size_t nd = 0;
+    while (p < end && *p != 'e') {
+        if (*p != '.') digits[nd++] = *p;
+        ++p;
+    }
+    int exp10 = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exp10);
+    const int point = exp10 + 1;  // value = 0.<digits> x 10^point
+    if (point > -4 && point <= 16) {
+        if (point <= 0) {
+            out += "0.";
+            out.append(static_cast<size_t>(-point), '0');
+            out.append(digits, nd);
+        } else if (static_cast<size_t>(point) >= nd) {
+            out.append(digits, nd);
+            out.append(static_cast<size_t>(point) - nd, '0');
+            out += ".0";
+        } else {
+            out.append(digits, static_cast<size_t>(point));
+            out += '.';
+            out.append(digits + point, nd - static_cast<size_t>(point));
+        }
+        return;
+    }
+    out += digits[0];
+    if (nd > 1) {
+        out += '.';
+        out.append(digits + 1, nd - 1);
+    }
+    const int shown = point - 1;
+    out += shown < 0 ? "e-" : "e+";
+    const int mag = shown < 0 ? -shown : shown;
+    if (mag < 10) out += '0';
+    char eb[8];
+    const auto er = std::to_chars(eb, eb + sizeof eb, mag);
+    out.append(eb, er.ptr);
+}
+
+void append_json_string(std::string_view s, std::string& out) {
+    out += '"';
+    size_t run = 0;  // start of the bytes not yet copied
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            const size_t n = utf8_sequence(s, i);
+            if (n == 0) throw Error("Cannot write a text that is not valid UTF-8.");
+            i += n;
+            continue;
+        }
+        out.append(s.data() + run, i - run);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+        }
+        run = ++i;
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+}
+
+JsonWriter::JsonWriter(Sink sink, size_t chunk) : sink_(std::move(sink)), chunk_(chunk) {
+    out_.reserve(chunk_ + 4096);
+}
+
+void JsonWriter::before_value() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (has_entry_.empty()) return;
+    out_ += has_entry_.back() ? ",\n" : "\n";
+    has_entry_.back() = true;
+    out_.append(has_entry_.size() * 2, ' ');
+}
+
+void JsonWriter::open(char c) {
+    before_value();
+    out_ += c;
+    has_entry_.push_back(false);
+}
+
+void JsonWriter::close(char c) {
+    const bool any = has_entry_.back();
+    has_entry_.pop_back();
+    if (any) {
+        out_ += '\n';
+        out_.append(has_entry_.size() * 2, ' ');
+    }
+    out_ += c;
+    maybe_flush();
+}
+
+void JsonWriter::begin_object() {
+    open('{');
+}
+void JsonWriter::end_object() {
+    close('}');
+}
+void JsonWriter::begin_array() {
+    open('[');
+}
+void JsonWriter::end_array() {
+    close(']');
+}
+
+void JsonWriter::key(std::string_view k) {
+    before_value();
+    append_json_string(k, out_);
+    out_ += ": ";
+    after_key_ = true;
+}
+
+void JsonWriter::null() {
+    before_value();
+    out_ += "null";
+}
+
+void JsonWriter::boolean(bool b) {
+    before_value();
+    out_ += b ? "true" : "false";
+}
+
+void JsonWriter::integer(std::int64_t i) {
+    before_value();
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, i);
+    out_.append(buf, r.ptr);
+}
+
+void JsonWriter::unsigned_integer(std::uint64_t u) {
+    before_value();
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, u);
+    out_.append(buf, r.ptr);
+}
+
+void JsonWriter::real(double d) {
+    if (!std::isfinite(d)) throw Error("Cannot write a number that is not finite.");
+    before_value();
+    append_plain_text(d, out_);
+}
+
+void JsonWriter::string(std::string_view s) {
+    before_value();
+    append_json_string(s, out_);
+}
+
+void JsonWriter::big_integer(std::string_view digits) {
+    before_value();
+    out_ += digits;
+}
+
+void JsonWriter::value(const JsonValue& root) {
+    // Containers through an explicit stack: a deeply nested value cannot exhaust the call stack.
+    struct Frame {
+        const JsonValue* v;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    auto scalar_or_open = [&](const JsonValue& v) {
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::nullptr_t>) {
+                    null();
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    boolean(x);
+                } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                    integer(x);
+                } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+                    unsigned_integer(x);
+                } else if constexpr (std::is_same_v<T, double>) {
+                    real(x);
+                } else if constexpr (std::is_same_v<T, JsonValue::BigInteger>) {
+                    big_integer(x.digits);
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    string(x);
+                } else if constexpr (std::is_same_v<T, JsonValue::Array>) {
+                    begin_array();
+                    stack.push_back({&v, 0});
+                } else {
+                    begin_object();
+                    stack.push_back({&v, 0});
+                }
+            },
+            v.storage());
+    };
+    scalar_or_open(root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.v->is_array()) {
+            const auto& a = top.v->array();
+            if (top.next == a.size()) {
+                stack.pop_back();
+                end_array();
+                continue;
+            }
+            scalar_or_open(a[top.next++]);
+        } else {
+            const auto& o = top.v->object();
+            if (top.next == o.size()) {
+                stack.pop_back();
+                end_object();
+                continue;
+            }
+            const auto& m = o[top.next++];
+            key(m.first);
+            scalar_or_open(m.second);
+        }
+    }
+    maybe_flush();
+}
+
+void JsonWriter::value(const Record& root) {
+    struct Frame {
+        const Record* v;
+        Record::const_iterator next;
+    };
+    std::vector<Frame> stack;
+    auto scalar_or_open = [&](const Record& v) {
+        switch (v.type()) {
+            case Record::value_t::object:
+                begin_object();
+                stack.push_back({&v, v.cbegin()});
+                return;
+            case Record::value_t::array:
+                begin_array();
+                stack.push_back({&v, v.cbegin()});
+                return;
+            case Record::value_t::number_float:
+                real(v.get<double>());
+                return;
+            case Record::value_t::number_integer:
+                integer(v.get<std::int64_t>());
+                return;
+            case Record::value_t::number_unsigned:
+                unsigned_integer(v.get<std::uint64_t>());
+                return;
+            case Record::value_t::string:
+                string(v.get_ref<const std::string&>());
+                return;
+            case Record::value_t::boolean:
+                boolean(v.get<bool>());
+                return;
+            default:
+                null();
+                return;
+        }
+    };
+    scalar_or_open(root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.v->cend()) {
+            const bool is_object = top.v->is_object();
+            stack.pop_back();
+            is_object ? end_object() : end_array();
+            continue;
+        }
+        const auto it = top.next++;
+        if (top.v->is_object()) key(it.key());
+        scalar_or_open(*it);
+    }
+    maybe_flush();
+}
+
+void JsonWriter::maybe_flush() {
+    if (sink_ && out_.size() >= chunk_) {
+        sink_(out_);
+        out_.clear();
+    }
+}
+
+void JsonWriter::finish() {
+    if (sink_) {
+        sink_(out_);
+        out_.clear();
+    }
+}
+
+}  // namespace vantrel

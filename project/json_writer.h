@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/json_value.h"
+
+namespace vantrel {
+
+// Writes the project file's text as it goes: two-space indentation, "key": value, UTF-8 as is,
+// integers as integers, reals in their shortest round-trip text with ".0" and the exponent form
+// below 1e-4 and from 1e16 up, empty containers as {} and [], no line break at the end.
+// Containers nest without recursion; a sink, when given, receives the text in chunks.
+class JsonWriter {
+  public:
+    using Sink = std::function<void(std::string_view)>;
+
+    JsonWriter() = default;
+    explicit JsonWriter(Sink sink, size_t chunk = 4 << 20);
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    void key(std::string_view k);
+
+    void null();
+    void boolean(bool b);
+    void integer(std::int64_t i);
+    void unsigned_integer(std::uint64_t u);
+    void real(double d);  // fails for a value that is not finite
+    void string(std::string_view s);
+    void big_integer(std::string_view digits);
+    void value(const JsonValue& v);
+    void value(const Record& v);
+
+    // The text so far (all of it when there is no sink); `finish` hands the rest to the sink.
+    std::string& text() { return out_; }
+    void finish();
+
+  private:
+    void before_value();
+    void open(char c);
+    void close(char c);
+    void maybe_flush();
+
+    std::string out_;
+    Sink sink_;
+    size_t chunk_ = 0;
+    // Per open container: whether it has an entry yet.
+    std::vector<bool> has_entry_;
+    bool after_key_ = false;
+};
+
+// Appends the reals' plain text (as plain_text in numtext.h) without temporary strings.
+void append_plain_text(double value, std::string& out);
+
+// Appends s as a JSON string; fails for text that is not UTF-8.
+void append_json_string(std::string_view s, std::string& out);
+
+}  // namespace vantrel

@@ -1,0 +1,115 @@
+#include "project/project_model.h"
+
+#include "core/error.h"
+#include "core/numtext.h"
+#include "project/json_reader.h"
+
+namespace vantrel {
+
+NodeElevations elevations_from_value(const JsonValue& member) {
+    NodeElevations out;
+    if (!member.is_object()) return out;
+    try {
+        for (const auto& [key, value] : member.object())
+            out.set(read_int(key), to_real(value, key));
+    } catch (const Error&) {
+        out.clear();  // one bad entry loses them all
+    }
+    return out;
+}
+
+Project read_project(std::string_view text) {
+    JsonValue doc = parse_json(text);
+    if (!doc.is_object()) throw Error("Not a project file: the top level is not a JSON object.");
+    Project p;
+    JsonValue* segments = nullptr;
+    for (auto& [key, value] : doc.object()) {
+        if (key == "project_name") {
+            if (value.is_null()) continue;
+            if (value.is_array() || value.is_object())
+                throw Error("Not a project file: \"project_name\" is not a text.");
+            p.project_name = value_text(value);
+            p.has_name = true;
+        } else if (key == "drawing_state") {
+            p.drawing_state = std::move(value);
+        } else if (key == "segments") {
+            if (value.is_null()) continue;
+            if (!value.is_array()) throw Error("Not a project file: \"segments\" is not a list.");
+            for (const JsonValue& s : value.array())
+                if (!s.is_object())
+                    throw Error("Not a project file: an entry of \"segments\" is not a record.");
+            segments = &value;
+        } else if (key == "node_elevations") {
+            p.node_elevations = elevations_from_value(value);
+        } else if (key == "codebook" || key == "table_nps" || key == "fluid_settings") {
+            JsonValue& slot = key == "codebook"    ? p.codebook
+                              : key == "table_nps" ? p.table_nps
+                                                   : p.fluid_settings;
+            if (value.is_object()) slot = std::move(value);
+        } else if (key == "route_source") {
+            p.route_source = std::move(value);
+        } else if (key == "fittings_method") {
+            p.fittings_method = std::move(value);
+        }
+    }
+    if (segments) {
+        p.segments.reserve(segments->array().size());
+        for (JsonValue& s : segments->array())
+            p.segments.push_back(segment_from_value(std::move(s)));
+    }
+    return p;
+}
+
+void write_project(JsonWriter& out, const Project& p, const FittingTables& tables,
+                   const std::function<void(JsonWriter&)>& drawing) {
+    out.begin_object();
+    out.key("project_name");
+    out.string(p.project_name);
+    out.key("drawing_state");
+    if (drawing)
+        drawing(out);
+    else
+        out.value(p.drawing_state);
+    out.key("segments");
+    out.begin_array();
+    for (const SegmentRecord& s : p.segments) {
+        out.begin_object();
+        s.for_each([&](std::string_view key, const JsonValue& v) {
+            out.key(key);
+            out.value(v);
+        });
+        out.end_object();
+    }
+    out.end_array();
+    out.key("node_elevations");
+    out.begin_object();
+    for (const auto& [node, z] : p.node_elevations.entries()) {
+        out.key(std::to_string(node));
+        out.real(z);
+    }
+    out.end_object();
+    out.key("codebook");
+    out.value(tables.codebook);
+    out.key("table_nps");
+    out.value(tables.equiv_table_ft);
+    out.key("fluid_settings");
+    out.value(p.fluid_settings);
+    if (p.route_source) {
+        out.key("route_source");
+        out.value(*p.route_source);
+    }
+    if (p.fittings_method) {
+        out.key("fittings_method");
+        out.value(*p.fittings_method);
+    }
+    out.end_object();
+    out.finish();
+}
+
+std::string project_text(const Project& project, const FittingTables& tables) {
+    JsonWriter out;
+    write_project(out, project, tables);
+    return std::move(out.text());
+}
+
+}  // namespace vantrel

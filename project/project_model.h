@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hydraulics/fittings.h"
+#include "hydraulics/segment.h"
+#include "project/json_value.h"
+#include "project/json_writer.h"
+#include "project/segment_record.h"
+
+namespace vantrel {
+
+// A project as typed data: what a project file holds after the load's conversions, and what a
+// save writes back, in the file's member order.
+struct Project {
+    std::string project_name;
+    bool has_name = false;    // the member was present
+    JsonValue drawing_state;  // null: no drawing
+    std::vector<SegmentRecord> segments;
+    NodeElevations node_elevations;  // all or nothing
+    JsonValue codebook;              // null unless the file holds an object
+    JsonValue table_nps;             // likewise
+    JsonValue fluid_settings;        // likewise
+    // Written after the fluid settings, only when set.
+    std::optional<JsonValue> route_source;
+    std::optional<JsonValue> fittings_method;
+};
+
+// Reads a project file's text. The whole text is checked before anything is returned, so a
+// refused file changes nothing; nesting deeper than kMaxJsonDepth is refused.
+Project read_project(std::string_view text);
+
+// The project file: project_name, drawing_state, segments, node_elevations, codebook and
+// table_nps (from the tables in use), fluid_settings, then route_source and fittings_method
+// when set. The drawing state comes from `drawing` when given (a writer of its own, for big
+// drawings), else from the project.
+void write_project(JsonWriter& out, const Project& project, const FittingTables& tables,
+                   const std::function<void(JsonWriter&)>& drawing = {});
+std::string project_text(const Project& project, const FittingTables& tables);
+
+// Node elevations as a project file stores them, or empty when one entry is unreadable.
+NodeElevations elevations_from_value(const JsonValue& member);
+
+}  // namespace vantrel

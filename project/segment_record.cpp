@@ -1,0 +1,345 @@
+#include "project/segment_record.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "core/error.h"
+#include "core/numtext.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::array<std::string_view, kSegmentKeyCount> kKeyNames = {
+    "i",
+    "j",
+    "z_i",
+    "z_j",
+    "dh",
+    "L",
+    "Dmm",
+    "QLs",
+    "rho",
+    "mu",
+    "epsmm",
+    "v",
+    "Re",
+    "f",
+    "h_f",
+    "h_static",
+    "h_total",
+    "DP_fric",
+    "DP_static",
+    "DP_total",
+    "manual_fittings",
+    "Le_nodes",
+    "Le_manual",
+    "L_eq",
+    "nps",
+    "fit_short_raw",
+};
+
+const JsonValue kNull;
+
+// As elevation_of for a record: whole numbers name a node, anything else has no elevation.
+double elevation(const NodeElevations& elevations, const JsonValue& id) {
+    const auto& s = id.storage();
+    std::int64_t node = 0;
+    if (const auto* i = std::get_if<std::int64_t>(&s)) {
+        node = *i;
+    } else if (const auto* d = std::get_if<double>(&s)) {
+        if (*d != std::trunc(*d) || std::fabs(*d) >= 9.2e18) return 0.0;
+        node = static_cast<std::int64_t>(*d);
+    } else {
+        return 0.0;
+    }
+    const double* z = elevations.find(node);
+    return z ? *z : 0.0;
+}
+
+// Sum of count x length over stored fitting records, as _equiv_length_from_fittings reads them.
+// Methods other than "Le" and "LeD" go to that routine itself.
+double fittings_length(const JsonValue& list, double D_m) {
+    if (list.is_null()) return 0.0;
+    if (!list.is_array()) throw Error("\"manual_fittings\" is not a list");
+    double total = 0.0;
+    for (const JsonValue& f : list.array()) {
+        if (!f.is_object()) throw Error("an entry of \"manual_fittings\" is not a record");
+        const JsonValue* method = f.find("method");
+        if (!method) throw Error("missing field \"method\"");
+        const bool led = method->is_string() && method->string() == "LeD";
+        if (!led && !(method->is_string() && method->string() == "Le"))
+            return _equiv_length_from_fittings(to_record(list), D_m);
+        const JsonValue* value = f.find("value");
+        if (!value) throw Error("missing field \"value\"");
+        const double v = to_real(*value, "value");
+        const JsonValue* count = f.find("count");
+        const std::int64_t n = count ? to_count(*count, "count") : 1;
+        total += static_cast<double>(n) * (led ? v * D_m : v);
+    }
+    return total;
+}
+
+bool has_code_key(const JsonValue& manual) {
+    return manual.is_array() && !manual.array().empty() && manual.array().front().is_object() &&
+           manual.array().front().find("code");
+}
+
+}  // namespace
+
+std::optional<SegmentKey> segment_key(std::string_view name) {
+    // Most names are told apart by their length and first letter; compare only those.
+    for (size_t k = 0; k < kSegmentKeyCount; ++k)
+        if (kKeyNames[k].size() == name.size() && kKeyNames[k][0] == name[0] &&
+            kKeyNames[k] == name)
+            return static_cast<SegmentKey>(k);
+    return std::nullopt;
+}
+
+std::string_view segment_key_name(SegmentKey key) {
+    return kKeyNames[static_cast<size_t>(key)];
+}
+
+JsonValue SegmentRecord::value(SegmentKey k) const {
+    if (!has(k)) return {};
+    if (is_held_kind(k)) return held(k);
+    if (as_read_ & bit(k))
+        for (const auto& [key, v] : other_)
+            if (key == k) return v;
+    return JsonValue(reals_[static_cast<size_t>(k)]);
+}
+
+const JsonValue& SegmentRecord::held(SegmentKey k) const {
+    if (!has(k)) return kNull;
+    switch (k) {
+        case SegmentKey::i:
+            return i_;
+        case SegmentKey::j:
+            return j_;
+        case SegmentKey::manual_fittings:
+            return fittings_;
+        case SegmentKey::nps:
+            return nps_;
+        case SegmentKey::fit_short_raw:
+            return short_raw_;
+        default:
+            for (const auto& [key, v] : other_)
+                if (key == k) return v;
+            return kNull;
+    }
+}
+
+double SegmentRecord::real(SegmentKey k) const {
+    if (!has(k)) throw Error("missing field \"" + std::string(segment_key_name(k)) + "\"");
+    if (is_held_kind(k) || (as_read_ & bit(k))) return to_real(held(k), segment_key_name(k));
+    return reals_[static_cast<size_t>(k)];
+}
+
+double SegmentRecord::real_or_zero(SegmentKey k) const {
+    return has(k) ? real(k) : 0.0;
+}
+
+void SegmentRecord::place(SegmentKey k) {
+    if (has(k)) return;
+    present_ |= bit(k);
+    order_.push_back(static_cast<std::uint16_t>(k));
+}
+
+void SegmentRecord::set_real(SegmentKey k, double v) {
+    if (is_held_kind(k)) {
+        set(k, JsonValue(v));
+        return;
+    }
+    place(k);
+    if (as_read_ & bit(k)) {
+        as_read_ &= ~bit(k);
+        std::erase_if(other_, [k](const auto& e) { return e.first == k; });
+    }
+    reals_[static_cast<size_t>(k)] = v;
+}
+
+void SegmentRecord::set(SegmentKey k, JsonValue v) {
+    if (!is_held_kind(k)) {
+        if (const auto* d = std::get_if<double>(&v.storage())) {
+            set_real(k, *d);
+            return;
+        }
+        place(k);
+        if (as_read_ & bit(k)) {
+            for (auto& [key, old] : other_)
+                if (key == k) old = std::move(v);
+            return;
+        }
+        as_read_ |= bit(k);
+        other_.emplace_back(k, std::move(v));
+        return;
+    }
+    place(k);
+    switch (k) {
+        case SegmentKey::i:
+            i_ = std::move(v);
+            break;
+        case SegmentKey::j:
+            j_ = std::move(v);
+            break;
+        case SegmentKey::manual_fittings:
+            fittings_ = std::move(v);
+            break;
+        case SegmentKey::nps:
+            nps_ = std::move(v);
+            break;
+        default:
+            short_raw_ = std::move(v);
+            break;
+    }
+}
+
+void SegmentRecord::set_foreign(std::string key, JsonValue v) {
+    order_.push_back(static_cast<std::uint16_t>(64 + foreign_.size()));
+    foreign_.emplace_back(std::move(key), std::move(v));
+}
+
+SegmentRecord segment_from_value(JsonValue value) {
+    if (!value.is_object()) throw Error("an entry of \"segments\" is not a record");
+    SegmentRecord s;
+    for (auto& [key, v] : value.object()) {
+        if (const auto k = segment_key(key))
+            s.set(*k, std::move(v));
+        else
+            s.set_foreign(std::move(key), std::move(v));
+    }
+    return s;
+}
+
+JsonValue segment_to_value(const SegmentRecord& s) {
+    JsonValue::Object out;
+    out.reserve(s.size());
+    s.for_each([&](std::string_view key, const JsonValue& v) { out.emplace_back(key, v); });
+    return JsonValue(std::move(out));
+}
+
+void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const FittingTables& tables,
+                    const FrictionRoutine& friction) {
+    using K = SegmentKey;
+    if (!s.has(K::i)) throw Error("missing field \"i\"");
+    if (!s.has(K::j)) throw Error("missing field \"j\"");
+    const double L = s.real(K::L), Dmm = s.real(K::Dmm), QLs = s.real(K::QLs);
+    const double rho = s.real(K::rho), mu = s.real(K::mu), epsmm = s.real(K::epsmm);
+    std::string nps = s.has(K::nps) ? value_text(s.held(K::nps)) : std::string();
+    if (nps.empty()) nps = _nps_from_dmm(Dmm);
+    const JsonValue& manual = s.held(K::manual_fittings);
+
+    check_segment_inputs(s.held(K::i) == s.held(K::j), L, Dmm, rho, mu);
+    std::optional<JsonValue> expanded;
+    double Le_manual = 0.0;
+    const bool listed = manual.is_array() && !manual.array().empty();
+    if (listed) {
+        if (has_code_key(manual)) {
+            const Record fits = _expand_manual_short_codes(tables, to_record(manual), nps);
+            Le_manual = _equiv_length_from_fittings(fits, Dmm / 1000.0);
+            expanded = from_record(fits);
+        } else {
+            Le_manual = fittings_length(manual, Dmm / 1000.0);
+        }
+    } else if (!manual.is_null() && !manual.is_array()) {
+        throw Error("\"manual_fittings\" is not a list");
+    }
+    const SegmentResults r =
+        segment_results({L, Dmm, QLs, rho, mu, epsmm, elevation(elevations, s.held(K::i)),
+                         elevation(elevations, s.held(K::j))},
+                        Le_manual, friction);
+
+    // Nothing above changed the segment; from here nothing fails.
+    s.set_real(K::z_i, r.z_i);
+    s.set_real(K::z_j, r.z_j);
+    s.set_real(K::dh, r.z_j - r.z_i);
+    s.set_real(K::L, L);
+    s.set_real(K::Dmm, Dmm);
+    s.set_real(K::QLs, QLs);
+    s.set_real(K::rho, rho);
+    s.set_real(K::mu, mu);
+    s.set_real(K::epsmm, epsmm);
+    s.set_real(K::v, r.v);
+    s.set_real(K::Re, r.Re);
+    s.set_real(K::f, r.f);
+    s.set_real(K::h_f, r.h_f);
+    s.set_real(K::h_static, r.h_static);
+    s.set_real(K::h_total, r.h_total);
+    s.set_real(K::DP_fric, r.DP_fric);
+    s.set_real(K::DP_static, r.DP_static);
+    s.set_real(K::DP_total, r.DP_total);
+    // Stored fitting records stay as they are; expanded short codes, or an empty list in place
+    // of a missing or empty one, are written.
+    if (expanded)
+        s.set(K::manual_fittings, std::move(*expanded));
+    else if (!listed)
+        s.set(K::manual_fittings, JsonValue(JsonValue::Array()));
+    s.set_real(K::Le_nodes, 0.0);
+    s.set_real(K::Le_manual, r.Le_manual);
+    s.set_real(K::L_eq, r.L_eq);
+    s.set(K::nps, JsonValue(std::move(nps)));
+}
+
+std::vector<std::string> segment_cells(const SegmentRecord& s) {
+    using K = SegmentKey;
+    auto id = [&](K k) {
+        if (!s.has(k)) throw Error("missing field \"" + std::string(segment_key_name(k)) + "\"");
+        return value_text(s.held(k));
+    };
+    auto fixed = [&](K k, int decimals) { return fmt::format("{:.{}f}", s.real(k), decimals); };
+    std::vector<std::string> cells;
+    cells.reserve(16);
+    cells.push_back(id(K::i));
+    cells.push_back(id(K::j));
+    cells.push_back(fixed(K::z_i, 3));
+    cells.push_back(fixed(K::z_j, 3));
+    cells.push_back(fixed(K::dh, 3));
+    cells.push_back(fixed(K::L, 3));
+    cells.push_back(fixed(K::Dmm, 1));
+    cells.push_back(fixed(K::QLs, 2));
+    cells.push_back(fixed(K::v, 3));
+    cells.push_back(fixed(K::h_f, 3));
+    cells.push_back(fixed(K::h_static, 3));
+    cells.push_back(fixed(K::h_total, 3));
+    cells.push_back(fixed(K::DP_fric, 1));
+    cells.push_back(fixed(K::DP_static, 1));
+    cells.push_back(fixed(K::DP_total, 1));
+    // The typed fittings text, else the text rebuilt from the fitting records.
+    const JsonValue& raw = s.held(K::fit_short_raw);
+    std::string typed = raw.is_null() ? std::string() : trimmed(value_text(raw));
+    if (typed.empty()) {
+        const JsonValue& fits = s.held(K::manual_fittings);
+        typed = fits.is_array() && fits.array().empty()
+                    ? std::string()
+                    : _rebuild_short_from_records(to_record(fits));
+    }
+    cells.push_back(std::move(typed));
+    return cells;
+}
+
+SegmentTotals segment_totals(const std::vector<SegmentRecord>& segments, double P_res_bar) {
+    using K = SegmentKey;
+    SegmentTotals t;
+    for (const SegmentRecord& s : segments) {
+        t.h_f += s.real_or_zero(K::h_f);
+        t.h_static += s.real_or_zero(K::h_static);
+        t.h_total += s.real_or_zero(K::h_total);
+        t.DP_fric += s.real_or_zero(K::DP_fric);
+        t.DP_static += s.real_or_zero(K::DP_static);
+        t.DP_total += s.real_or_zero(K::DP_total);
+    }
+    t.P_res_bar = P_res_bar;
+    t.P_res_Pa = P_res_bar * 100000.0;
+    t.grand_total_Pa = t.DP_total + t.P_res_Pa;
+    t.grand_total_bar = t.grand_total_Pa / 100000.0;
+    return t;
+}
+
+std::string segment_label(size_t index, const SegmentRecord& s) {
+    auto id = [&](SegmentKey k) { return s.has(k) ? value_text(s.held(k)) : std::string("?"); };
+    return "segment " + std::to_string(index + 1) + " (" + id(SegmentKey::i) + " -> " +
+           id(SegmentKey::j) + ")";
+}
+
+}  // namespace vantrel

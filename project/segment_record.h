@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hydraulics/fittings.h"
+#include "hydraulics/segment.h"
+#include "project/json_value.h"
+
+namespace vantrel {
+
+// The keys of a segment record the program knows, in the order a computation writes them.
+enum class SegmentKey : std::uint8_t {
+    i,
+    j,
+    z_i,
+    z_j,
+    dh,
+    L,
+    Dmm,
+    QLs,
+    rho,
+    mu,
+    epsmm,
+    v,
+    Re,
+    f,
+    h_f,
+    h_static,
+    h_total,
+    DP_fric,
+    DP_static,
+    DP_total,
+    manual_fittings,
+    Le_nodes,
+    Le_manual,
+    L_eq,
+    nps,
+    fit_short_raw,
+};
+constexpr size_t kSegmentKeyCount = 26;
+
+// The known key with this name, if any.
+std::optional<SegmentKey> segment_key(std::string_view name);
+std::string_view segment_key_name(SegmentKey key);
+
+// One segment: its inputs and results as reals, the node ids and fittings as read, and every
+// other key kept with its value in its place. A known key whose stored value is not a real is
+// held as read, so that a load and a save give back the same text.
+class SegmentRecord {
+  public:
+    bool has(SegmentKey k) const { return present_ & bit(k); }
+    // The stored value of a known key (null when absent).
+    JsonValue value(SegmentKey k) const;
+    // A known real as the computation reads it; fails as the stored records always did.
+    double real(SegmentKey k) const;
+    // Like real(), but an absent key reads as 0.0 (the totals).
+    double real_or_zero(SegmentKey k) const;
+    // Node ids, fittings, the NPS label, the fittings text (null when absent).
+    const JsonValue& held(SegmentKey k) const;
+
+    void set_real(SegmentKey k, double v);
+    void set(SegmentKey k, JsonValue v);
+    void set_foreign(std::string key, JsonValue v);
+
+    // Every key in its order, known ones included, as (name, value).
+    template <class F>
+    void for_each(F&& f) const;
+
+    size_t size() const { return order_.size(); }
+
+  private:
+    static std::uint32_t bit(SegmentKey k) { return std::uint32_t{1} << static_cast<int>(k); }
+    static bool is_held_kind(SegmentKey k) {
+        return k == SegmentKey::i || k == SegmentKey::j || k == SegmentKey::manual_fittings ||
+               k == SegmentKey::nps || k == SegmentKey::fit_short_raw;
+    }
+    void place(SegmentKey k);
+
+    std::array<double, kSegmentKeyCount> reals_{};
+    std::uint32_t present_ = 0;
+    std::uint32_t as_read_ = 0;  // reals held as read, in other_
+    JsonValue i_, j_, fittings_, nps_, short_raw_;
+    std::vector<std::pair<SegmentKey, JsonValue>> other_;
+    std::vector<JsonValue::Member> foreign_;
+    // Key order: a known key's number, or 64 + the index of a foreign key.
+    std::vector<std::uint16_t> order_;
+};
+
+template <class F>
+void SegmentRecord::for_each(F&& f) const {
+    for (const std::uint16_t slot : order_) {
+        if (slot >= 64) {
+            const auto& m = foreign_[slot - 64];
+            f(std::string_view(m.first), m.second);
+        } else {
+            const auto k = static_cast<SegmentKey>(slot);
+            if (is_held_kind(k) || (as_read_ & bit(k)))
+                f(segment_key_name(k), held(k));
+            else
+                f(segment_key_name(k), JsonValue(reals_[slot]));
+        }
+    }
+}
+
+// A segment record read from a value (an object); anything else fails.
+SegmentRecord segment_from_value(JsonValue value);
+JsonValue segment_to_value(const SegmentRecord& s);
+
+// Recomputes the segment from its own inputs, as _recalc_segment_inplace does a record: keys keep
+// their places, foreign keys stay, and on failure the segment is left exactly as it was.
+void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const FittingTables& tables,
+                    const FrictionRoutine& friction = darcy_friction_factor);
+
+// The sixteen cells of the segment table's row, as segment_row_cells gives them for a record.
+std::vector<std::string> segment_cells(const SegmentRecord& s);
+
+SegmentTotals segment_totals(const std::vector<SegmentRecord>& segments, double P_res_bar);
+
+// The segment's name in messages: "segment 3 (1 -> 2)".
+std::string segment_label(size_t index, const SegmentRecord& s);
+
+}  // namespace vantrel

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/error.h"
+#include "core/file_io.h"
+#include "project/json_reader.h"
+#include "project/json_writer.h"
+#include "project/project_file.h"
+#include "project/project_model.h"
+
+namespace vantrel {
+namespace {
+
+const std::string kGolden = VANTREL_TEST_DATA "/golden";
+
+std::string text_of(const std::string& path) {
+    return read_file_bytes(path);
+}
+
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Loads and saves the way the CLI does, and the way the window does (through records).
+std::string typed_round_trip(const std::string& text) {
+    const Project p = read_project(text);
+    FittingTables tables = FittingTables::builtin();
+    tables.merge(to_record(p.codebook), to_record(p.table_nps));
+    return project_text(p, tables);
+}
+
+std::string window_round_trip(const std::string& text) {
+    const LoadedProject p = read_project_text(text);
+    FittingTables tables = FittingTables::builtin();
+    tables.merge(p.codebook, p.table_nps);
+    ProjectModel m;
+    m.project_name = p.project_name;
+    m.drawing_state = p.drawing_state;
+    m.segments = p.segments;
+    m.node_elevations = p.node_elevations;
+    m.fluid_settings = p.fluid_settings;
+    return write_project_text(build_project_record(m, tables));
+}
+
+TEST(ProjectModel, GoldenFilesLoadAndSaveByteForByte) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kGolden)) {
+        if (entry.path().extension() != ".nwk") continue;
+        ++files;
+        const std::string text = text_of(entry.path().string());
+        EXPECT_EQ(typed_round_trip(text), text) << entry.path();
+        EXPECT_EQ(window_round_trip(text), text) << entry.path();
+    }
+    EXPECT_GT(files, 10);
+}
+
+TEST(ProjectModel, RecomputeGivesTheExpectedFile) {
+    // Load, recompute and save of a file holding only inputs, against the current program's.
+    Project p = read_project(text_of(VANTREL_TEST_DATA "/worked_example.nwk"));
+    const FittingTables tables = FittingTables::builtin();
+    for (SegmentRecord& s : p.segments)
+        recalc_segment(s, p.node_elevations, tables);
+    const std::string expected = text_of(kGolden + "/worked_example.calc.nwk");
+    // The CLI writes the frame's settings; the file's own are the same members here.
+    const Project want = read_project(expected);
+    p.fluid_settings = want.fluid_settings;
+    EXPECT_EQ(project_text(p, tables), expected);
+}
+
+TEST(ProjectModel, MalformedRecordsThroughLoadRecomputeAndSave) {
+    const auto cases = nlohmann::json::parse(text_of(kGolden + "/malformed_records.json"));
+    ASSERT_GT(cases.size(), 50u);
+    for (const auto& c : cases) {
+        const std::string name = c["name"];
+        Project p = read_project(c["input"].get<std::string>());
+        FittingTables tables = FittingTables::builtin();
+        tables.merge(to_record(p.codebook), to_record(p.table_nps));
+        std::string first_message;
+        for (SegmentRecord& s : p.segments) {
+            const std::string m = message_of([&] { recalc_segment(s, p.node_elevations, tables); });
+            if (first_message.empty()) first_message = m;
+        }
+        EXPECT_EQ(first_message, c["message"].get<std::string>()) << name;
+        EXPECT_EQ(project_text(p, tables), c["output"].get<std::string>()) << name;
+    }
+}
+
+TEST(ProjectModel, IntegersBeyondSixtyFourBitsKeepTheirText) {
+    const std::string text =
+        "{\"a\": 123456789012345678901234567890, \"b\": -99999999999999999999,"
+        " \"c\": 18446744073709551615, \"d\": -9223372036854775808}";
+    JsonWriter out;
+    out.value(parse_json(text));
+    EXPECT_EQ(out.text(),
+              "{\n  \"a\": 123456789012345678901234567890,\n  \"b\": "
+              "-99999999999999999999,\n  \"c\": 18446744073709551615,\n  \"d\": "
+              "-9223372036854775808\n}");
+}
+
+TEST(ProjectModel, TopLevelMembersAndOptionalOnes) {
+    const FittingTables tables = FittingTables::builtin();
+    Project p;
+    p.project_name = "Überdruck — 配管";
+    std::string text = project_text(p, tables);
+    EXPECT_EQ(text.find("route_source"), std::string::npos);
+    EXPECT_EQ(text.back(), '}');  // no line break at the end
+    p.route_source = JsonValue(JsonValue::Object{{"node", 1}});
+    p.fittings_method = JsonValue("K");
+    text = project_text(p, tables);
+    const size_t fluid = text.find("\n  \"fluid_settings\": null");
+    const size_t route = text.find("\n  \"route_source\": {\n    \"node\": 1\n  }");
+    const size_t method = text.find("\n  \"fittings_method\": \"K\"\n}");
+    ASSERT_NE(fluid, std::string::npos);
+    ASSERT_NE(route, std::string::npos);
+    ASSERT_NE(method, std::string::npos);
+    EXPECT_LT(fluid, route);
+    EXPECT_LT(route, method);
+    const Project back = read_project(text);
+    EXPECT_EQ(back.project_name, p.project_name);
+    EXPECT_EQ(project_text(back, tables), text);
+}
+
+TEST(ProjectModel, RefusedFiles) {
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {"", "Not a valid project file: The document is empty. (at offset 0)"},
+        {"{} x",
+         "Not a valid project file: The document root must not be followed by other "
+         "values. (at offset 3)"},
+        {std::string("{}\0{", 4), "Not a valid project file: a NUL character at offset 2."},
+        {"{\"project_name\": \"\xff\"}",
+         "Not a valid project file: Invalid encoding in string. "
+         "(at offset 18)"},
+        {"[]", "Not a project file: the top level is not a JSON object."},
+        {"{\"segments\": {}}", "Not a project file: \"segments\" is not a list."},
+        {"{\"segments\": [1]}", "Not a project file: an entry of \"segments\" is not a record."},
+        {"{\"project_name\": [1]}", "Not a project file: \"project_name\" is not a text."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(message_of([&] { read_project(c.text); }), c.message) << c.text;
+}
+
+TEST(ProjectModel, NestingDepthIsBoundedWithoutRecursion) {
+    auto nested = [](int depth) {
+        return "{\"drawing_state\": " + std::string(static_cast<size_t>(depth - 1), '[') +
+               std::string(static_cast<size_t>(depth - 1), ']') + "}";
+    };
+    const Project ok = read_project(nested(kMaxJsonDepth));
+    EXPECT_EQ(project_text(ok, FittingTables::builtin()).size() > 0, true);
+    const std::string refused = "Not a valid project file: values nested deeper than 256 levels.";
+    EXPECT_EQ(message_of([&] { read_project(nested(kMaxJsonDepth + 1)); }), refused);
+    EXPECT_EQ(message_of([&] { read_project(nested(5'000'000)); }), refused);
+}
+
+TEST(ProjectModel, RepeatedKeysKeepTheFirstPlaceAndTheLastValue) {
+    // Past 64 keys the object switches to an index; both ways give the same answer.
+    for (int extra : {0, 100}) {
+        std::string text = "{\"a\": 1, \"b\": 2";
+        for (int k = 0; k < extra; ++k)
+            text += ", \"k" + std::to_string(k) + "\": 0";
+        text += ", \"a\": 3}";
+        const JsonValue v = parse_json(text);
+        ASSERT_EQ(v.object().size(), 2u + static_cast<size_t>(extra));
+        EXPECT_EQ(v.object()[0].first, "a");
+        EXPECT_EQ(v.object()[0].second, JsonValue(3));
+    }
+}
+
+TEST(ProjectModel, ManyKeysReadInLinearTime) {
+    auto object_of = [](int n) {
+        std::string text = "{";
+        for (int k = 0; k < n; ++k)
+            text += (k ? ", \"key" : "\"key") + std::to_string(k) + "\": " + std::to_string(k);
+        return text + "}";
+    };
+    auto best_seconds = [](const std::string& text) {
+        double best = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const JsonValue v = parse_json(text);
+            const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+            EXPECT_TRUE(v.is_object());
+            best = std::min(best, dt.count());
+        }
+        return best;
+    };
+    const double t100 = best_seconds(object_of(100'000));
+    const double t200 = best_seconds(object_of(200'000));
+    EXPECT_LT(t200, 2.5 * t100) << t100 << " s for 100 000 keys, " << t200 << " s for 200 000";
+}
+
+TEST(JsonWriter, TextRules) {
+    JsonWriter out;
+    out.begin_object();
+    for (double d : {0.045, 20.0, 101.325, 1e-05, 1e16, 1e15, 0.0001, -0.0, 5e-324, 1.0 / 3})
+        out.key("n"), out.real(d);
+    out.key("s");
+    out.string("Elbow 90° \"std\" \\ \n\t\x01\x7f");
+    out.key("e");
+    out.begin_array();
+    out.end_array();
+    out.key("o");
+    out.begin_object();
+    out.end_object();
+    out.end_object();
+    EXPECT_EQ(out.text(),
+              "{\n  \"n\": 0.045,\n  \"n\": 20.0,\n  \"n\": 101.325,\n  \"n\": 1e-05,\n"
+              "  \"n\": 1e+16,\n  \"n\": 1000000000000000.0,\n  \"n\": 0.0001,\n  \"n\": -0.0,\n"
+              "  \"n\": 5e-324,\n  \"n\": 0.3333333333333333,\n"
+              "  \"s\": \"Elbow 90° \\\"std\\\" \\\\ \\n\\t\\u0001\x7f\",\n  \"e\": [],\n"
+              "  \"o\": {}\n}");
+    JsonWriter bad;
+    EXPECT_THROW(bad.real(std::nan("")), Error);
+    EXPECT_THROW(bad.string("\xc3"), Error);
+    EXPECT_THROW(bad.string("\xed\xa0\x80"), Error);  // a UTF-16 surrogate
+}
+
+}  // namespace
+}  // namespace vantrel

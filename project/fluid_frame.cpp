@@ -1,5 +1,7 @@
 #include "project/fluid_frame.h"
 
+#include <cmath>
+
 #include "hydraulics/numtext.h"
 
 namespace vantrel {
@@ -41,6 +43,21 @@ FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings) {
             frame.eps = entry_write(NUM_RE, value_text(*custom));
     }
     return frame;
+}
+
+std::vector<std::string> unreadable_fluid_settings(const Record& settings) {
+    std::vector<std::string> bad;
+    if (!settings.is_object()) return bad;
+    for (const char* key : {"P_kPa", "T_C", "P_res_bar", "epsmm_custom"}) {
+        const auto it = settings.find(key);
+        if (it == settings.end()) continue;
+        try {
+            if (!std::isfinite(to_real(*it, key))) bad.emplace_back(key);
+        } catch (const std::exception&) {
+            bad.emplace_back(key);
+        }
+    }
+    return bad;
 }
 
 }  // namespace vantrel

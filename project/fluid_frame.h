@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "hydraulics/fluid.h"
 #include "hydraulics/record.h"
 
@@ -12,5 +15,8 @@ void sync_eps_text(FluidTexts& frame);
 // The frame's texts after a project's fluid settings were written into it: each member only
 // when present, each entry keeping its own rule, so a text the rule refuses leaves it empty.
 FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings);
+
+// The numeric members of stored fluid settings whose values do not read as numbers, in order.
+std::vector<std::string> unreadable_fluid_settings(const Record& settings);
 
 }  // namespace vantrel

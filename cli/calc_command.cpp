@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iostream>
 #include <ostream>
 
 #include "cli/commands.h"
@@ -143,10 +144,13 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             print_table(rows, totals_row_texts(totals), out);
     }
 
-    if (const std::string* target = a.option("--write")) {
-        project.fluid_settings = from_record(_get_fluid_settings(frame));
+    // The settings go back as stored: a field that does not read must not turn every other
+    // one into a default.
+    for (const std::string& field : unreadable_fluid_settings(to_record(project.fluid_settings)))
+        std::cerr << "warning: the stored fluid setting \"" << field
+                  << "\" does not read as a number; it is kept as stored\n";
+    if (const std::string* target = a.option("--write"))
         save_file_atomic(*target, project_text(project, tables));
-    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // vantrel-cli: the headless jobs on project files, from the same code as the window.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     } catch (const vantrel::cli::UsageError& e) {
         std::cerr << "vantrel-cli: " << e.message << "\n" << kUsage;
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "vantrel-cli: out of memory: the input is too large for this machine\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "vantrel-cli: " << e.what() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 // The only file that sees CoolProp's headers: they bring their own copy of fmt, which must not
 // meet the system's in the rest of the program.
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -11,7 +12,25 @@
 
 namespace vantrel {
 
+namespace {
+
+// "REFPROP::Water" asks CoolProp for a library that is not shipped; trying to load it prints a
+// dozen lines on standard output before failing.
+void refuse_unshipped_backend(const std::string& fluid) {
+    const auto sep = fluid.find("::");
+    if (sep == std::string::npos) return;
+    std::string backend = fluid.substr(0, sep);
+    for (char& c : backend)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (backend == "REFPROP")
+        throw Error("The REFPROP backend is not available: use a fluid name such as Water (got \"" +
+                    fluid + "\")");
+}
+
+}  // namespace
+
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid) {
+    refuse_unshipped_backend(fluid);
     double value = HUGE_VAL;
     std::string message;
     try {

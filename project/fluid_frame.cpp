@@ -1,5 +1,7 @@
 #include "project/fluid_frame.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "core/error.h"
@@ -120,6 +122,21 @@ void apply_fluid_to_segments(Record& segments, const PropertyTriple& p) {
         s["mu"] = p.mu;
         s["epsmm"] = p.epsmm;
     }
+}
+
+std::vector<std::string> unreadable_fluid_settings(const Record& settings) {
+    std::vector<std::string> bad;
+    if (!settings.is_object()) return bad;
+    for (const char* key : {"P_kPa", "T_C", "P_res_bar", "epsmm_custom"}) {
+        const auto it = settings.find(key);
+        if (it == settings.end()) continue;
+        try {
+            if (!std::isfinite(to_real(*it, key))) bad.emplace_back(key);
+        } catch (const std::exception&) {
+            bad.emplace_back(key);
+        }
+    }
+    return bad;
 }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/record.h"
 #include "hydraulics/fluid.h"
@@ -54,5 +55,8 @@ FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings);
 // The fluid values written into every segment record (density, viscosity, roughness), as a
 // change of the frame does before everything is recomputed.
 void apply_fluid_to_segments(Record& segments, const PropertyTriple& props);
+
+// The numeric members of stored fluid settings whose values do not read as numbers, in order.
+std::vector<std::string> unreadable_fluid_settings(const Record& settings);
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -138,6 +140,32 @@ TEST(Cli, WrongCommandLinesExitWithTwo) {
         cli({"props", "--fluid", "Water", "--pressure-kpa", "abc", "--temperature-c", "20"});
     EXPECT_EQ(bad_number.status, 1);
     EXPECT_NE(bad_number.err.find("could not convert string to float: 'abc'"), std::string::npos);
+}
+
+// A stored setting that does not read is kept, and so is every other one; the user is told.
+TEST(Cli, CalcWriteKeepsStoredFluidSettings) {
+    QTemporaryDir dir;
+    Record project = Record::parse(read_file_bytes(kExample.toStdString()));
+    project["fluid_settings"] = Record::parse(
+        R"({"fluid": "Ethanol", "P_kPa": "-", "T_C": 35.0, "P_res_bar": 2.5, "material": "Copper"})");
+    const QString in = dir.filePath("in.nwk"), out = dir.filePath("out.nwk");
+    save_file_atomic(in.toStdString(), project.dump(2));
+    const CliRun r = cli({"calc", in, "--format", "json", "--write", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Record::parse(r.out)["totals"]["P_res_bar"], 2.5);
+    EXPECT_NE(r.err.find("\"P_kPa\" does not read"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const Record written = Record::parse(read_file_bytes(out.toStdString()));
+    EXPECT_EQ(written["fluid_settings"], project["fluid_settings"]);
+}
+
+TEST(Cli, FailuresAreOneLineInTheUsersWords) {
+    const CliRun refprop = cli({"props", "--fluid", "REFPROP::Water", "--pressure-kpa", "101.325",
+                                "--temperature-c", "20"});
+    EXPECT_EQ(refprop.status, 1);
+    EXPECT_EQ(refprop.out, "");
+    EXPECT_EQ(std::count(refprop.err.begin(), refprop.err.end(), '\n'), 1) << refprop.err;
+    EXPECT_NE(refprop.err.find("REFPROP backend is not available"), std::string::npos);
 }
 
 }  // namespace

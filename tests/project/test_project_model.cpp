@@ -184,19 +184,20 @@ TEST(ProjectModel, ManyKeysReadInLinearTime) {
             text += (k ? ", \"key" : "\"key") + std::to_string(k) + "\": " + std::to_string(k);
         return text + "}";
     };
-    auto best_seconds = [](const std::string& text) {
-        double best = 1e9;
-        for (int run = 0; run < 5; ++run) {
-            const auto t0 = std::chrono::steady_clock::now();
-            const JsonValue v = parse_json(text);
-            const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-            EXPECT_TRUE(v.is_object());
-            best = std::min(best, dt.count());
-        }
-        return best;
+    auto seconds = [](const std::string& text) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const JsonValue v = parse_json(text);
+        const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+        EXPECT_TRUE(v.is_object());
+        return dt.count();
     };
-    const double t100 = best_seconds(object_of(100'000));
-    const double t200 = best_seconds(object_of(200'000));
+    // Interleaved, best of several: a busy machine slows both sizes alike.
+    const std::string small = object_of(100'000), large = object_of(200'000);
+    double t100 = 1e9, t200 = 1e9;
+    for (int run = 0; run < 7; ++run) {
+        t100 = std::min(t100, seconds(small));
+        t200 = std::min(t200, seconds(large));
+    }
     EXPECT_LT(t200, 2.5 * t100) << t100 << " s for 100 000 keys, " << t200 << " s for 200 000";
 }
 

@@ -57,7 +57,11 @@ bool ProjectChange::empty() const {
     return !project_name && !drawing_state && !segments && !node_elevations && !fluid;
 }
 
-ProjectDocument::ProjectDocument(QObject* parent) : QObject(parent) {}
+ProjectDocument::ProjectDocument(QObject* parent) : QObject(parent) {
+    // Each step keeps the parts it replaced (a whole imported drawing, all segments): the
+    // history is bounded so that a long session does not grow without end.
+    undo_stack_.setUndoLimit(kUndoLimit);
+}
 
 bool ProjectDocument::change(const QString& text, ProjectChange parts, int merge_id) {
     drop_if_same(parts.project_name, state_.project_name);

@@ -32,6 +32,8 @@ class ProjectDocument : public QObject {
     // Merge ids: consecutive changes with the same id become one undo step.
     enum MergeId { NoMerge = -1, NameTyping = 1, FluidTyping = 100 };  // + the entry's index
 
+    static constexpr int kUndoLimit = 200;
+
     explicit ProjectDocument(QObject* parent = nullptr);
 
     const ProjectState& state() const { return state_; }

@@ -110,6 +110,7 @@ class MainApp : public QMainWindow {
     void _recalc_all_segments();
     void _refresh_table();
     void _update_totals();
+    void _update_totals(const Record& counted);
     void _on_tree_select();
 
     // Shell.
@@ -148,6 +149,10 @@ class MainApp : public QMainWindow {
     SegmentTableModel* table_model_ = nullptr;
     QSpinBox* overlay_spin_ = nullptr;
     bool props_wired_ = false;
+    PropertyTriple last_props_;   // shown while the entries do not hold complete numbers
+    std::string refused_state_;   // the fluid state CoolProp refused last, shown once
+    // The lines naming the loaded records that are kept but cannot be computed or drawn.
+    std::vector<std::string> load_problem_lines() const;
     bool closing_ = false;  // the close prompt decided to close
     bool in_close_event_ = false;
 };

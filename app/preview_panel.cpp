@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/guard.h"
 #include "app/main_app.h"
 #include "app/widgets.h"
 #include "hydraulics/numtext.h"
@@ -93,10 +94,12 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     overlay_spin_->setFixedWidth(char_width(overlay_spin_, 4) + 20);
     label->setBuddy(overlay_spin_);
     connect(overlay_spin_->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { _on_preview_overlay_changed(text); });
+            [this](const QString& text) {
+                guarded(*this, [&] { _on_preview_overlay_changed(text); });
+            });
     auto* editor = new QPushButton("Add / Edit Drawing", box);
     editor->setObjectName("btn_open_editor");
-    connect(editor, &QPushButton::clicked, this, [this] { open_editor(); });
+    connect(editor, &QPushButton::clicked, this, guard_slot(*this, [this] { open_editor(); }));
     row->addWidget(label);
     row->addSpacing(6);
     row->addWidget(overlay_spin_);
@@ -175,7 +178,11 @@ void MainApp::_render_preview() {
         const Point a = centres.at(*i), b = centres.at(*j);
         const Point mid = t.map((a.x + b.x) / 2, (a.y + b.y) / 2);
         ItemOptions label;
-        label.text = QString::fromStdString(overlay_label_text(s));
+        try {
+            label.text = QString::fromStdString(overlay_label_text(s));
+        } catch (const std::exception&) {
+            continue;  // a record without its pipe data has no label
+        }
         label.fill = "#222";
         label.font = default_font(overlay_preview_size);
         label.justify = "center";

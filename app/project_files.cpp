@@ -4,6 +4,8 @@
 #include "app/choice_box.h"
 #include "app/main_app.h"
 #include "hydraulics/error.h"
+#include "project/fluid_frame.h"
+#include "project/load_report.h"
 #include "project/project_file.h"
 #include "ui/validated_entry.h"
 
@@ -26,6 +28,7 @@ bool MainApp::save_json_to_file() {
     }
     bool saved = false;
     try {
+        check_fluid_texts_finite(fluid_texts());
         ProjectModel model;
         model.project_name = project_name->text().toStdString();
         model.drawing_state = current_state;
@@ -76,12 +79,17 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     if (file.fluid_settings.is_object()) {
         const Record& fs = file.fluid_settings;
         auto text_of = [&](const char* key) { return QString::fromStdString(value_text(fs[key])); };
+        // Stored numbers go in as decimals: the entries refuse an exponent, and 5e-05 would
+        // leave an entry empty.
+        auto number_of = [&](const char* key) {
+            return QString::fromStdString(entry_value_text(fs[key]));
+        };
         if (fs.contains("fluid")) cb_fluid->set_text(text_of("fluid"));
         for (auto [key, entry] : {std::pair{"P_kPa", ent_P_kPa}, std::pair{"T_C", ent_T_C},
                                   std::pair{"P_res_bar", ent_P_res_bar}}) {
             if (!fs.contains(key)) continue;
             entry->tk_clear();
-            entry->tk_insert(0, text_of(key));  // the entry's rule may refuse it: then empty
+            entry->tk_insert(0, number_of(key));  // the entry's rule may refuse it: then empty
         }
         if (fs.contains("material")) {
             cb_material->set_text(text_of("material"));
@@ -93,7 +101,7 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
                 fs.contains("epsmm_custom")) {
                 ent_eps_header->setEnabled(true);
                 ent_eps_header->tk_clear();
-                ent_eps_header->tk_insert(0, text_of("epsmm_custom"));
+                ent_eps_header->tk_insert(0, number_of("epsmm_custom"));
             }
         }
     }
@@ -120,6 +128,19 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     } catch (const std::exception&) {
     }
     dialogs().info(this, "Loaded", "Project Loaded");
+    const std::vector<std::string> problems = load_problem_lines();
+    if (!problems.empty()) {
+        QString text = "These records cannot be computed or drawn. They are kept as they are, "
+                       "left out of the table, the totals and the drawing, and written back "
+                       "at the next save:";
+        for (const std::string& line : problems)
+            text += "\n" + QString::fromStdString(line);
+        dialogs().warning(this, "Records kept as they are", text);
+    }
+}
+
+std::vector<std::string> MainApp::load_problem_lines() const {
+    return load_report_lines(segments, current_state, node_elevations, tables);
 }
 
 void MainApp::open_from_command_line(const QStringList& arguments) {

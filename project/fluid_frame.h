@@ -13,4 +13,8 @@ void sync_eps_text(FluidTexts& frame);
 // when present, each entry keeping its own rule, so a text the rule refuses leaves it empty.
 FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings);
 
+// Fails with "P_kPa is invalid" (T_C, P_res_bar, epsmm_custom) for an entry whose number is too
+// large for a double: a save refuses it by name instead of writing defaults or failing blind.
+void check_fluid_texts_finite(const FluidTexts& frame);
+
 }  // namespace vantrel

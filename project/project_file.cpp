@@ -1,6 +1,7 @@
 #include "project/project_file.h"
 
 #include <cmath>
+#include <vector>
 
 #include <QFile>
 #include <QSaveFile>
@@ -8,12 +9,44 @@
 
 #include "hydraulics/error.h"
 #include "hydraulics/numtext.h"
+#include "project/load_report.h"
 
 namespace vantrel {
 
 namespace {
 
-void write_value(const Record& v, int depth, std::string& out) {
+// Where the writer stands, for naming the value it cannot write.
+struct Where {
+    const Where* up;
+    const Record* container;
+    std::string_view key;  // in an object
+    size_t index;          // in an array
+};
+
+std::string not_finite_message(const Where* where) {
+    std::vector<const Where*> chain;
+    for (const Where* w = where; w && w->up; w = w->up)
+        chain.insert(chain.begin(), w);
+    // A segment's field: named as the user knows the segment.
+    if (chain.size() >= 2 && chain[0]->key == "segments" && chain[1]->container->is_array()) {
+        const Record& seg = (*chain[1]->container)[chain[1]->index];
+        std::string text = segment_name(chain[1]->index, seg) + ": ";
+        if (chain.size() >= 3) text += "field \"" + std::string(chain[2]->key) + "\" ";
+        return text + "is not a finite number and cannot be written.";
+    }
+    std::string path;
+    for (const Where* w : chain) {
+        if (!path.empty()) path += " > ";
+        path += w->container->is_array() ? std::to_string(w->index + 1)
+                                         : "\"" + std::string(w->key) + "\"";
+    }
+    return "Cannot write a number that is not finite (" + path + ").";
+}
+
+void write_value(const Record& v, int depth, std::string& out, const Where* where) {
+    if ((v.is_object() || v.is_array()) && depth >= kMaxNesting)
+        throw Error("Cannot write a project nested deeper than " + std::to_string(kMaxNesting) +
+                    " levels.");
     const std::string indent(static_cast<size_t>(depth + 1) * 2, ' ');
     const std::string close_indent(static_cast<size_t>(depth) * 2, ' ');
     switch (v.type()) {
@@ -30,7 +63,8 @@ void write_value(const Record& v, int depth, std::string& out) {
                 out += indent;
                 out += Record(key).dump();
                 out += ": ";
-                write_value(value, depth + 1, out);
+                const Where here{where, &v, key, 0};
+                write_value(value, depth + 1, out, &here);
             }
             out += "\n" + close_indent + "}";
             return;
@@ -41,25 +75,48 @@ void write_value(const Record& v, int depth, std::string& out) {
                 return;
             }
             out += "[\n";
-            bool first = true;
+            size_t index = 0;
             for (const Record& item : v) {
-                if (!first) out += ",\n";
-                first = false;
+                if (index) out += ",\n";
                 out += indent;
-                write_value(item, depth + 1, out);
+                const Where here{where, &v, {}, index++};
+                write_value(item, depth + 1, out, &here);
             }
             out += "\n" + close_indent + "]";
             return;
         }
         case Record::value_t::number_float: {
             const double d = v.get<double>();
-            if (!std::isfinite(d)) throw Error("Cannot write a number that is not finite.");
+            if (!std::isfinite(d)) throw Error(not_finite_message(where));
             out += plain_text(d);
             return;
         }
         default:
             out += v.dump();  // strings escaped, UTF-8 kept; integers, booleans, null
             return;
+    }
+}
+
+// Refuses a text nested deeper than the limit before the parser, which recurses, sees it.
+void check_nesting(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (in_string) {
+            if (c == '\\')
+                ++k;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                throw Error("Not a valid project file: it is nested deeper than " +
+                            std::to_string(kMaxNesting) + " levels.");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
     }
 }
 
@@ -102,11 +159,13 @@ Record build_project_record(const ProjectModel& model, const FittingTables& tabl
 
 std::string write_project_text(const Record& project) {
     std::string out;
-    write_value(project, 0, out);
+    const Where top{nullptr, &project, {}, 0};
+    write_value(project, 0, out, &top);
     return out;
 }
 
 LoadedProject read_project_text(std::string_view text) {
+    check_nesting(text);
     Record doc;
     try {
         doc = Record::parse(text.begin(), text.end());

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QShortcut>
 
 #include "app/main_app.h"
 
@@ -37,22 +36,9 @@ void MainApp::_build_menubar() {
     add(help, "Help Documents", "F1", [this] { _open_help_docs(); });
     add(help, "About…", "", [this] { _show_about(); });
 
-    struct Binding {
-        QKeySequence keys;
-        std::function<void()> run;
-    };
-    const Binding bindings[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { new_project(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_json_to_file(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { load_json_from_file(); }},
-        {QKeySequence(Qt::Key_F1), [this] { _open_help_docs(); }},
-        {QKeySequence(Qt::Key_Return), [this] { add_or_update_segment(); }},
-    };
-    for (const auto& b : bindings) {
-        auto* shortcut = new QShortcut(b.keys, this);
-        shortcut->setContext(Qt::ApplicationShortcut);
-        connect(shortcut, &QShortcut::activated, this, b.run);
-    }
+    // The keys belong to every window of the program (see key_bindings.cpp).
+    mark_app_keys_window(this);
+    new AppKeyFilter(this);
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 
 #include "app/choice_box.h"
 #include "app/main_app.h"
+#include "drawing/drawing_items.h"
 #include "hydraulics/error.h"
 #include "project/project_file.h"
 #include "ui/validated_entry.h"
@@ -12,6 +13,16 @@ namespace vantrel {
 namespace {
 
 const std::vector<FileFilter> kProjectFilter = {{"Vantrel files", {"*.nwk"}}};
+
+// One box for many records: the first few by name, then how many more.
+QString problems_text(const std::vector<std::string>& problems) {
+    constexpr size_t shown = 20;
+    QStringList lines{"These records were loaded and are kept as they are, but cannot be used:"};
+    for (size_t k = 0; k < problems.size() && k < shown; ++k)
+        lines << QString::fromStdString(problems[k]);
+    if (problems.size() > shown) lines << QString("... and %1 more").arg(problems.size() - shown);
+    return lines.join('\n');
+}
 
 }  // namespace
 
@@ -120,6 +131,9 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     } catch (const std::exception&) {
     }
     dialogs().info(this, "Loaded", "Project Loaded");
+    // Records the views cannot draw are kept (a save writes them back) and named once.
+    const std::vector<std::string> problems = drawing_item_problems(current_state);
+    if (!problems.empty()) dialogs().warning(this, "Loaded", problems_text(problems));
 }
 
 void MainApp::open_from_command_line(const QStringList& arguments) {

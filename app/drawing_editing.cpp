@@ -26,8 +26,10 @@ void MainApp::open_editor() {
     auto* editor = new DrawingEditor(
         this, dialogs_,
         [this](const Record& state) { guarded(*this, [&] { _on_editor_save(state); }); },
-        current_state,
-        editor_canvas_size.first, editor_canvas_size.second, overlay_segments(segments));
+        current_state, editor_canvas_size.first, editor_canvas_size.second,
+        overlay_segments(segments));
+    mark_app_keys_window(editor);
+    editor_ = editor;
     if (!editor->isVisible()) editor->show();  // returns at once; the editor is modal
 }
 

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QShortcut>
 
 #include "app/guard.h"
 #include "app/main_app.h"
@@ -17,8 +16,8 @@ void MainApp::_build_menubar() {
                       Keep keep = Keep::segments) {
         QAction* action = menu->addAction(label);
         action->setObjectName(label);
-        // The accelerator is shown only: the keys themselves are application-wide shortcuts
-        // below, which must not also fire through the menu.
+        // The accelerator is shown only: the keys themselves are served by the application's
+        // key filter below, and must not also fire through the menu.
         if (!accel.isEmpty()) action->setText(label + "\t" + accel);
         QObject::connect(action, &QAction::triggered, this, guard_slot(*this, slot, keep));
         return action;
@@ -40,23 +39,9 @@ void MainApp::_build_menubar() {
     add(help, "Help Documents", "F1", [this] { _open_help_docs(); });
     add(help, "About…", "", [this] { _show_about(); });
 
-    struct Binding {
-        QKeySequence keys;
-        std::function<void()> run;
-        Keep keep = Keep::segments;
-    };
-    const Binding bindings[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { new_project(); }, Keep::drawing_too},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_json_to_file(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { load_json_from_file(); }, Keep::drawing_too},
-        {QKeySequence(Qt::Key_F1), [this] { _open_help_docs(); }},
-        {QKeySequence(Qt::Key_Return), [this] { add_or_update_segment(); }},
-    };
-    for (const auto& b : bindings) {
-        auto* shortcut = new QShortcut(b.keys, this);
-        shortcut->setContext(Qt::ApplicationShortcut);
-        connect(shortcut, &QShortcut::activated, this, guard_slot(*this, b.run, b.keep));
-    }
+    // The keys belong to every window of the program (see key_bindings.cpp); each runs guarded.
+    mark_app_keys_window(this);
+    new AppKeyFilter(this);
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 
 #include "app/choice_box.h"
 #include "app/main_app.h"
+#include "drawing/drawing_items.h"
 #include "hydraulics/error.h"
 #include "project/fluid_frame.h"
 #include "project/load_report.h"
@@ -14,6 +15,16 @@ namespace vantrel {
 namespace {
 
 const std::vector<FileFilter> kProjectFilter = {{"Vantrel files", {"*.nwk"}}};
+
+// One box for many records: the first few by name, then how many more.
+QString problems_text(const std::vector<std::string>& problems) {
+    constexpr size_t shown = 20;
+    QStringList lines{"These records cannot be computed or drawn. They are kept as they are, left out of the table, the totals and the drawing, and written back at the next save:"};
+    for (size_t k = 0; k < problems.size() && k < shown; ++k)
+        lines << QString::fromStdString(problems[k]);
+    if (problems.size() > shown) lines << QString("... and %1 more").arg(problems.size() - shown);
+    return lines.join('\n');
+}
 
 }  // namespace
 
@@ -128,19 +139,15 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     } catch (const std::exception&) {
     }
     dialogs().info(this, "Loaded", "Project Loaded");
+    // Records the views cannot compute or draw are kept (a save writes them back) and named once.
     const std::vector<std::string> problems = load_problem_lines();
-    if (!problems.empty()) {
-        QString text = "These records cannot be computed or drawn. They are kept as they are, "
-                       "left out of the table, the totals and the drawing, and written back "
-                       "at the next save:";
-        for (const std::string& line : problems)
-            text += "\n" + QString::fromStdString(line);
-        dialogs().warning(this, "Records kept as they are", text);
-    }
+    if (!problems.empty())
+        dialogs().warning(this, "Records kept as they are", problems_text(problems));
 }
 
 std::vector<std::string> MainApp::load_problem_lines() const {
-    return load_report_lines(segments, current_state, node_elevations, tables);
+    return load_report_lines(segments, drawing_item_problems(current_state), node_elevations,
+                             tables);
 }
 
 void MainApp::open_from_command_line(const QStringList& arguments) {

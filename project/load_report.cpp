@@ -26,7 +26,8 @@ std::string segment_problem(const Record& seg, const NodeElevations& elevations,
     }
 }
 
-std::vector<std::string> load_report_lines(const Record& segments, const Record& /*drawing_state*/,
+std::vector<std::string> load_report_lines(const Record& segments,
+                                           const std::vector<std::string>& drawing_problems,
                                            const NodeElevations& elevations,
                                            const FittingTables& tables) {
     std::vector<std::string> lines;
@@ -37,6 +38,7 @@ std::vector<std::string> load_report_lines(const Record& segments, const Record&
         }
     }
     // The drawing items that cannot be drawn are named after the segments.
+    lines.insert(lines.end(), drawing_problems.begin(), drawing_problems.end());
     return lines;
 }
 

@@ -17,8 +17,10 @@ std::string segment_problem(const Record& seg, const NodeElevations& elevations,
                             const FittingTables& tables);
 
 // The lines of the load's report, one for each record that is kept as it is but cannot be
-// computed or drawn: "segment 2 (3 -> 10): missing field "z_i"". Empty for a sound project.
-std::vector<std::string> load_report_lines(const Record& segments, const Record& drawing_state,
+// computed or drawn: "segment 2 (3 -> 10): missing field "z_i"", then the drawing's lines as
+// its reader names them ("drawing item 7: ..."). Empty for a sound project.
+std::vector<std::string> load_report_lines(const Record& segments,
+                                           const std::vector<std::string>& drawing_problems,
                                            const NodeElevations& elevations,
                                            const FittingTables& tables);
 

@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "app/guard.h"
+#include "hydraulics/error.h"
 #include "project/project_file.h"
 #include "tests/app/app_fixture.h"
 
@@ -90,6 +92,7 @@ TEST_F(MalformedProjectTest, EveryControlSurvivesEveryMalformedFile) {
          [&] {
              auto* spin = app->findChild<QSpinBox*>("overlay_preview_size");
              spin->findChild<QLineEdit*>()->setText("9");
+             QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);
          }},
         {"table row", [&] { app->tree->selectRow(0); }},
         {"start node", [&] { choose(app->cb_start, "3"); }},
@@ -119,8 +122,11 @@ TEST_F(MalformedProjectTest, EveryControlSurvivesEveryMalformedFile) {
             run();  // an exception leaving a handler would end this process
             close_other_windows();
             // What failed said so in a box; nothing was left half done.
-            for (const DialogCall& c : dialogs->calls())
-                if (c.kind == "error") EXPECT_FALSE(c.text.isEmpty());
+            for (const DialogCall& c : dialogs->calls()) {
+                if (c.kind == "error") {
+                    EXPECT_FALSE(c.text.isEmpty());
+                }
+            }
             EXPECT_TRUE(app->segments.is_array());
         }
     }
@@ -128,11 +134,18 @@ TEST_F(MalformedProjectTest, EveryControlSurvivesEveryMalformedFile) {
 }
 
 TEST_F(MalformedProjectTest, LoadReportsKeepsAndWritesBackRecordsItCannotCompute) {
-    load(write(project("", R"(, {"i": 3, "j": 10, "note": "old"})")));
+    load(write(project(R"(, {"type": "line", "coords": [10, 20]})",
+                       R"(, {"i": 3, "j": 10, "note": "old"})")));
+    // One box names both kinds of record.
     const auto warnings = dialogs->calls_of("warning");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].title, "Records kept as they are");
-    EXPECT_TRUE(warnings[0].text.contains("segment 2 (3 -> 10): missing field")) << warnings[0].text.toStdString();
+    const std::string text = warnings[0].text.toStdString();
+    EXPECT_NE(text.find("segment 2 (3 -> 10): missing field"), std::string::npos) << text;
+    EXPECT_NE(text.find("drawing item 7: a drawing item's \"coords\" does not hold 4 numbers"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(text.find("segment 2"), text.find("drawing item 7"));
     EXPECT_EQ(rows(), 1);  // the sound segment only
     EXPECT_NE(app->lbl_total_hf->text(), "Σh_f: 0.000 m");
 
@@ -148,6 +161,8 @@ TEST_F(MalformedProjectTest, LoadReportsKeepsAndWritesBackRecordsItCannotCompute
     EXPECT_EQ(dialogs->last().title, "Saved");
     const LoadedProject back = read_project_text(read_file_bytes(out.toStdString()));
     EXPECT_EQ(back.segments[0], Record::parse(R"({"i": 3, "j": 10, "note": "old"})"));
+    EXPECT_EQ(back.drawing_state["items"].back(),
+              Record::parse(R"({"type": "line", "coords": [10, 20]})"));
 }
 
 TEST_F(MalformedProjectTest, StoreNamesTheOlderRecordThatFailsAndShowsTheNewOne) {
@@ -163,13 +178,30 @@ TEST_F(MalformedProjectTest, StoreNamesTheOlderRecordThatFailsAndShowsTheNewOne)
 
 TEST_F(MalformedProjectTest, AFailingActionShowsErrorAndRestoresTheModel) {
     load(write(project(R"(, {"type": "line", "coords": [10, 20]})", "")));
-    const Record before = app->segments;
+    const Record segments = app->segments, drawing = app->current_state;
     dialogs->clear();
-    app->findChild<QSpinBox*>("overlay_preview_size")->findChild<QLineEdit*>()->setText("9");
-    ASSERT_FALSE(dialogs->calls_of("error").empty());
+    guarded(
+        *app,
+        [&] {
+            app->segments.push_back(app->segments[0]);
+            app->current_state = Record::object();
+            app->_refresh_table();
+            throw Error("half done");
+        },
+        Keep::drawing_too);
     EXPECT_EQ(dialogs->last().title, "Error");
-    EXPECT_TRUE(dialogs->last().text.contains("coords")) << dialogs->last().text.toStdString();
-    EXPECT_EQ(app->segments, before);
+    EXPECT_EQ(dialogs->last().text, "half done");
+    EXPECT_EQ(app->segments, segments);
+    EXPECT_EQ(app->current_state, drawing);
+    EXPECT_EQ(rows(), 1);  // the views show the restored model
+
+    // The preview skips the bad item: a redraw at a new overlay size is no failure.
+    dialogs->clear();
+    QLineEdit* size = app->findChild<QSpinBox*>("overlay_preview_size")->findChild<QLineEdit*>();
+    size->setText("9");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_TRUE(dialogs->calls_of("error").empty());
+    EXPECT_EQ(app->overlay_preview_size, 9);
 }
 
 TEST_F(MalformedProjectTest, DeeplyNestedFileIsRefusedWithoutCrashing) {

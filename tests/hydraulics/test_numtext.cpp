@@ -54,7 +54,7 @@ TEST(DecimalText, NoExponentAndExactlyReadBack) {
 TEST(ReadReal, FiniteReaderRefusesOverflowByName) {
     EXPECT_EQ(read_finite("2.5", "z_i is invalid"), 2.5);
     EXPECT_EQ(read_finite("1e-400", "z_i is invalid"), 0.0);
-    for (const std::string huge : {"1" + std::string(400, '0'), std::string("-1e400")}) {
+    for (const std::string& huge : {"1" + std::string(400, '0'), std::string("-1e400")}) {
         try {
             read_finite(huge, "z_i is invalid");
             ADD_FAILURE() << huge;

@@ -66,7 +66,8 @@ bool app_key_applies(AppKey key, const QWidget* receiver) {
         return false;
     if (!receiver || !takes_app_keys(receiver->window())) return false;
     // Return in a spin box commits the typed value.
-    if (key == AppKey::store && in_spin_box(QApplication::focusWidget())) return false;
+    if (key == AppKey::store && (in_spin_box(receiver) || in_spin_box(QApplication::focusWidget())))
+        return false;
     return true;
 }
 

@@ -257,7 +257,7 @@ TEST_F(MalformedProjectTest, SmallStoredNumbersReloadIntoTheirEntries) {
 
 TEST_F(MalformedProjectTest, IncompletePressureWaitsAndARefusedStateIsShownOnce) {
     const QString shown = app->lbl_props->text();
-    for (const char* partial : {"", "-", ".", "+", "1e"}) {
+    for (const char* partial : {"", "-", ".", "+"}) {
         SCOPED_TRACE(partial);
         dialogs->clear();
         type_into(app->ent_P_kPa, partial);

@@ -595,7 +595,9 @@ TEST_F(EditorTest, LoaderFillsAbsentKeysAndSkipsOtherKinds) {
                                             {"fill", "#000"},
                                             {"font", "TkDefaultFont 12 bold"},
                                             {"justify", "center"},
-                                            {"tags", Record::array()}}});
+                                            {"tags", Record::array()}},
+                                           // kept as read: it cannot be drawn
+                                           {{"type", 7}}});
     EXPECT_EQ(items().dump(), expected.dump());
     EXPECT_EQ(editor->next_node_id, 1);  // the skipped kind's tags do not count
     EXPECT_TRUE(dialogs->calls().empty());

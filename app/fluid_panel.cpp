@@ -1,8 +1,8 @@
 // The fluid frame: fluid, state, residual pressure and pipe material, and its live update.
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 

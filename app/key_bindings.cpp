@@ -83,7 +83,8 @@ bool AppKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     // New Project and Load replace the drawing: a failure puts it back too.
     const Keep keep =
         *key == AppKey::new_project || *key == AppKey::load ? Keep::drawing_too : Keep::segments;
-    guarded(*app_, [this, k = *key] { app_->run_app_key(k); }, keep);
+    guarded(
+        *app_, [this, k = *key] { app_->run_app_key(k); }, keep);
     return true;
 }
 

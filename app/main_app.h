@@ -156,8 +156,8 @@ class MainApp : public QMainWindow {
     EditorSpinBox* overlay_spin_ = nullptr;
     QPointer<DrawingEditor> editor_;  // the open drawing editor, if any
     bool props_wired_ = false;
-    PropertyTriple last_props_;   // shown while the entries do not hold complete numbers
-    std::string refused_state_;   // the fluid state CoolProp refused last, shown once
+    PropertyTriple last_props_;  // shown while the entries do not hold complete numbers
+    std::string refused_state_;  // the fluid state CoolProp refused last, shown once
     // The lines naming the loaded records that are kept but cannot be computed or drawn.
     std::vector<std::string> load_problem_lines() const;
     bool closing_ = false;  // the close prompt decided to close

@@ -22,11 +22,13 @@ void MainApp::_build_menubar() {
         QObject::connect(action, &QAction::triggered, this, guard_slot(*this, slot, keep));
         return action;
     };
-    add(file, "New Project", "Ctrl+N", [this] { new_project(); }, Keep::drawing_too);
+    add(
+        file, "New Project", "Ctrl+N", [this] { new_project(); }, Keep::drawing_too);
     file->addSeparator();
-    add(file, "Import DXF File…", "", [this] { import_dxf_file(); }, Keep::drawing_too);
-    add(file, "Load Project…", "Ctrl+O", [this] { load_json_from_file(); },
-        Keep::drawing_too);
+    add(
+        file, "Import DXF File…", "", [this] { import_dxf_file(); }, Keep::drawing_too);
+    add(
+        file, "Load Project…", "Ctrl+O", [this] { load_json_from_file(); }, Keep::drawing_too);
     add(file, "Save Project…", "Ctrl+S", [this] { save_json_to_file(); });
     file->addSeparator();
     add(file, "Save PDF Report…", "", [this] { save_pdf_report(); });

@@ -19,7 +19,9 @@ const std::vector<FileFilter> kProjectFilter = {{"Vantrel files", {"*.nwk"}}};
 // One box for many records: the first few by name, then how many more.
 QString problems_text(const std::vector<std::string>& problems) {
     constexpr size_t shown = 20;
-    QStringList lines{"These records cannot be computed or drawn. They are kept as they are, left out of the table, the totals and the drawing, and written back at the next save:"};
+    QStringList lines{
+        "These records cannot be computed or drawn. They are kept as they are, left out of the "
+        "table, the totals and the drawing, and written back at the next save:"};
     for (size_t k = 0; k < problems.size() && k < shown; ++k)
         lines << QString::fromStdString(problems[k]);
     if (problems.size() > shown) lines << QString("... and %1 more").arg(problems.size() - shown);

@@ -37,7 +37,8 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
     cb_start = add_choice(grid, "cb_start", {}, 10, 0, 1);
     add_label(grid, "End Node (j)", 0, 2);
     cb_end = add_choice(grid, "cb_end", {}, 10, 0, 3);
-    connect(cb_start, &ChoiceBox::chosen, this, guard_slot(*this, [this] { _sync_elev_entries(); }));
+    connect(cb_start, &ChoiceBox::chosen, this,
+            guard_slot(*this, [this] { _sync_elev_entries(); }));
     connect(cb_end, &ChoiceBox::chosen, this, guard_slot(*this, [this] { _sync_elev_entries(); }));
 
     ent_zi = add_entry(grid, "ent_zi", "Elevation, z_i (m):", 12, 1, 0);

@@ -243,12 +243,14 @@ void DrawingEditor::_build_ui() {
     button("● Node", "btn_node", [this] { _set_mode("node"); });
     button("▭ Rect+Text", "btn_rect", [this] { _set_mode("rect"); });
     separator();
-    line_width = spin(label("Line width", "lbl_line_width", 4), "line_width", 1, 12, 2, std::nullopt);
+    line_width =
+        spin(label("Line width", "lbl_line_width", 4), "line_width", 1, 12, 2, std::nullopt);
     separator();
-    node_radius = spin(label("Node r", "lbl_node_radius", 4), "node_radius", 6, 40, 12, std::nullopt);
+    node_radius =
+        spin(label("Node r", "lbl_node_radius", 4), "node_radius", 6, 40, 12, std::nullopt);
     separator();
-    rect_outline_width =
-        spin(label("Rect border", "lbl_rect_border", 4), "rect_outline_width", 0, 12, 2, std::nullopt);
+    rect_outline_width = spin(label("Rect border", "lbl_rect_border", 4), "rect_outline_width", 0,
+                              12, 2, std::nullopt);
     button("Fill", "btn_fill", [this] { pick_rect_fill(); });
     button("Outline", "btn_outline", [this] { pick_rect_outline(); });
     separator();

@@ -136,8 +136,8 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
         } else {
             const std::optional<QColor> fill = colour_of(item.fill);
             const QColor outline = colour_of(item.outline).value_or(QColor(Qt::black));
-            p.setPen(QPen(outline, pen_width(item.width), Qt::SolidLine, Qt::SquareCap,
-                          Qt::MiterJoin));
+            p.setPen(
+                QPen(outline, pen_width(item.width), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             p.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
             const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
             const QRectF r = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();

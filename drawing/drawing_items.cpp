@@ -181,8 +181,7 @@ std::vector<std::string> drawing_item_problems(const Record& drawing_state) {
     return lines;
 }
 
-std::optional<std::int64_t> node_id_of_tags(const std::vector<std::string>& tags,
-                                            bool first_wins) {
+std::optional<std::int64_t> node_id_of_tags(const std::vector<std::string>& tags, bool first_wins) {
     bool is_node = false;
     std::optional<std::int64_t> id;
     for (const std::string& t : tags) {

@@ -103,8 +103,8 @@ TEST_F(KeysTest, KeysActFromTheDrawingEditor) {
     QTest::keyClick(e->canvas, Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(e && e->isVisible());
     EXPECT_EQ(app->nodes.size(), 1u);
-    dialogs->queue_yes_no(true);   // discard the editor's work
-    dialogs->queue_yes_no(true);   // "Create New Project"
+    dialogs->queue_yes_no(true);  // discard the editor's work
+    dialogs->queue_yes_no(true);  // "Create New Project"
     QTest::keyClick(e->canvas, Qt::Key_N, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(e && e->isVisible());

@@ -140,8 +140,10 @@ TEST_F(PreviewTest, OverlayArrowsRedrawAndTheSizeIsUsedLater) {
 TEST_F(PreviewTest, ItemsThatCannotBeDrawnAreSkippedByEveryControl) {
     // A short line and an item whose type is not a text: the rest is drawn and labelled, and
     // Clear Segments and the overlay size redraw without failing.
-    set_drawing(Record::array({node(1, 100, 100), {{"type", "line"}, {"coords", {10, 20}}},
-                               {{"type", 7}, {"coords", {0, 0, 1, 1}}}, node(2, 300, 200)}));
+    set_drawing(Record::array({node(1, 100, 100),
+                               {{"type", "line"}, {"coords", {10, 20}}},
+                               {{"type", 7}, {"coords", {0, 0, 1, 1}}},
+                               node(2, 300, 200)}));
     app->segments = Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}});
     app->_render_preview();
     EXPECT_EQ(of_kind("oval").size(), 2u);

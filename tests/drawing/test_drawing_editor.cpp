@@ -450,7 +450,7 @@ TEST_F(EditorTest, OverlaySizeIsCorrectedWhenTheEditIsCommitted) {
         const char* typed;
         const char* shown;
     };
-    const Case cases[] = {{"60", "48"}, {"1", "2"},   {"ab", "8"},  {"", "8"},  {"0", "2"},
+    const Case cases[] = {{"60", "48"}, {"1", "2"},   {"ab", "8"}, {"", "8"},   {"0", "2"},
                           {"24", "24"}, {"7.5", "8"}, {"-3", "2"}, {"15", "15"}};
     QLineEdit* edit = editor->overlay_editor_size->findChild<QLineEdit*>();
     for (const Case& c : cases) {

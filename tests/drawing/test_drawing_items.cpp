@@ -22,9 +22,11 @@ TEST(DrawingItems, BadItemsAreNamedAndSkippedByEveryReader) {
         {{{"coords", {0, 0, 1, 1}}}, "a drawing item has no \"type\""},
         {{{"type", 5}, {"coords", {0, 0, 1, 1}}}, "\"type\" is not a text"},
         {{{"type", "line"}}, "has no \"coords\""},
-        {{{"type", "line"}, {"coords", {10, 20}}}, "a drawing item's \"coords\" does not hold 4 numbers"},
+        {{{"type", "line"}, {"coords", {10, 20}}},
+         "a drawing item's \"coords\" does not hold 4 numbers"},
         {{{"type", "text"}, {"coords", {0, "a"}}}, "non-number"},
-        {{{"type", "line"}, {"coords", {0, 0, 1, 1}}, {"fill", "no such colour"}}, "unknown colour"},
+        {{{"type", "line"}, {"coords", {0, 0, 1, 1}}, {"fill", "no such colour"}},
+         "unknown colour"},
         {{{"type", "oval"}, {"coords", {0, 0, 1, 1}}, {"outline", 3}}, "\"outline\" is not a text"},
         {{{"type", "line"}, {"coords", {0, 0, 1, 1}}, {"width", "wide"}}, "width"},
         {{{"type", "line"}, {"coords", {0, 0, 1, 1}}, {"capstyle", "square"}}, "capstyle"},
@@ -34,8 +36,9 @@ TEST(DrawingItems, BadItemsAreNamedAndSkippedByEveryReader) {
         {"just text", "not a record"},
     };
     for (const Case& c : cases) {
-        const Record state = {{"items", Record::array({line(0, 0, 10, 0), c.bad,
-                                                       {{"type", "arc"}}, line(0, 5, 10, 5)})}};
+        const Record state = {
+            {"items",
+             Record::array({line(0, 0, 10, 0), c.bad, {{"type", "arc"}}, line(0, 5, 10, 5)})}};
         const std::vector<std::string> problems = drawing_item_problems(state);
         ASSERT_EQ(problems.size(), 1u) << c.bad.dump();
         EXPECT_EQ(problems[0].rfind("drawing item 2: ", 0), 0u) << problems[0];
@@ -88,14 +91,13 @@ TEST(DrawingItems, BoxStartsFromTheFirstItem) {
 }
 
 TEST(DrawingItems, EmptyFillIsAcceptedByTheImage) {
-    const Record state = {{"items", Record::array({{{"type", "text"},
-                                                     {"coords", {50, 50}},
-                                                     {"text", "hidden"},
-                                                     {"fill", ""}},
-                                                    {{"type", "rectangle"},
-                                                     {"coords", {0, 0, 100, 100}},
-                                                     {"fill", ""},
-                                                     {"outline", ""}}})}};
+    const Record state = {
+        {"items",
+         Record::array({{{"type", "text"}, {"coords", {50, 50}}, {"text", "hidden"}, {"fill", ""}},
+                        {{"type", "rectangle"},
+                         {"coords", {0, 0, 100, 100}},
+                         {"fill", ""},
+                         {"outline", ""}}})}};
     EXPECT_TRUE(drawing_item_problems(state).empty());
     const QImage img = render_state_image(state, 200, 200);
     // The rectangle's outline (black) is drawn, the text with no colour is not.

@@ -39,9 +39,9 @@ TEST(PlainText, ReadsBackExactly) {
 
 TEST(DecimalText, NoExponentAndExactlyReadBack) {
     const std::pair<double, const char*> cases[] = {
-        {5e-05, "0.00005"},  {1e-05, "0.00001"},
+        {5e-05, "0.00005"},        {1e-05, "0.00001"},
         {-1.5e-07, "-0.00000015"}, {1e16, "10000000000000000.0"},
-        {0.045, "0.045"},    {20.0, "20.0"}};
+        {0.045, "0.045"},          {20.0, "20.0"}};
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(decimal_text(value), text);
         EXPECT_EQ(read_real(decimal_text(value)), value);

@@ -1,10 +1,13 @@
 // The fluid frame: fluid, state, residual pressure and pipe material, and its live update.
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/choice_box.h"
+#include "app/guard.h"
 #include "app/main_app.h"
 #include "app/widgets.h"
 #include "hydraulics/error.h"
@@ -12,6 +15,19 @@
 #include "ui/validated_entry.h"
 
 namespace vantrel {
+
+namespace {
+
+bool complete_number(const std::string& text) {
+    try {
+        read_real(text);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 QWidget* MainApp::build_fluid_frame(QWidget* parent) {
     auto* frame = new QGroupBox("Fluid Properties and Pipe Material", parent);
@@ -69,6 +85,7 @@ PropertyTriple MainApp::_compute_fluid_props() {
     try {
         const PropertyTriple p = vantrel::_compute_fluid_props(fluid_texts());
         lbl_props->setText(QString::fromStdString(property_label_text(p)));
+        last_props_ = p;
         return p;
     } catch (const std::exception& e) {
         dialogs().error(
@@ -88,7 +105,7 @@ void MainApp::_sync_eps_entry() {
     }
     ent_eps_header->tk_clear();
     ent_eps_header->tk_insert(
-        0, QString::fromStdString(plain_text(material_roughness(material).value_or(0.045))));
+        0, QString::fromStdString(decimal_text(material_roughness(material).value_or(0.045))));
     ent_eps_header->setEnabled(false);
 }
 
@@ -99,24 +116,50 @@ Record MainApp::_get_fluid_settings() const {
 void MainApp::_wire_props_live_update() {
     if (props_wired_) return;
     props_wired_ = true;
-    connect(cb_fluid, &ChoiceBox::chosen, this, [this] { _upd(); });
-    connect(cb_material, &ChoiceBox::chosen, this, [this] { _on_mat_changed(); });
+    connect(cb_fluid, &ChoiceBox::chosen, this, guard_slot(*this, [this] { _upd(); }));
+    connect(cb_material, &ChoiceBox::chosen, this,
+            guard_slot(*this, [this] { _on_mat_changed(); }));
     for (ValidatedEntry* e : {ent_P_kPa, ent_T_C, ent_P_res_bar, ent_eps_header})
-        connect(e, &ValidatedEntry::key_released, this, [this] { _upd(); });
+        connect(e, &ValidatedEntry::key_released, this, guard_slot(*this, [this] { _upd(); }));
 }
 
 void MainApp::_upd() {
+    const FluidTexts texts = fluid_texts();
+    if (!complete_number(texts.P_kPa) || !complete_number(texts.T_C)) {
+        // "", "-" or "1e" while typing is no error: the last values stay in use.
+        lbl_props->setText(QString::fromStdString(property_label_text(last_props_)) +
+                           "  (kept: waiting for a complete number)");
+        return;
+    }
+    PropertyTriple p;
     try {
-        const PropertyTriple p = _compute_fluid_props();
-        for (Record& s : segments) {
-            if (!s.is_object()) continue;
-            s["rho"] = p.rho;
-            s["mu"] = p.mu;
-            s["epsmm"] = p.epsmm;
-        }
+        p = vantrel::_compute_fluid_props(texts);
+    } catch (const std::exception& e) {
+        // Shown once for each refused state; a key that leaves the texts alone shows nothing.
+        const std::string state = texts.fluid + '\n' + texts.P_kPa + '\n' + texts.T_C + '\n' +
+                                  texts.material + '\n' + texts.eps;
+        if (state == refused_state_) return;
+        refused_state_ = state;
+        const QPointer<QWidget> typing = QApplication::focusWidget();
+        dialogs().error(
+            this, "Fluid properties",
+            QString("Failed to compute properties: ") + QString::fromStdString(e.what()));
+        if (typing) typing->setFocus();  // the next keys go where the user was typing
+        return;
+    }
+    refused_state_.clear();
+    last_props_ = p;
+    lbl_props->setText(QString::fromStdString(property_label_text(p)));
+    for (Record& s : segments) {
+        if (!s.is_object()) continue;
+        s["rho"] = p.rho;
+        s["mu"] = p.mu;
+        s["epsmm"] = p.epsmm;
+    }
+    try {
         _recalc_all_segments();
     } catch (const std::exception&) {
-        // The failure has been shown where one is shown; the live update just stops.
+        // A record that cannot be recomputed was named at the load; the views are rebuilt.
     }
 }
 

@@ -4,8 +4,10 @@
 #include <optional>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
+#include "app/key_bindings.h"
 #include "drawing/drawing_document.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/fluid.h"
@@ -21,6 +23,8 @@ class QVBoxLayout;
 namespace vantrel {
 
 class ChoiceBox;
+class DrawingEditor;
+class EditorSpinBox;
 class TkCanvas;
 class SegmentTableModel;
 class ValidatedEntry;
@@ -83,7 +87,7 @@ class MainApp : public QMainWindow {
 
     // Drawing.
     void _render_preview();
-    void _on_preview_overlay_changed(const QString& text);
+    void _on_preview_overlay_changed();
     void open_editor();
     void _on_editor_save(const Record& state);
     void save_pdf_report();
@@ -110,6 +114,7 @@ class MainApp : public QMainWindow {
     void _recalc_all_segments();
     void _refresh_table();
     void _update_totals();
+    void _update_totals(const Record& counted);
     void _on_tree_select();
 
     // Shell.
@@ -126,6 +131,8 @@ class MainApp : public QMainWindow {
     void _show_fittings_legend();
 
     Dialogs& dialogs() { return *dialogs_; }
+    // One of the application-wide keys, from whichever window of the program has the focus.
+    void run_app_key(AppKey key);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,8 +153,13 @@ class MainApp : public QMainWindow {
 
     std::shared_ptr<Dialogs> dialogs_;
     SegmentTableModel* table_model_ = nullptr;
-    QSpinBox* overlay_spin_ = nullptr;
+    EditorSpinBox* overlay_spin_ = nullptr;
+    QPointer<DrawingEditor> editor_;  // the open drawing editor, if any
     bool props_wired_ = false;
+    PropertyTriple last_props_;  // shown while the entries do not hold complete numbers
+    std::string refused_state_;  // the fluid state CoolProp refused last, shown once
+    // The lines naming the loaded records that are kept but cannot be computed or drawn.
+    std::vector<std::string> load_problem_lines() const;
     bool closing_ = false;  // the close prompt decided to close
     bool in_close_event_ = false;
 };

@@ -9,8 +9,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/guard.h"
 #include "app/main_app.h"
 #include "app/widgets.h"
+#include "drawing/drawing_editor.h"
+#include "drawing/drawing_items.h"
 #include "hydraulics/numtext.h"
 #include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
@@ -19,34 +22,8 @@ namespace vantrel {
 
 namespace {
 
-// Any text may be typed; the owner corrects it to a size at every change, as the spin box's
-// variable is corrected on every write.
-class SizeSpinBox : public QSpinBox {
-  public:
-    using QSpinBox::QSpinBox;
-
-  protected:
-    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
-    int valueFromText(const QString& text) const override {
-        bool ok = false;
-        const int v = text.trimmed().toInt(&ok);
-        return ok ? v : value();
-    }
-};
-
 QString default_font(int size) {
     return QString("TkDefaultFont %1 bold").arg(size);
-}
-
-QString text_or(const Record& item, const char* key, const char* fallback) {
-    const auto it = item.find(key);
-    return it == item.end() || it->is_null() ? QString(fallback)
-                                             : QString::fromStdString(value_text(*it));
-}
-
-double real_or(const Record& item, const char* key, double fallback) {
-    const auto it = item.find(key);
-    return it == item.end() ? fallback : to_real(*it, key);
 }
 
 // A segment's node id, when it is a whole number.
@@ -86,17 +63,17 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 4, 16, 2);
     auto* label = new QLabel("Overlay size", box);
-    overlay_spin_ = new SizeSpinBox(box);
+    // Free text while typing, corrected to 2..48 (8 for a text that does not read) when the
+    // edit is committed; every change of the value, stepped or typed, redraws.
+    overlay_spin_ = new EditorSpinBox(2, 48, overlay_preview_size, 8, box);
     overlay_spin_->setObjectName("overlay_preview_size");
-    overlay_spin_->setRange(2, 48);
-    overlay_spin_->setValue(overlay_preview_size);
     overlay_spin_->setFixedWidth(char_width(overlay_spin_, 4) + 20);
     label->setBuddy(overlay_spin_);
-    connect(overlay_spin_->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { _on_preview_overlay_changed(text); });
+    connect(overlay_spin_, &QSpinBox::valueChanged, this,
+            guard_slot(*this, [this] { _on_preview_overlay_changed(); }));
     auto* editor = new QPushButton("Add / Edit Drawing", box);
     editor->setObjectName("btn_open_editor");
-    connect(editor, &QPushButton::clicked, this, [this] { open_editor(); });
+    connect(editor, &QPushButton::clicked, this, guard_slot(*this, [this] { open_editor(); }));
     row->addWidget(label);
     row->addSpacing(6);
     row->addWidget(overlay_spin_);
@@ -107,67 +84,51 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     return box;
 }
 
-void MainApp::_on_preview_overlay_changed(const QString& text) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    // Each correction is itself a write and comes back here with the corrected text.
-    if (!ok) {
-        overlay_spin_->findChild<QLineEdit*>()->setText("8");
-        return;
-    }
-    if (v < 2) {
-        overlay_spin_->findChild<QLineEdit*>()->setText("2");
-        return;
-    }
-    if (v > 48) {
-        overlay_spin_->findChild<QLineEdit*>()->setText("48");
-        return;
-    }
-    overlay_preview_size = v;
+void MainApp::_on_preview_overlay_changed() {
+    overlay_preview_size = overlay_spin_->value();
     _render_preview();
 }
 
 void MainApp::_render_preview() {
     preview->delete_all();
     if (!has_drawing(current_state)) return;
-    const Record& items = drawing_items(current_state);
-    if (items.empty()) return;
-    const auto box = _bbox(items);
+    // Items no view can draw were reported at the load; they are skipped here.
+    const std::vector<DrawingItem> items =
+        read_drawing_state(current_state, ItemReader::preview).items;
+    const auto box = bbox_of(items);
     if (!box) return;
     const FitTransform t = fit_to_box(*box, preview_w, preview_h, 10);
 
-    for (const Record& item : items) {
-        const std::string kind = item.value("type", std::string());
+    NodeCenters centres;
+    for (const DrawingItem& item : items) {
+        const std::vector<double>& c = item.coords;
         ItemOptions opts;
-        if (kind == "line" || kind == "oval" || kind == "rectangle") {
-            const std::vector<double> c = item_coords(item, 4);
-            const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
-            if (kind == "line") {
-                opts.fill = text_or(item, "fill", "#000");
-                opts.width = t.width(real_or(item, "width", 2));
-                opts.capstyle = text_or(item, "capstyle", "round");
-                preview->create_line(a.x, a.y, b.x, b.y, opts);
-            } else {
-                opts.fill = text_or(item, "fill", "");
-                opts.outline = text_or(item, "outline", kind == "oval" ? "" : "#000");
-                opts.width = t.width(real_or(item, "width", 1));
-                if (kind == "oval")
-                    preview->create_oval(a.x, a.y, b.x, b.y, opts);
-                else
-                    preview->create_rectangle(a.x, a.y, b.x, b.y, opts);
-            }
-        } else if (kind == "text") {
-            const std::vector<double> c = item_coords(item, 2);
+        opts.fill = QString::fromStdString(item.fill);
+        if (item.kind == DrawingKind::text) {
             const Point p = t.map(c[0], c[1]);
-            opts.text = text_or(item, "text", "");
-            opts.fill = text_or(item, "fill", "#000");
-            opts.justify = text_or(item, "justify", "center");
+            opts.text = QString::fromStdString(item.text);
+            opts.justify = QString::fromStdString(item.justify);
             opts.font = default_font(std::max(8, static_cast<int>(std::trunc(12 * t.scale))));
             preview->create_text(p.x, p.y, opts);
+            continue;
+        }
+        const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
+        opts.width = t.width(item.width);
+        if (item.kind == DrawingKind::line) {
+            opts.capstyle = QString::fromStdString(item.capstyle);
+            preview->create_line(a.x, a.y, b.x, b.y, opts);
+            continue;
+        }
+        opts.outline = QString::fromStdString(item.outline);
+        if (item.kind == DrawingKind::oval) {
+            preview->create_oval(a.x, a.y, b.x, b.y, opts);
+            if (const auto id = node_id_of_tags(item.tags, true))
+                centres[*id] = Point{(c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0};
+        } else {
+            preview->create_rectangle(a.x, a.y, b.x, b.y, opts);
         }
     }
 
-    const NodeCenters centres = _centers(items);
     for (const Record& s : segments) {
         if (!s.is_object()) continue;
         const auto i = node_key(s.value("i", Record())), j = node_key(s.value("j", Record()));
@@ -175,7 +136,11 @@ void MainApp::_render_preview() {
         const Point a = centres.at(*i), b = centres.at(*j);
         const Point mid = t.map((a.x + b.x) / 2, (a.y + b.y) / 2);
         ItemOptions label;
-        label.text = QString::fromStdString(overlay_label_text(s));
+        try {
+            label.text = QString::fromStdString(overlay_label_text(s));
+        } catch (const std::exception&) {
+            continue;  // a record without its pipe data has no label
+        }
         label.fill = "#222";
         label.font = default_font(overlay_preview_size);
         label.justify = "center";

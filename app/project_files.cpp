@@ -3,7 +3,10 @@
 
 #include "app/choice_box.h"
 #include "app/main_app.h"
+#include "drawing/drawing_items.h"
 #include "hydraulics/error.h"
+#include "project/fluid_frame.h"
+#include "project/load_report.h"
 #include "project/project_file.h"
 #include "ui/validated_entry.h"
 
@@ -12,6 +15,18 @@ namespace vantrel {
 namespace {
 
 const std::vector<FileFilter> kProjectFilter = {{"Vantrel files", {"*.nwk"}}};
+
+// One box for many records: the first few by name, then how many more.
+QString problems_text(const std::vector<std::string>& problems) {
+    constexpr size_t shown = 20;
+    QStringList lines{
+        "These records cannot be computed or drawn. They are kept as they are, left out of the "
+        "table, the totals and the drawing, and written back at the next save:"};
+    for (size_t k = 0; k < problems.size() && k < shown; ++k)
+        lines << QString::fromStdString(problems[k]);
+    if (problems.size() > shown) lines << QString("... and %1 more").arg(problems.size() - shown);
+    return lines.join('\n');
+}
 
 }  // namespace
 
@@ -26,6 +41,7 @@ bool MainApp::save_json_to_file() {
     }
     bool saved = false;
     try {
+        check_fluid_texts_finite(fluid_texts());
         ProjectModel model;
         model.project_name = project_name->text().toStdString();
         model.drawing_state = current_state;
@@ -76,12 +92,17 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     if (file.fluid_settings.is_object()) {
         const Record& fs = file.fluid_settings;
         auto text_of = [&](const char* key) { return QString::fromStdString(value_text(fs[key])); };
+        // Stored numbers go in as decimals: the entries refuse an exponent, and 5e-05 would
+        // leave an entry empty.
+        auto number_of = [&](const char* key) {
+            return QString::fromStdString(entry_value_text(fs[key]));
+        };
         if (fs.contains("fluid")) cb_fluid->set_text(text_of("fluid"));
         for (auto [key, entry] : {std::pair{"P_kPa", ent_P_kPa}, std::pair{"T_C", ent_T_C},
                                   std::pair{"P_res_bar", ent_P_res_bar}}) {
             if (!fs.contains(key)) continue;
             entry->tk_clear();
-            entry->tk_insert(0, text_of(key));  // the entry's rule may refuse it: then empty
+            entry->tk_insert(0, number_of(key));  // the entry's rule may refuse it: then empty
         }
         if (fs.contains("material")) {
             cb_material->set_text(text_of("material"));
@@ -93,7 +114,7 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
                 fs.contains("epsmm_custom")) {
                 ent_eps_header->setEnabled(true);
                 ent_eps_header->tk_clear();
-                ent_eps_header->tk_insert(0, text_of("epsmm_custom"));
+                ent_eps_header->tk_insert(0, number_of("epsmm_custom"));
             }
         }
     }
@@ -120,6 +141,15 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     } catch (const std::exception&) {
     }
     dialogs().info(this, "Loaded", "Project Loaded");
+    // Records the views cannot compute or draw are kept (a save writes them back) and named once.
+    const std::vector<std::string> problems = load_problem_lines();
+    if (!problems.empty())
+        dialogs().warning(this, "Records kept as they are", problems_text(problems));
+}
+
+std::vector<std::string> MainApp::load_problem_lines() const {
+    return load_report_lines(segments, drawing_item_problems(current_state), node_elevations,
+                             tables);
 }
 
 void MainApp::open_from_command_line(const QStringList& arguments) {

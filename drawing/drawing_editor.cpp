@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "drawing/drawing_items.h"
 #include "hydraulics/error.h"
 #include "hydraulics/numtext.h"
 
@@ -61,31 +63,13 @@ std::optional<std::int64_t> node_key(const Record& rec, const char* key) {
     return std::nullopt;
 }
 
-QString text_or(const Record& item, const char* key, const char* fallback) {
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null()) return QString::fromUtf8(fallback);
-    if (it->is_string()) return QString::fromStdString(it->get_ref<const std::string&>());
-    if (std::string_view(key) == "text" && it->is_number())
-        return QString::fromStdString(value_text(*it));
-    throw Error(fmt::format("its \"{}\" is not a text", key));
-}
-
-double real_or(const Record& item, const char* key, double fallback) {
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null()) return fallback;
-    return to_real(*it, key);
-}
-
-QStringList tags_of(const Record& item) {
-    QStringList tags;
-    const auto it = item.find("tags");
-    if (it == item.end() || it->is_null()) return tags;
-    if (!it->is_array()) throw Error("its \"tags\" is not a list");
-    for (const Record& tag : *it) {
-        if (!tag.is_string()) throw Error("its \"tags\" holds a non-text");
-        tags.push_back(QString::fromStdString(tag.get_ref<const std::string&>()));
+const Record& drawing_items_or_empty(const Record& state) {
+    static const Record none = Record::array();
+    try {
+        return drawing_items(state);
+    } catch (const Error&) {
+        return none;
     }
-    return tags;
 }
 
 std::string utf8(const QString& text) {
@@ -110,27 +94,58 @@ class ClipHost : public QWidget {
 
 }  // namespace
 
-EditorSpinBox::EditorSpinBox(int min, int max, int value, bool free_text, QWidget* parent)
-    : QSpinBox(parent), free_text_(free_text) {
+EditorSpinBox::EditorSpinBox(int min, int max, int value, std::optional<int> fallback,
+                             QWidget* parent)
+    : QSpinBox(parent), fallback_(fallback) {
     setRange(min, max);
     setValue(value);
+    // A text that is not yet a committed value must never be reverted behind the user's back.
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 }
 
 void EditorSpinBox::write(const QString& text) {
     lineEdit()->setText(text);
+    commit();
+}
+
+int EditorSpinBox::commit() {
+    QString text = lineEdit()->text();
+    fixup(text);
+    setValue(text.toInt());
+    if (lineEdit()->text() != text) lineEdit()->setText(text);
+    return value();
 }
 
 void EditorSpinBox::stepBy(int steps) {
-    const long long v =
-        std::clamp<long long>(static_cast<long long>(value()) + steps, minimum(), maximum());
-    write(QString::number(v));
-    selectAll();
+    commit();
+    QSpinBox::stepBy(steps);
     Q_EMIT stepped();
 }
 
 QValidator::State EditorSpinBox::validate(QString& text, int& pos) const {
-    const QValidator::State state = QSpinBox::validate(text, pos);
-    return free_text_ && state == QValidator::Invalid ? QValidator::Intermediate : state;
+    // In range: taken while typing; anything else waits for the commit.
+    return QSpinBox::validate(text, pos) == QValidator::Acceptable ? QValidator::Acceptable
+                                                                   : QValidator::Intermediate;
+}
+
+void EditorSpinBox::fixup(QString& text) const {
+    int v = fallback_.value_or(value());
+    try {
+        v = static_cast<int>(
+            std::clamp<std::int64_t>(read_int(text.toStdString()), minimum(), maximum()));
+    } catch (const Error&) {
+    }
+    text = QString::number(v);
+}
+
+void EditorSpinBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) commit();
+    QSpinBox::keyPressEvent(event);
+}
+
+void EditorSpinBox::focusOutEvent(QFocusEvent* event) {
+    commit();
+    QSpinBox::focusOutEvent(event);
 }
 
 QString FontSpec::text() const {
@@ -155,16 +170,10 @@ DrawingEditor::DrawingEditor(QWidget* master, std::shared_ptr<Dialogs> dialogs,
     setAttribute(Qt::WA_DeleteOnClose);
     _build_ui();
     _bind_events();
-    if (init_state.is_object() && !init_state.empty()) {
-        try {
-            load_state(init_state);
-        } catch (const Error& e) {
-            dialogs_->error(this, "Error",
-                            QString("The drawing could not be loaded completely: %1")
-                                .arg(QString::fromUtf8(e.what())));
-        }
-    }
+    // Items that cannot be drawn were reported when the project was loaded.
+    if (init_state.is_object() && !init_state.empty()) load_state(init_state);
     _draw_overlays();
+    opened_state_ = export_state();
 }
 
 DrawingEditor::~DrawingEditor() = default;
@@ -214,8 +223,8 @@ void DrawingEditor::_build_ui() {
         bar->addSpacing(8);
     };
     const auto spin = [&](QLabel* buddy, const char* name, int min, int max, int value,
-                          bool free_text) {
-        auto* s = new EditorSpinBox(min, max, value, free_text, toolbar);
+                          std::optional<int> fallback) {
+        auto* s = new EditorSpinBox(min, max, value, fallback, toolbar);
         s->setObjectName(name);
         // Four characters wide, whatever the range.
         const QFontMetrics fm = s->fontMetrics();
@@ -234,24 +243,25 @@ void DrawingEditor::_build_ui() {
     button("● Node", "btn_node", [this] { _set_mode("node"); });
     button("▭ Rect+Text", "btn_rect", [this] { _set_mode("rect"); });
     separator();
-    line_width = spin(label("Line width", "lbl_line_width", 4), "line_width", 1, 12, 2, false);
+    line_width =
+        spin(label("Line width", "lbl_line_width", 4), "line_width", 1, 12, 2, std::nullopt);
     separator();
-    node_radius = spin(label("Node r", "lbl_node_radius", 4), "node_radius", 6, 40, 12, false);
+    node_radius =
+        spin(label("Node r", "lbl_node_radius", 4), "node_radius", 6, 40, 12, std::nullopt);
     separator();
-    rect_outline_width =
-        spin(label("Rect border", "lbl_rect_border", 4), "rect_outline_width", 0, 12, 2, false);
+    rect_outline_width = spin(label("Rect border", "lbl_rect_border", 4), "rect_outline_width", 0,
+                              12, 2, std::nullopt);
     button("Fill", "btn_fill", [this] { pick_rect_fill(); });
     button("Outline", "btn_outline", [this] { pick_rect_outline(); });
     separator();
-    text_size = spin(label("Text size", "lbl_text_size", 4), "text_size", 8, 48, 12, false);
+    text_size = spin(label("Text size", "lbl_text_size", 4), "text_size", 8, 48, 12, std::nullopt);
     connect(text_size, &EditorSpinBox::stepped, this, [this] { _sync_font(); });
     button("Text color", "btn_text_color", [this] { pick_text_color(); });
     separator();
     overlay_editor_size = spin(label("Overlay size", "lbl_overlay_size", 4), "overlay_editor_size",
-                               2, 48, OVERLAY_FONT_SIZE_EDITOR, true);
-    // Every write of the text, typed, stepped or a correction, runs the handler.
-    connect(overlay_editor_size->editor(), &QLineEdit::textChanged, this,
-            [this] { _on_editor_overlay_changed(); });
+                               2, 48, OVERLAY_FONT_SIZE_EDITOR, OVERLAY_FONT_SIZE_EDITOR);
+    // Every change of the value, typed, stepped or corrected at the commit, redraws.
+    connect(overlay_editor_size, &QSpinBox::valueChanged, this, [this] { _draw_overlays(); });
     separator();
     button("Undo", "btn_undo", [this] { undo(); });
     button("Clear All", "btn_clear_all", [this] { clear_all(); });
@@ -289,7 +299,7 @@ void DrawingEditor::_set_mode(const QString& m) {
 }
 
 void DrawingEditor::_sync_font() {
-    text_font = FontSpec{"TkDefaultFont", text_size->value(), "bold"};
+    text_font = FontSpec{"TkDefaultFont", text_size->commit(), "bold"};
 }
 
 void DrawingEditor::on_press(int x, int y) {
@@ -298,7 +308,7 @@ void DrawingEditor::on_press(int x, int y) {
         start_y = y;
         temp_line = canvas->create_line(
             x, y, x, y,
-            {.fill = "black", .width = double(line_width->value()), .capstyle = "round"});
+            {.fill = "black", .width = double(line_width->commit()), .capstyle = "round"});
     } else if (mode == "node") {
         _create_node(x, y);
     } else if (mode == "rect") {
@@ -307,7 +317,7 @@ void DrawingEditor::on_press(int x, int y) {
         temp_rect = canvas->create_rectangle(x, y, x, y,
                                              {.fill = rect_fill,
                                               .outline = rect_outline,
-                                              .width = double(rect_outline_width->value())});
+                                              .width = double(rect_outline_width->commit())});
     }
 }
 
@@ -352,7 +362,7 @@ void DrawingEditor::on_release(int, int) {
 }
 
 void DrawingEditor::_create_node(int x, int y) {
-    const int r = node_radius->value();
+    const int r = node_radius->commit();
     const std::int64_t nid = next_node_id;
     const QStringList tags{"node", QString("node_%1").arg(nid)};
     const ItemId oval = canvas->create_oval(x - r, y - r, x + r, y + r,
@@ -378,6 +388,7 @@ void DrawingEditor::undo() {
 
 void DrawingEditor::clear_all() {
     canvas->delete_all();
+    kept_items_ = Record::array();
     undo_stack.clear();
     next_node_id = 1;
     _draw_overlays();
@@ -460,55 +471,46 @@ Record DrawingEditor::export_state() const {
         rec["tags"] = std::move(tag_list);
         items.push_back(std::move(rec));
     }
+    for (const Record& kept : kept_items_)
+        items.push_back(kept);
     return Record{{"items", std::move(items)}};
 }
 
 void DrawingEditor::load_state(const Record& state) {
     clear_all();
+    kept_items_ = Record::array();
     std::int64_t max_id = 0;
-    const auto finish = [&] {
-        next_node_id = max_id < kMaxId ? max_id + 1 : kMaxId;
-        _draw_overlays();
-    };
-    const Record& items = drawing_items(state);
-    size_t index = 0;
-    try {
-        for (const Record& item : items) {
-            ++index;
-            if (!item.is_object()) throw Error("it is not a record");
-            const auto type = item.find("type");
-            if (type == item.end()) throw Error("it has no \"type\"");
-            if (!type->is_string()) continue;
-            const std::string& kind = type->get_ref<const std::string&>();
-            ItemOptions o;
-            if (kind == "line") {
-                o.fill = text_or(item, "fill", "black");
-                o.width = real_or(item, "width", 2);
-                o.capstyle = text_or(item, "capstyle", "round");
-            } else if (kind == "oval" || kind == "rectangle") {
-                o.fill = text_or(item, "fill", "");
-                o.outline = text_or(item, "outline", kind == "oval" ? "" : "#000");
-                o.width = real_or(item, "width", 1);
-            } else if (kind == "text") {
-                o.text = text_or(item, "text", "");
-                o.fill = text_or(item, "fill", "#000");
-                o.font = text_or(item, "font", "TkDefaultFont 12 bold");
-                o.justify = text_or(item, "justify", "center");
-            } else {
-                continue;
-            }
-            const QStringList tags = tags_of(item);
-            if (!tags.isEmpty()) o.tags = tags;
-            canvas->create(QString::fromStdString(kind), item_coords(item, kind == "text" ? 2 : 4),
-                           o);
-            for (const QString& tag : tags)
-                if (const auto n = node_tag_number(tag)) max_id = std::max(max_id, *n);
+    const DrawingRead read = read_drawing_state(state, ItemReader::editor);
+    for (const DrawingItem& item : read.items) {
+        ItemOptions o;
+        o.fill = QString::fromStdString(item.fill);
+        if (item.kind == DrawingKind::text) {
+            o.text = QString::fromStdString(item.text);
+            o.font = QString::fromStdString(item.font);
+            o.justify = QString::fromStdString(item.justify);
+        } else {
+            o.width = item.width;
+            if (item.kind == DrawingKind::line)
+                o.capstyle = QString::fromStdString(item.capstyle);
+            else
+                o.outline = QString::fromStdString(item.outline);
         }
-    } catch (const Error& e) {
-        finish();
-        throw Error(fmt::format("drawing item {}: {}", index, e.what()));
+        QStringList tags;
+        for (const std::string& tag : item.tags)
+            tags.push_back(QString::fromStdString(tag));
+        if (!tags.isEmpty()) o.tags = tags;
+        canvas->create(QString::fromStdString(item.type), item.coords, o);
+        for (const QString& tag : tags)
+            if (const auto n = node_tag_number(tag)) max_id = std::max(max_id, *n);
     }
-    finish();
+    // Items that cannot be drawn are not on the canvas; the export hands them back unchanged
+    // so that nothing loaded is lost.
+    const Record& items = drawing_items_or_empty(state);
+    for (const ItemProblem& p : read.problems)
+        if (p.number > 0 && p.number <= items.size()) kept_items_.push_back(items[p.number - 1]);
+    load_problems_ = read.problems;
+    next_node_id = max_id < kMaxId ? max_id + 1 : kMaxId;
+    _draw_overlays();
 }
 
 NodeCenters DrawingEditor::_collect_node_centers() const {
@@ -530,13 +532,8 @@ void DrawingEditor::_draw_overlays() {
     canvas->delete_withtag("anno");
     const NodeCenters centers = _collect_node_centers();
     if (centers.empty()) return;
-    int size = overlay_editor_size->value();
-    try {
-        size = static_cast<int>(
-            std::clamp<std::int64_t>(read_int(utf8(overlay_editor_size->editor()->text())), 2, 48));
-    } catch (const Error&) {
-        // Corrected by the overlay handler; until then the last valid size holds.
-    }
+    // The committed size: a pending edit waits for its commit.
+    const int size = overlay_editor_size->value();
     const QString font = QString("TkDefaultFont %1 bold").arg(size);
     const QStringList anno{"anno"};
     for (const Record& seg : _overlay_segments) {
@@ -566,14 +563,7 @@ void DrawingEditor::_draw_overlays() {
 }
 
 void DrawingEditor::_on_editor_overlay_changed() {
-    try {
-        const std::int64_t v = read_int(utf8(overlay_editor_size->editor()->text()));
-        // Each correction is itself a write and runs this handler again, nested.
-        if (v < 2) overlay_editor_size->write("2");
-        if (v > 48) overlay_editor_size->write("48");
-    } catch (const Error&) {
-        overlay_editor_size->write(QString::number(OVERLAY_FONT_SIZE_EDITOR));
-    }
+    overlay_editor_size->commit();
     _draw_overlays();
 }
 

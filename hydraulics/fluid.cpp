@@ -39,8 +39,11 @@ std::optional<double> material_roughness(std::string_view material) {
 PropertyTriple _compute_fluid_props(const FluidTexts& texts) {
     std::string fluid = trimmed(texts.fluid);
     if (fluid.empty()) fluid = "Water";
+    // A 400-digit text reads as infinity, which must not reach CoolProp or the segments.
     const double P_kPa = read_real(texts.P_kPa);
+    if (!std::isfinite(P_kPa)) throw Error("P_kPa is invalid");
     const double T_C = read_real(texts.T_C);
+    if (!std::isfinite(T_C)) throw Error("T_C is invalid");
     const double P_Pa = P_kPa * 1000.0;
     const double T_K = T_C + 273.15;
 
@@ -53,6 +56,7 @@ PropertyTriple _compute_fluid_props(const FluidTexts& texts) {
         } catch (const Error&) {
             p.epsmm = kDefaultRoughnessMm;
         }
+        if (!std::isfinite(p.epsmm)) throw Error("epsmm_custom is invalid");
     } else {
         p.epsmm = material_roughness(texts.material).value_or(kDefaultRoughnessMm);
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "hydraulics/error.h"
 #include "hydraulics/numtext.h"
 
 namespace vantrel {
@@ -21,7 +22,7 @@ void sync_eps_text(FluidTexts& frame) {
         if (frame.eps.empty()) frame.eps = "0.045";
         return;
     }
-    frame.eps = entry_write(NUM_RE, plain_text(material_roughness(material).value_or(0.045)));
+    frame.eps = entry_write(NUM_RE, decimal_text(material_roughness(material).value_or(0.045)));
 }
 
 FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings) {
@@ -31,16 +32,16 @@ FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings) {
         return it == settings.end() ? nullptr : &*it;
     };
     if (const Record* v = member("fluid")) frame.fluid = value_text(*v);
-    if (const Record* v = member("P_kPa")) frame.P_kPa = entry_write(NUM_RE, value_text(*v));
-    if (const Record* v = member("T_C")) frame.T_C = entry_write(NUM_RE, value_text(*v));
+    if (const Record* v = member("P_kPa")) frame.P_kPa = entry_write(NUM_RE, entry_value_text(*v));
+    if (const Record* v = member("T_C")) frame.T_C = entry_write(NUM_RE, entry_value_text(*v));
     if (const Record* v = member("P_res_bar"))
-        frame.P_res_bar = entry_write(NUM_POS, value_text(*v));
+        frame.P_res_bar = entry_write(NUM_POS, entry_value_text(*v));
     if (const Record* v = member("material")) {
         frame.material = value_text(*v);
         sync_eps_text(frame);
         const Record* custom = member("epsmm_custom");
         if (frame.material == CUSTOM_MATERIAL && custom)
-            frame.eps = entry_write(NUM_RE, value_text(*custom));
+            frame.eps = entry_write(NUM_RE, entry_value_text(*custom));
     }
     return frame;
 }
@@ -58,6 +59,22 @@ std::vector<std::string> unreadable_fluid_settings(const Record& settings) {
         }
     }
     return bad;
+}
+
+void check_fluid_texts_finite(const FluidTexts& frame) {
+    const std::pair<const std::string*, const char*> fields[] = {
+        {&frame.P_kPa, "P_kPa is invalid"},
+        {&frame.T_C, "T_C is invalid"},
+        {&frame.P_res_bar, "P_res_bar is invalid"},
+        {&frame.eps, "epsmm_custom is invalid"}};
+    for (const auto& [text, message] : fields) {
+        if (text == &frame.eps && trimmed(frame.material) != CUSTOM_MATERIAL) continue;
+        try {
+            if (!trimmed(*text).empty()) read_finite(*text, message);
+        } catch (const Error& e) {
+            if (e.what() == std::string(message)) throw;  // an unreadable text is not refused here
+        }
+    }
 }
 
 }  // namespace vantrel

@@ -1,11 +1,14 @@
 #include "project/project_file.h"
 
+#include <cmath>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
 
 #include "hydraulics/error.h"
 #include "project/json_writer.h"
+#include "project/load_report.h"
 #include "project/project_model.h"
 
 namespace vantrel {
@@ -27,7 +30,26 @@ Record build_project_record(const ProjectModel& model, const FittingTables& tabl
     return project;
 }
 
+namespace {
+
+// A value that no file can hold, named as the user knows the segment.
+void refuse_non_finite_segment_fields(const Record& project) {
+    const auto segs = project.find("segments");
+    if (segs == project.end() || !segs->is_array()) return;
+    for (size_t k = 0; k < segs->size(); ++k) {
+        const Record& seg = (*segs)[k];
+        if (!seg.is_object()) continue;
+        for (const auto& [key, value] : seg.items())
+            if (value.is_number_float() && !std::isfinite(value.get<double>()))
+                throw Error(segment_name(k, seg) + ": field \"" + key +
+                            "\" is not a finite number and cannot be written.");
+    }
+}
+
+}  // namespace
+
 std::string write_project_text(const Record& project) {
+    refuse_non_finite_segment_fields(project);
     JsonWriter out;
     out.value(project);
     return std::move(out.text());

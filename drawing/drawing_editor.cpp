@@ -503,11 +503,14 @@ void DrawingEditor::load_state(const Record& state) {
         for (const QString& tag : tags)
             if (const auto n = node_tag_number(tag)) max_id = std::max(max_id, *n);
     }
-    // Items that cannot be drawn are not on the canvas; the export hands them back unchanged
-    // so that nothing loaded is lost.
+    // Items not on the canvas (other kinds, items that cannot be drawn) are handed back
+    // unchanged by the export, so that nothing loaded is lost.
     const Record& items = drawing_items_or_empty(state);
-    for (const ItemProblem& p : read.problems)
-        if (p.number > 0 && p.number <= items.size()) kept_items_.push_back(items[p.number - 1]);
+    std::vector<bool> drawn(items.size() + 1, false);
+    for (const DrawingItem& item : read.items)
+        if (item.number <= items.size()) drawn[item.number] = true;
+    for (std::size_t n = 1; n <= items.size(); ++n)
+        if (!drawn[n]) kept_items_.push_back(items[n - 1]);
     load_problems_ = read.problems;
     next_node_id = max_id < kMaxId ? max_id + 1 : kMaxId;
     _draw_overlays();

@@ -562,7 +562,7 @@ TEST_F(EditorTest, ImportedLinesKeepColourAndTagsAndLaterLinesFollow) {
     EXPECT_EQ(out[3]["tags"], Record::array());
 }
 
-TEST_F(EditorTest, LoaderFillsAbsentKeysAndSkipsOtherKinds) {
+TEST_F(EditorTest, LoaderFillsAbsentKeysAndKeepsOtherKindsAsRead) {
     const Record state = {{"items",
                            {{{"type", "line"}, {"coords", {0, 0, 10, 10}}},
                             {{"type", "oval"}, {"coords", {0, 0, 10, 10}}, {"fill", nullptr}},
@@ -571,33 +571,35 @@ TEST_F(EditorTest, LoaderFillsAbsentKeysAndSkipsOtherKinds) {
                             {{"type", "rectangle"}, {"coords", {0, 0, 10, 10}}},
                             {{"type", "text"}, {"coords", {5, 5}}}}}};
     open(state);
-    const Record expected = Record::array({{{"type", "line"},
-                                            {"coords", {0.0, 0.0, 10.0, 10.0}},
-                                            {"fill", "black"},
-                                            {"width", 2.0},
-                                            {"capstyle", "round"},
-                                            {"tags", Record::array()}},
-                                           {{"type", "oval"},
-                                            {"coords", {0.0, 0.0, 10.0, 10.0}},
-                                            {"fill", ""},
-                                            {"outline", ""},
-                                            {"width", 1.0},
-                                            {"tags", Record::array()}},
-                                           {{"type", "rectangle"},
-                                            {"coords", {0.0, 0.0, 10.0, 10.0}},
-                                            {"fill", ""},
-                                            {"outline", "#000"},
-                                            {"width", 1.0},
-                                            {"tags", Record::array()}},
-                                           {{"type", "text"},
-                                            {"coords", {5.0, 5.0}},
-                                            {"text", ""},
-                                            {"fill", "#000"},
-                                            {"font", "TkDefaultFont 12 bold"},
-                                            {"justify", "center"},
-                                            {"tags", Record::array()}},
-                                           // kept as read: it cannot be drawn
-                                           {{"type", 7}}});
+    const Record expected =
+        Record::array({{{"type", "line"},
+                        {"coords", {0.0, 0.0, 10.0, 10.0}},
+                        {"fill", "black"},
+                        {"width", 2.0},
+                        {"capstyle", "round"},
+                        {"tags", Record::array()}},
+                       {{"type", "oval"},
+                        {"coords", {0.0, 0.0, 10.0, 10.0}},
+                        {"fill", ""},
+                        {"outline", ""},
+                        {"width", 1.0},
+                        {"tags", Record::array()}},
+                       {{"type", "rectangle"},
+                        {"coords", {0.0, 0.0, 10.0, 10.0}},
+                        {"fill", ""},
+                        {"outline", "#000"},
+                        {"width", 1.0},
+                        {"tags", Record::array()}},
+                       {{"type", "text"},
+                        {"coords", {5.0, 5.0}},
+                        {"text", ""},
+                        {"fill", "#000"},
+                        {"font", "TkDefaultFont 12 bold"},
+                        {"justify", "center"},
+                        {"tags", Record::array()}},
+                       // kept as read: not drawn, never lost
+                       {{"type", "polygon"}, {"coords", {0, 0}}, {"tags", {"node_50"}}},
+                       {{"type", 7}}});
     EXPECT_EQ(items().dump(), expected.dump());
     EXPECT_EQ(editor->next_node_id, 1);  // the skipped kind's tags do not count
     EXPECT_TRUE(dialogs->calls().empty());

@@ -79,7 +79,15 @@ bool AppKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     const auto* key_event = static_cast<QKeyEvent*>(event);
     const auto key = app_key_of(*key_event);
-    if (!key || !app_key_applies(*key, static_cast<QWidget*>(watched))) return false;
+    if (!key) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event == declined_ && declined_by_ && widget->isAncestorOf(declined_by_)) return false;
+    if (!app_key_applies(*key, widget)) {
+        declined_ = event;
+        declined_by_ = widget;
+        return false;
+    }
+    declined_ = nullptr;
     // New Project and Load replace the drawing: a failure puts it back too.
     const Keep keep =
         *key == AppKey::new_project || *key == AppKey::load ? Keep::drawing_too : Keep::segments;

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QKeyEvent;
 class QWidget;
@@ -36,6 +38,10 @@ class AppKeyFilter : public QObject {
 
   private:
     MainApp* app_;
+    // A key the first receiver left alone (Return in a spin box) is offered to its parents
+    // next: the decision made for the first receiver stands for them.
+    const QEvent* declined_ = nullptr;
+    QPointer<QWidget> declined_by_;
 };
 
 }  // namespace vantrel

@@ -86,6 +86,7 @@ void MainApp::_show_about() {
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     layout->addSpacing(10);
     about->setWindowModality(Qt::ApplicationModal);
+    mark_app_keys_window(about);
     about->show();
     ok->setFocus();
 }
@@ -140,6 +141,7 @@ void MainApp::_show_fittings_legend() {
     layout->addStretch(1);
 
     legend->setFocusPolicy(Qt::StrongFocus);
+    mark_app_keys_window(legend);
     legend->show();
     legend->activateWindow();
 }

@@ -1,10 +1,13 @@
 // The fluid frame: fluid, state, residual pressure and pipe material, and its live update.
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/choice_box.h"
+#include "app/guard.h"
 #include "app/main_app.h"
 #include "app/widgets.h"
 #include "core/error.h"
@@ -12,6 +15,19 @@
 #include "ui/validated_entry.h"
 
 namespace vantrel {
+
+namespace {
+
+bool complete_number(const std::string& text) {
+    try {
+        read_real(text);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 QWidget* MainApp::build_fluid_frame(QWidget* parent) {
     auto* frame = new QGroupBox("Fluid Properties and Pipe Material", parent);
@@ -70,6 +86,7 @@ PropertyTriple MainApp::_compute_fluid_props() {
     try {
         const PropertyTriple p = vantrel::_compute_fluid_props(fluid_texts());
         lbl_props->setText(QString::fromStdString(property_label_text(p)));
+        last_props_ = p;
         return p;
     } catch (const std::exception& e) {
         dialogs().error(
@@ -113,11 +130,13 @@ Record MainApp::_get_fluid_settings() const {
 void MainApp::_wire_props_live_update() {
     if (props_wired_) return;
     props_wired_ = true;
-    connect(cb_fluid, &ChoiceBox::chosen, this, [this] { _upd(); });
-    connect(cb_material, &ChoiceBox::chosen, this, [this] { _on_mat_changed(); });
+    connect(cb_fluid, &ChoiceBox::chosen, this, guard_slot(*this, [this] { _upd(); }));
+    connect(cb_material, &ChoiceBox::chosen, this,
+            guard_slot(*this, [this] { _on_mat_changed(); }));
     int merge_id = ProjectDocument::FluidTyping;
     for (ValidatedEntry* e : {ent_P_kPa, ent_T_C, ent_P_res_bar, ent_eps_header}) {
-        connect(e, &ValidatedEntry::key_released, this, [this, merge_id] { _upd(merge_id); });
+        connect(e, &ValidatedEntry::key_released, this,
+                guard_slot(*this, [this, merge_id] { _upd(merge_id); }));
         ++merge_id;
     }
 }
@@ -125,20 +144,46 @@ void MainApp::_wire_props_live_update() {
 void MainApp::_upd(int merge_id) {
     const QString step = "Change Fluid";
     const FluidTexts texts = fluid_texts();
-    try {
-        const PropertyTriple p = _compute_fluid_props();
-        Record segments = doc_->state().segments;
-        apply_fluid_to_segments(segments, p);
-        std::string failure;
-        segments = recalculated(std::move(segments), doc_->state().node_elevations, &failure);
-        doc_->change(step, {.segments = std::move(segments), .fluid = texts}, merge_id);
-    } catch (const std::exception&) {
-        // The failure has been shown where one is shown; the live update just stops, while
-        // the frame's texts are kept for the file and the totals stay as they were.
+    // The frame's texts are kept for the file whatever happens; the segments and the totals
+    // stay as they were while the state does not compute.
+    const auto keep_texts_only = [&] {
         update_stopped_ = true;
         doc_->change(step, {.fluid = texts}, merge_id);
         update_stopped_ = false;
+    };
+    if (!complete_number(texts.P_kPa) || !complete_number(texts.T_C)) {
+        // "", "-" or "1e" while typing is no error: the last values stay in use.
+        keep_texts_only();
+        lbl_props->setText(QString::fromStdString(property_label_text(last_props_)) +
+                           "  (kept: waiting for a complete number)");
+        return;
     }
+    PropertyTriple p;
+    try {
+        p = vantrel::_compute_fluid_props(texts);
+    } catch (const std::exception& e) {
+        keep_texts_only();
+        // Shown once for each refused state; a key that leaves the texts alone shows nothing.
+        const std::string state = texts.fluid + '\n' + texts.P_kPa + '\n' + texts.T_C + '\n' +
+                                  texts.material + '\n' + texts.eps;
+        if (state == refused_state_) return;
+        refused_state_ = state;
+        const QPointer<QWidget> typing = QApplication::focusWidget();
+        dialogs().error(
+            this, "Fluid properties",
+            QString("Failed to compute properties: ") + QString::fromStdString(e.what()));
+        if (typing) typing->setFocus();  // the next keys go where the user was typing
+        return;
+    }
+    refused_state_.clear();
+    last_props_ = p;
+    lbl_props->setText(QString::fromStdString(property_label_text(p)));
+    Record segments = doc_->state().segments;
+    apply_fluid_to_segments(segments, p);
+    // A record that cannot be recomputed was named at the load; the others are recomputed.
+    std::string failure;
+    segments = recalculated(std::move(segments), doc_->state().node_elevations, &failure);
+    doc_->change(step, {.segments = std::move(segments), .fluid = texts}, merge_id);
 }
 
 void MainApp::_on_mat_changed() {

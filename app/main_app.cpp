@@ -11,7 +11,9 @@
 
 #include "app/segment_table_model.h"
 #include "app/widgets.h"
+#include "core/error.h"
 #include "core/resources.h"
+#include "project/load_report.h"
 #include "project/project_state.h"
 #include "ui/validated_entry.h"
 
@@ -179,12 +181,19 @@ ProjectChange MainApp::drawing_change(Record state) const {
 
 Record MainApp::recalculated(Record segments, const NodeElevations& elevations,
                              std::string* failure) {
-    try {
-        for (Record& s : segments)
-            _recalc_segment_inplace(s, elevations, doc_->tables());
-    } catch (const std::exception& e) {
-        if (!failure) throw;
-        *failure = e.what();
+    // Every record is tried: one that cannot be recomputed stays as stored, and the first one
+    // is named.
+    std::string failed;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        try {
+            _recalc_segment_inplace(segments[k], elevations, doc_->tables());
+        } catch (const std::exception& e) {
+            if (failed.empty()) failed = segment_name(k, segments[k]) + ": " + e.what();
+        }
+    }
+    if (!failed.empty()) {
+        if (!failure) throw Error(failed);
+        *failure = failed;
     }
     return segments;
 }

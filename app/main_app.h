@@ -4,8 +4,10 @@
 #include <optional>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
+#include "app/key_bindings.h"
 #include "app/project_document.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/segment.h"
@@ -22,6 +24,8 @@ class QVBoxLayout;
 namespace vantrel {
 
 class ChoiceBox;
+class DrawingEditor;
+class EditorSpinBox;
 class TkCanvas;
 class SegmentTableModel;
 class ValidatedEntry;
@@ -81,7 +85,7 @@ class MainApp : public QMainWindow {
 
     // Drawing.
     void _render_preview();
-    void _on_preview_overlay_changed(const QString& text);
+    void _on_preview_overlay_changed();
     void open_editor();
     void _on_editor_save(const Record& state);
     void save_pdf_report();
@@ -109,6 +113,7 @@ class MainApp : public QMainWindow {
     void _recalc_all_segments();
     void _refresh_table();
     void _update_totals();
+    void _update_totals(const Record& counted);
     void _on_tree_select();
 
     // Shell.
@@ -125,6 +130,8 @@ class MainApp : public QMainWindow {
     void _show_fittings_legend();
 
     Dialogs& dialogs() { return *dialogs_; }
+    // One of the application-wide keys, from whichever window of the program has the focus.
+    void run_app_key(AppKey key);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -138,8 +145,8 @@ class MainApp : public QMainWindow {
     void on_name_changed();
     // A new drawing with an elevation of 0.0 for each of its nodes that had none.
     ProjectChange drawing_change(Record state) const;
-    // The segments recomputed in order; the first that fails stops it and its message is
-    // kept in `failure`, the records before it recomputed.
+    // The segments recomputed; a record that fails stays as stored and the first one is named
+    // in `failure` (without it, thrown as the error).
     Record recalculated(Record segments, const NodeElevations& elevations,
                         std::string* failure = nullptr);
     void _build_ui();
@@ -163,8 +170,13 @@ class MainApp : public QMainWindow {
     bool syncing_views_ = false;       // views being written from the document
     bool update_stopped_ = false;      // a live update that failed keeps the totals
     SegmentTableModel* table_model_ = nullptr;
-    QSpinBox* overlay_spin_ = nullptr;
+    EditorSpinBox* overlay_spin_ = nullptr;
+    QPointer<DrawingEditor> editor_;  // the open drawing editor, if any
     bool props_wired_ = false;
+    PropertyTriple last_props_;  // shown while the entries do not hold complete numbers
+    std::string refused_state_;  // the fluid state CoolProp refused last, shown once
+    // The lines naming the loaded records that are kept but cannot be computed or drawn.
+    std::vector<std::string> load_problem_lines() const;
     bool closing_ = false;  // the close prompt decided to close
     bool in_close_event_ = false;
 };

@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QUndoStack>
 
+#include "app/guard.h"
 #include "app/main_app.h"
 
 namespace vantrel {
@@ -13,19 +13,23 @@ void MainApp::_build_menubar() {
     QMenu* file = menuBar()->addMenu("File");
     file->setObjectName("menu_file");
     file->setTearOffEnabled(false);
-    auto add = [](QMenu* menu, const QString& label, const QString& accel, auto slot) {
+    auto add = [this](QMenu* menu, const QString& label, const QString& accel, auto slot,
+                      Keep keep = Keep::segments) {
         QAction* action = menu->addAction(label);
         action->setObjectName(label);
-        // The accelerator is shown only: the keys themselves are application-wide shortcuts
-        // below, which must not also fire through the menu.
+        // The accelerator is shown only: the keys themselves are served by the application's
+        // key filter below, and must not also fire through the menu.
         if (!accel.isEmpty()) action->setText(label + "\t" + accel);
-        QObject::connect(action, &QAction::triggered, slot);
+        QObject::connect(action, &QAction::triggered, this, guard_slot(*this, slot, keep));
         return action;
     };
-    add(file, "New Project", "Ctrl+N", [this] { new_project(); });
+    add(
+        file, "New Project", "Ctrl+N", [this] { new_project(); }, Keep::drawing_too);
     file->addSeparator();
-    add(file, "Import DXF File…", "", [this] { import_dxf_file(); });
-    add(file, "Load Project…", "Ctrl+O", [this] { load_json_from_file(); });
+    add(
+        file, "Import DXF File…", "", [this] { import_dxf_file(); }, Keep::drawing_too);
+    add(
+        file, "Load Project…", "Ctrl+O", [this] { load_json_from_file(); }, Keep::drawing_too);
     add(file, "Save Project…", "Ctrl+S", [this] { save_json_to_file(); });
     file->addSeparator();
     add(file, "Save PDF Report…", "", [this] { save_pdf_report(); });
@@ -56,22 +60,9 @@ void MainApp::_build_menubar() {
     add(help, "Help Documents", "F1", [this] { _open_help_docs(); });
     add(help, "About…", "", [this] { _show_about(); });
 
-    struct Binding {
-        QKeySequence keys;
-        std::function<void()> run;
-    };
-    const Binding bindings[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { new_project(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_json_to_file(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { load_json_from_file(); }},
-        {QKeySequence(Qt::Key_F1), [this] { _open_help_docs(); }},
-        {QKeySequence(Qt::Key_Return), [this] { add_or_update_segment(); }},
-    };
-    for (const auto& b : bindings) {
-        auto* shortcut = new QShortcut(b.keys, this);
-        shortcut->setContext(Qt::ApplicationShortcut);
-        connect(shortcut, &QShortcut::activated, this, b.run);
-    }
+    // The keys belong to every window of the program (see key_bindings.cpp); each runs guarded.
+    mark_app_keys_window(this);
+    new AppKeyFilter(this);
 }
 
 }  // namespace vantrel

@@ -7,32 +7,15 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/guard.h"
 #include "app/main_app.h"
 #include "app/widgets.h"
 #include "editor/canvas_loader.h"
+#include "editor/drawing_editor.h"
 #include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
-
-namespace {
-
-// Any text may be typed; the owner corrects it to a size at every change, as the spin box's
-// variable is corrected on every write.
-class SizeSpinBox : public QSpinBox {
-  public:
-    using QSpinBox::QSpinBox;
-
-  protected:
-    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
-    int valueFromText(const QString& text) const override {
-        bool ok = false;
-        const int v = text.trimmed().toInt(&ok);
-        return ok ? v : value();
-    }
-};
-
-}  // namespace
 
 QWidget* MainApp::build_preview(QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -60,17 +43,17 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 4, 16, 2);
     auto* label = new QLabel("Overlay size", box);
-    overlay_spin_ = new SizeSpinBox(box);
+    // Free text while typing, corrected to 2..48 (8 for a text that does not read) when the
+    // edit is committed; every change of the value, stepped or typed, redraws.
+    overlay_spin_ = new EditorSpinBox(2, 48, overlay_preview_size, 8, box);
     overlay_spin_->setObjectName("overlay_preview_size");
-    overlay_spin_->setRange(2, 48);
-    overlay_spin_->setValue(overlay_preview_size);
     overlay_spin_->setFixedWidth(char_width(overlay_spin_, 4) + 20);
     label->setBuddy(overlay_spin_);
-    connect(overlay_spin_->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { _on_preview_overlay_changed(text); });
+    connect(overlay_spin_, &QSpinBox::valueChanged, this,
+            guard_slot(*this, [this] { _on_preview_overlay_changed(); }));
     auto* editor = new QPushButton("Add / Edit Drawing", box);
     editor->setObjectName("btn_open_editor");
-    connect(editor, &QPushButton::clicked, this, [this] { open_editor(); });
+    connect(editor, &QPushButton::clicked, this, guard_slot(*this, [this] { open_editor(); }));
     row->addWidget(label);
     row->addSpacing(6);
     row->addWidget(overlay_spin_);
@@ -81,23 +64,8 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     return box;
 }
 
-void MainApp::_on_preview_overlay_changed(const QString& text) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    // Each correction is itself a write and comes back here with the corrected text.
-    if (!ok) {
-        overlay_spin_->findChild<QLineEdit*>()->setText("8");
-        return;
-    }
-    if (v < 2) {
-        overlay_spin_->findChild<QLineEdit*>()->setText("2");
-        return;
-    }
-    if (v > 48) {
-        overlay_spin_->findChild<QLineEdit*>()->setText("48");
-        return;
-    }
-    overlay_preview_size = v;
+void MainApp::_on_preview_overlay_changed() {
+    overlay_preview_size = overlay_spin_->value();
     _render_preview();
 }
 

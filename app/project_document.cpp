@@ -70,8 +70,48 @@ bool ProjectDocument::change(const QString& text, ProjectChange parts, int merge
     drop_if_same(parts.node_elevations, state_.node_elevations);
     drop_if_same(parts.fluid, state_.fluid);
     if (parts.empty()) return false;
+    const int index = undo_stack_.index();
+    const QUndoCommand* top = index > 0 ? undo_stack_.command(index - 1) : nullptr;
     undo_stack_.push(new ChangeCommand(*this, text, std::move(parts), merge_id));
+    // A merged change leaves the same step on top.
+    if (undo_stack_.command(undo_stack_.index() - 1) != top) ++steps_;
     return true;
+}
+
+DocumentSnapshot ProjectDocument::snapshot(bool with_drawing) const {
+    DocumentSnapshot s{
+        .state = {}, .with_drawing = with_drawing, .tables = tables_, .steps = steps_};
+    s.state.project_name = state_.project_name;
+    if (with_drawing) s.state.drawing_state = state_.drawing_state;
+    s.state.segments = state_.segments;
+    s.state.node_elevations = state_.node_elevations;
+    s.state.fluid = state_.fluid;
+    return s;
+}
+
+void ProjectDocument::restore(DocumentSnapshot before) {
+    // An obsolete step is taken off the stack without being undone; the state is put back
+    // below, whatever the failed action left half done.
+    for (unsigned long long made = steps_ - before.steps; made > 0 && undo_stack_.index() > 0;
+         --made) {
+        auto* step = const_cast<QUndoCommand*>(undo_stack_.command(undo_stack_.index() - 1));
+        step->setObsolete(true);
+        undo_stack_.undo();
+    }
+    steps_ = before.steps;
+    tables_ = std::move(before.tables);
+    ProjectChange parts;
+    parts.project_name = std::move(before.state.project_name);
+    if (before.with_drawing) parts.drawing_state = std::move(before.state.drawing_state);
+    parts.segments = std::move(before.state.segments);
+    parts.node_elevations = std::move(before.state.node_elevations);
+    parts.fluid = std::move(before.state.fluid);
+    drop_if_same(parts.project_name, state_.project_name);
+    drop_if_same(parts.drawing_state, state_.drawing_state);
+    drop_if_same(parts.segments, state_.segments);
+    drop_if_same(parts.node_elevations, state_.node_elevations);
+    drop_if_same(parts.fluid, state_.fluid);
+    if (!parts.empty()) swap_parts(parts);
 }
 
 void ProjectDocument::swap_parts(ProjectChange& parts) {

@@ -23,6 +23,14 @@ struct ProjectChange {
     bool empty() const;
 };
 
+// What a user action that fails goes back to (ProjectDocument::snapshot).
+struct DocumentSnapshot {
+    ProjectState state;  // the drawing only when `with_drawing`
+    bool with_drawing = false;
+    FittingTables tables;
+    unsigned long long steps = 0;  // history steps made before the action
+};
+
 // The open project: its state, the process-wide fitting tables and the history of the user's
 // changes. Every change goes through it and is announced by the signals of the parts it
 // touched, which the views follow; nothing else refreshes a view.
@@ -54,6 +62,14 @@ class ProjectDocument : public QObject {
     // Unsaved changes since the last load, New Project or save.
     bool is_modified() const { return !undo_stack_.isClean(); }
 
+    // The state before a user action; the drawing, which can be millions of items, only when
+    // the action may replace it.
+    DocumentSnapshot snapshot(bool with_drawing) const;
+    // A user action failed: the state and the tables go back to `before`, the history steps
+    // the action made are dropped (nothing of it is left to undo or redo), and the parts that
+    // differ are announced.
+    void restore(DocumentSnapshot before);
+
     // Swaps the change's parts with the state's and announces them (the undo commands' step).
     void swap_parts(ProjectChange& parts);
 
@@ -70,6 +86,7 @@ class ProjectDocument : public QObject {
     ProjectState state_;
     FittingTables tables_ = FittingTables::builtin();
     QUndoStack undo_stack_;
+    unsigned long long steps_ = 0;  // history steps made (a merged change makes none)
 };
 
 }  // namespace vantrel

@@ -5,6 +5,9 @@
 #include "app/main_app.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "project/drawing_items.h"
+#include "project/fluid_frame.h"
+#include "project/load_report.h"
 #include "project/project_file.h"
 #include "project/project_state.h"
 #include "ui/validated_entry.h"
@@ -14,6 +17,18 @@ namespace vantrel {
 namespace {
 
 const std::vector<FileFilter> kProjectFilter = {{"Vantrel files", {"*.nwk"}}};
+
+// One box for many records: the first few by name, then how many more.
+QString problems_text(const std::vector<std::string>& problems) {
+    constexpr size_t shown = 20;
+    QStringList lines{
+        "These records cannot be computed or drawn. They are kept as they are, left out of the "
+        "table, the totals and the drawing, and written back at the next save:"};
+    for (size_t k = 0; k < problems.size() && k < shown; ++k)
+        lines << QString::fromStdString(problems[k]);
+    if (problems.size() > shown) lines << QString("... and %1 more").arg(problems.size() - shown);
+    return lines.join('\n');
+}
 
 }  // namespace
 
@@ -30,6 +45,7 @@ bool MainApp::save_json_to_file() {
     doc_->change("Change Fluid", {.fluid = fluid_texts()});
     bool saved = false;
     try {
+        check_fluid_texts_finite(fluid_texts());
         const std::string text = project_file_text(doc_->state(), doc_->tables());
         const auto path = dialogs().save_file(this, "Save File", kProjectFilter, ".nwk",
                                               "Vantrel " + project_name->text() + ".nwk");
@@ -81,6 +97,16 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     } catch (const std::exception&) {
     }
     dialogs().info(this, "Loaded", "Project Loaded");
+    // Records the views cannot compute or draw are kept (a save writes them back) and named once.
+    const std::vector<std::string> problems = load_problem_lines();
+    if (!problems.empty())
+        dialogs().warning(this, "Records kept as they are", problems_text(problems));
+}
+
+std::vector<std::string> MainApp::load_problem_lines() const {
+    const ProjectState& state = doc_->state();
+    return load_report_lines(state.segments, drawing_item_problems(state.drawing_state),
+                             state.node_elevations, doc_->tables());
 }
 
 void MainApp::open_from_command_line(const QStringList& arguments) {

@@ -1,4 +1,6 @@
 // The segment form: nodes, elevations, pipe data and fittings into stored segments.
+#include <cmath>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QItemSelectionModel>
@@ -7,6 +9,7 @@
 #include <QTableView>
 
 #include "app/choice_box.h"
+#include "app/guard.h"
 #include "app/main_app.h"
 #include "app/widgets.h"
 #include "core/error.h"
@@ -35,8 +38,9 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
     cb_start = add_choice(grid, "cb_start", {}, 10, 0, 1);
     add_label(grid, "End Node (j)", 0, 2);
     cb_end = add_choice(grid, "cb_end", {}, 10, 0, 3);
-    connect(cb_start, &ChoiceBox::chosen, this, [this] { _sync_elev_entries(); });
-    connect(cb_end, &ChoiceBox::chosen, this, [this] { _sync_elev_entries(); });
+    connect(cb_start, &ChoiceBox::chosen, this,
+            guard_slot(*this, [this] { _sync_elev_entries(); }));
+    connect(cb_end, &ChoiceBox::chosen, this, guard_slot(*this, [this] { _sync_elev_entries(); }));
 
     ent_zi = add_entry(grid, "ent_zi", "Elevation, z_i (m):", 12, 1, 0);
     ent_zj = add_entry(grid, "ent_zj", "Elevation, z_j (m):", 12, 1, 2);
@@ -49,12 +53,14 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
     auto* legend = new QPushButton("?", frame);
     legend->setObjectName("btn_fittings_legend");
     legend->setFixedWidth(char_width(legend, 2) + 8);
-    connect(legend, &QPushButton::clicked, this, [this] { _show_fittings_legend(); });
+    connect(legend, &QPushButton::clicked, this,
+            guard_slot(*this, [this] { _show_fittings_legend(); }));
     grid->addWidget(legend, 3, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* store = new QPushButton("Add/Update Segment", frame);
     store->setObjectName("btn_add_update");
-    connect(store, &QPushButton::clicked, this, [this] { add_or_update_segment(); });
+    connect(store, &QPushButton::clicked, this,
+            guard_slot(*this, [this] { add_or_update_segment(); }));
     grid->addWidget(store, 4, 0, 1, 2);
     grid->setColumnStretch(10, 1);
 
@@ -96,7 +102,7 @@ void MainApp::_sync_elev_entries() {
             const std::int64_t id = read_node_id(box->text());
             const double* z = node_elevations.find(id);
             entry->tk_clear();
-            entry->tk_insert(0, QString::fromStdString(plain_text(z ? *z : 0.0)));
+            entry->tk_insert(0, QString::fromStdString(decimal_text(z ? *z : 0.0)));
         } catch (const std::exception&) {
             // A combo box without a node id leaves its entry alone.
         }
@@ -119,6 +125,12 @@ void MainApp::add_or_update_segment() {
         dialogs().warning(this, "Input error", "A  all required values in correct formula");
         return;
     }
+    for (auto [value, message] : {std::pair{L, "L is invalid"}, std::pair{Dmm, "Dmm is invalid"},
+                                  std::pair{QLs, "QLs is invalid"}}) {
+        if (std::isfinite(value)) continue;
+        dialogs().warning(this, "Input error", message);  // a number too large for a double
+        return;
+    }
     if (i == j) {
         dialogs().warning(this, "Input", "Choose two different nodes");
         return;
@@ -131,7 +143,7 @@ void MainApp::add_or_update_segment() {
          {std::tuple{&zi, i, "z_i is invalid"}, std::tuple{&zj, j, "z_j is invalid"}}) {
         if (text->empty()) continue;
         try {
-            elevations.set(node, read_real(*text));
+            elevations.set(node, read_finite(*text, message));
         } catch (const std::exception&) {
             doc_->change(step, {.node_elevations = elevations});
             dialogs().warning(this, "Elevation", message);
@@ -182,8 +194,13 @@ void MainApp::add_or_update_segment() {
     segments = recalculated(std::move(segments), elevations, &failure);
     doc_->change(step, {.segments = std::move(segments), .node_elevations = elevations});
     _sync_elev_entries();
-    // An older record (a loaded one) that cannot be recomputed: name the reason.
-    if (!failure.empty()) dialogs().warning(this, "Input error", QString::fromStdString(failure));
+    // The new record is stored and shown; an older one (a loaded one) could not be
+    // recomputed, which is not the user's input.
+    if (!failure.empty())
+        dialogs().warning(this, "Segment not recomputed",
+                          "The segment was stored, but another one cannot be recomputed and "
+                          "is kept as it was:\n" +
+                              QString::fromStdString(failure));
 }
 
 void MainApp::delete_selected_segment() {

@@ -8,9 +8,11 @@
 #include <QTableView>
 
 #include "app/choice_box.h"
+#include "app/guard.h"
 #include "app/main_app.h"
 #include "app/segment_table_model.h"
 #include "core/error.h"
+#include "project/load_report.h"
 #include "project/project_state.h"
 #include "project/segment_table.h"
 #include "ui/validated_entry.h"
@@ -58,7 +60,7 @@ QWidget* MainApp::build_table_frame(QWidget* parent) {
     for (size_t c = 0; c < SEGMENT_COLUMNS.size(); ++c)
         tree->setColumnWidth(static_cast<int>(c), SEGMENT_COLUMNS[c].width_px);
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { _on_tree_select(); });
+            guard_slot(*this, [this] { _on_tree_select(); }));
     layout->addWidget(tree);
     return frame;
 }
@@ -70,10 +72,11 @@ QWidget* MainApp::build_button_row(QWidget* parent) {
     layout->setSpacing(12);
     auto* del = new QPushButton("Delete Selected", row);
     del->setObjectName("btn_delete_selected");
-    connect(del, &QPushButton::clicked, this, [this] { delete_selected_segment(); });
+    connect(del, &QPushButton::clicked, this,
+            guard_slot(*this, [this] { delete_selected_segment(); }));
     auto* clear = new QPushButton("Clear Segments", row);
     clear->setObjectName("btn_clear_segments");
-    connect(clear, &QPushButton::clicked, this, [this] { clear_segments(); });
+    connect(clear, &QPushButton::clicked, this, guard_slot(*this, [this] { clear_segments(); }));
     layout->addWidget(del);
     layout->addWidget(clear);
     layout->addStretch(1);
@@ -109,6 +112,8 @@ QWidget* MainApp::build_totals_row(QWidget* parent) {
 }
 
 void MainApp::_recalc_all_segments() {
+    // Every record is tried and the views follow the document whatever fails: a record that
+    // cannot be recomputed stays as stored, and the first one is named.
     std::string failure;
     Record segments = recalculated(doc_->state().segments, doc_->state().node_elevations, &failure);
     doc_->change("Recalculate", {.segments = std::move(segments)});
@@ -116,27 +121,45 @@ void MainApp::_recalc_all_segments() {
 }
 
 void MainApp::_refresh_table() {
+    // A record whose row cannot be made (a loaded one without its results) is left out of the
+    // table and the totals; it stays in the project as it was.
     const Record& segments = doc_->state().segments;
     std::vector<SegmentTableModel::Row> rows;
     rows.reserve(segments.size());
-    try {
-        for (const Record& s : segments) {
-            const std::vector<std::string> cells = segment_row_cells(s);
+    std::vector<size_t> left_out;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        try {
+            const std::vector<std::string> cells = segment_row_cells(segments[k]);
             SegmentTableModel::Row row;
             for (size_t c = 0; c < row.size(); ++c)
                 row[c] = QString::fromStdString(cells[c]);
             rows.push_back(std::move(row));
+        } catch (const std::exception&) {
+            left_out.push_back(k);
         }
-    } catch (...) {
-        table_model_->set_rows(std::move(rows));  // the rows made so far stay
-        throw;
     }
     table_model_->set_rows(std::move(rows));
-    _update_totals();
+    if (left_out.empty()) {
+        _update_totals(segments);
+        return;
+    }
+    Record shown = Record::array();
+    for (size_t k = 0, next = 0; k < segments.size(); ++k) {
+        if (next < left_out.size() && left_out[next] == k)
+            ++next;
+        else
+            shown.push_back(segments[k]);
+    }
+    _update_totals(shown);
 }
 
 void MainApp::_update_totals() {
-    const SegmentTotals t = project_totals(doc_->state());
+    _update_totals(doc_->state().segments);
+}
+
+void MainApp::_update_totals(const Record& counted) {
+    const SegmentTotals t =
+        segment_totals(counted, residual_pressure_bar(doc_->state().fluid.P_res_bar));
     const auto texts = totals_row_texts(t);
     const std::array<QLabel*, 7> order = {
         lbl_total_dp_fric, lbl_total_dp_static, lbl_total_dp_total, lbl_grand_total_p,

@@ -126,6 +126,22 @@ std::int64_t read_int(std::string_view text) {
     return value;
 }
 
+double read_finite(std::string_view text, const std::string& message) {
+    const double value = read_real(text);
+    if (!std::isfinite(value)) throw Error(message);
+    return value;
+}
+
+std::string decimal_text(double value) {
+    std::string text = plain_text(value);
+    if (!std::isfinite(value) || text.find('e') == std::string::npos) return text;
+    char buf[400];  // the longest fixed form of a double is 309 digits before the point
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    text.assign(buf, res.ptr);
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
 std::string plain_text(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

@@ -12,10 +12,18 @@ namespace vantrel {
 // form below 1e-4 and from 1e16 up: 0.045, 20.0, 101.325, 1e-05, 1e+16.
 std::string plain_text(double value);
 
+// The plain text in decimal notation, never with an exponent (0.00005, 100000000000000000.0),
+// still the shortest that reads back: the text the numeric entries accept for a stored number.
+std::string decimal_text(double value);
+
 // Reads a decimal number the way engineers' files and entries have always been read: blanks
 // around it allowed, optional sign, optional exponent, digits of any script, "_" between digits.
 // Locale-free. Fails with "could not convert string to float: '<text>'".
 double read_real(std::string_view text);
+
+// read_real for a value that enters the model: a text too large for a double (400 digits)
+// fails with `message` as a plain text would.
+double read_finite(std::string_view text, const std::string& message);
 
 // Reads a whole number in the same manner (no point, no exponent).
 std::int64_t read_int(std::string_view text);

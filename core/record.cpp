@@ -98,4 +98,8 @@ std::string value_text(const Record& value) {
     return value.dump();
 }
 
+std::string entry_value_text(const Record& value) {
+    return value.is_number_float() ? decimal_text(value.get<double>()) : value_text(value);
+}
+
 }  // namespace vantrel

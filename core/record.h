@@ -46,4 +46,8 @@ std::string text_field(const Record& rec, std::string_view key);
 // integers in decimal, reals in their plain text.
 std::string value_text(const Record& value);
 
+// value_text with reals in decimal notation (decimal_text), as a program writes a stored number
+// into a numeric entry that refuses exponents.
+std::string entry_value_text(const Record& value);
+
 }  // namespace vantrel

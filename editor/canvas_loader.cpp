@@ -8,38 +8,12 @@
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "project/drawing_items.h"
 #include "ui/tk_canvas.h"
 
 namespace vantrel {
 
 namespace {
-
-QString text_or(const Record& item, const char* key, const char* fallback) {
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null()) return QString::fromUtf8(fallback);
-    if (it->is_string()) return QString::fromStdString(it->get_ref<const std::string&>());
-    if (std::string_view(key) == "text" && it->is_number())
-        return QString::fromStdString(value_text(*it));
-    throw Error(fmt::format("its \"{}\" is not a text", key));
-}
-
-double real_or(const Record& item, const char* key, double fallback) {
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null()) return fallback;
-    return to_real(*it, key);
-}
-
-QStringList tags_of(const Record& item) {
-    QStringList tags;
-    const auto it = item.find("tags");
-    if (it == item.end() || it->is_null()) return tags;
-    if (!it->is_array()) throw Error("its \"tags\" is not a list");
-    for (const Record& tag : *it) {
-        if (!tag.is_string()) throw Error("its \"tags\" holds a non-text");
-        tags.push_back(QString::fromStdString(tag.get_ref<const std::string&>()));
-    }
-    return tags;
-}
 
 QString bold_default_font(int size) {
     return QString("TkDefaultFont %1 bold").arg(size);
@@ -58,63 +32,44 @@ std::optional<std::int64_t> node_key(const Record& rec, const char* key) {
     return std::nullopt;
 }
 
-void load_item(TkCanvas& canvas, const Record& item, const CanvasView& view) {
-    if (!item.is_object()) throw Error("it is not a record");
-    const auto type = item.find("type");
-    if (type == item.end()) throw Error("it has no \"type\"");
-    if (!type->is_string()) return;
-    const std::string& kind = type->get_ref<const std::string&>();
-    const bool text = kind == "text";
-    if (!text && kind != "line" && kind != "oval" && kind != "rectangle") return;
-
-    const auto width = [&](double fallback) {
-        const double w = real_or(item, "width", fallback);
-        return view.fit ? view.fit->width(w) : w;
-    };
-    ItemOptions o;
-    if (kind == "line") {
-        o.fill = text_or(item, "fill", view.line_fill);
-        o.width = width(2);
-        o.capstyle = text_or(item, "capstyle", "round");
-    } else if (!text) {
-        o.fill = text_or(item, "fill", "");
-        o.outline = text_or(item, "outline", kind == "oval" ? "" : "#000");
-        o.width = width(1);
-    } else {
-        o.text = text_or(item, "text", "");
-        o.fill = text_or(item, "fill", "#000");
-        if (view.item_fonts || !view.fit)
-            o.font = text_or(item, "font", "TkDefaultFont 12 bold");
-        else
-            o.font = bold_default_font(
-                std::max(8, static_cast<int>(std::min(std::trunc(12 * view.fit->scale), 1e6))));
-        o.justify = text_or(item, "justify", "center");
-    }
-    const QStringList tags = tags_of(item);
-    if (!tags.isEmpty()) o.tags = tags;
-    std::vector<double> c = item_coords(item, text ? 2 : 4);
-    if (view.fit) {
-        for (size_t k = 0; k + 1 < c.size(); k += 2) {
-            const Point p = view.fit->map(c[k], c[k + 1]);
-            c[k] = p.x;
-            c[k + 1] = p.y;
-        }
-    }
-    canvas.create(QString::fromStdString(kind), c, o);
-}
-
 }  // namespace
 
-void load_drawing_items(TkCanvas& canvas, const Record& items, const CanvasView& view) {
-    size_t index = 0;
-    try {
-        for (const Record& item : items) {
-            ++index;
-            load_item(canvas, item, view);
+DrawingRead load_drawing_items(TkCanvas& canvas, const Record& items, const CanvasView& view) {
+    DrawingRead read =
+        read_drawing_items(items, view.fit ? ItemReader::preview : ItemReader::editor);
+    for (const DrawingItem& item : read.items) {
+        ItemOptions o;
+        o.fill = QString::fromStdString(item.fill);
+        if (item.kind == DrawingKind::text) {
+            o.text = QString::fromStdString(item.text);
+            if (view.item_fonts || !view.fit)
+                o.font = QString::fromStdString(item.font);
+            else
+                o.font = bold_default_font(
+                    std::max(8, static_cast<int>(std::min(std::trunc(12 * view.fit->scale), 1e6))));
+            o.justify = QString::fromStdString(item.justify);
+        } else {
+            o.width = view.fit ? view.fit->width(item.width) : item.width;
+            if (item.kind == DrawingKind::line)
+                o.capstyle = QString::fromStdString(item.capstyle);
+            else
+                o.outline = QString::fromStdString(item.outline);
         }
-    } catch (const Error& e) {
-        throw Error(fmt::format("drawing item {}: {}", index, e.what()));
+        QStringList tags;
+        for (const std::string& tag : item.tags)
+            tags.push_back(QString::fromStdString(tag));
+        if (!tags.isEmpty()) o.tags = tags;
+        std::vector<double> c = item.coords;
+        if (view.fit) {
+            for (size_t k = 0; k + 1 < c.size(); k += 2) {
+                const Point p = view.fit->map(c[k], c[k + 1]);
+                c[k] = p.x;
+                c[k + 1] = p.y;
+            }
+        }
+        canvas.create(QString::fromStdString(item.type), c, o);
     }
+    return read;
 }
 
 void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCenters& centres,
@@ -157,13 +112,19 @@ void render_drawing(TkCanvas& canvas, const Record& state, const Record& segment
                     double height, double pad, const OverlayStyle& style) {
     canvas.delete_all();
     if (!has_drawing(state)) return;
-    const Record& items = drawing_items(state);
-    if (items.empty()) return;
-    const auto box = _bbox(items);
+    // Items no view can draw were reported at the load; they are skipped here.
+    const DrawingRead read = read_drawing_state(state, ItemReader::preview);
+    const auto box = bbox_of(read.items);
     if (!box) return;
     const FitTransform t = fit_to_box(*box, width, height, pad);
-    load_drawing_items(canvas, items, CanvasView::fitted(t));
-    draw_overlay_labels(canvas, segments, _centers(items), t, style);
+    load_drawing_items(canvas, drawing_items(state), CanvasView::fitted(t));
+    NodeCenters centres;
+    for (const DrawingItem& item : read.items)
+        if (item.kind == DrawingKind::oval)
+            if (const auto id = node_id_of_tags(item.tags, true))
+                centres[*id] = Point{(item.coords[0] + item.coords[2]) / 2.0,
+                                     (item.coords[1] + item.coords[3]) / 2.0};
+    draw_overlay_labels(canvas, segments, centres, t, style);
 }
 
 }  // namespace vantrel

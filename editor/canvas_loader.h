@@ -7,6 +7,7 @@
 
 #include "core/record.h"
 #include "project/drawing_document.h"
+#include "project/drawing_items.h"
 
 namespace vantrel {
 
@@ -24,10 +25,10 @@ struct CanvasView {
     static CanvasView fitted(const FitTransform& t) { return {t, "#000", false}; }
 };
 
-// Draws the items in list order with the view's defaults for absent keys; kinds other than the
-// four drawn ones are passed over. A malformed item stops there with a vantrel::Error
-// "drawing item <n>: <why>"; the items before it stay on the canvas.
-void load_drawing_items(TkCanvas& canvas, const Record& items, const CanvasView& view);
+// Draws the items in list order through the one item reader, with the view's defaults for
+// absent keys; kinds other than the four drawn ones and items that cannot be drawn are passed
+// over and come back in the reading.
+DrawingRead load_drawing_items(TkCanvas& canvas, const Record& items, const CanvasView& view);
 
 // How a view frames its overlay labels.
 struct OverlayStyle {

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "core/error.h"
 #include "core/numtext.h"
 #include "editor/canvas_loader.h"
+#include "project/drawing_items.h"
 
 namespace vantrel {
 
@@ -49,6 +51,15 @@ std::optional<std::int64_t> node_tag_number(const QString& tag) {
     }
 }
 
+const Record& drawing_items_or_empty(const Record& state) {
+    static const Record none = Record::array();
+    try {
+        return drawing_items(state);
+    } catch (const Error&) {
+        return none;
+    }
+}
+
 std::string utf8(const QString& text) {
     return text.toStdString();
 }
@@ -71,27 +82,58 @@ class ClipHost : public QWidget {
 
 }  // namespace
 
-EditorSpinBox::EditorSpinBox(int min, int max, int value, bool free_text, QWidget* parent)
-    : QSpinBox(parent), free_text_(free_text) {
+EditorSpinBox::EditorSpinBox(int min, int max, int value, std::optional<int> fallback,
+                             QWidget* parent)
+    : QSpinBox(parent), fallback_(fallback) {
     setRange(min, max);
     setValue(value);
+    // A text that is not yet a committed value must never be reverted behind the user's back.
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 }
 
 void EditorSpinBox::write(const QString& text) {
     lineEdit()->setText(text);
+    commit();
+}
+
+int EditorSpinBox::commit() {
+    QString text = lineEdit()->text();
+    fixup(text);
+    setValue(text.toInt());
+    if (lineEdit()->text() != text) lineEdit()->setText(text);
+    return value();
 }
 
 void EditorSpinBox::stepBy(int steps) {
-    const long long v =
-        std::clamp<long long>(static_cast<long long>(value()) + steps, minimum(), maximum());
-    write(QString::number(v));
-    selectAll();
+    commit();
+    QSpinBox::stepBy(steps);
     Q_EMIT stepped();
 }
 
 QValidator::State EditorSpinBox::validate(QString& text, int& pos) const {
-    const QValidator::State state = QSpinBox::validate(text, pos);
-    return free_text_ && state == QValidator::Invalid ? QValidator::Intermediate : state;
+    // In range: taken while typing; anything else waits for the commit.
+    return QSpinBox::validate(text, pos) == QValidator::Acceptable ? QValidator::Acceptable
+                                                                   : QValidator::Intermediate;
+}
+
+void EditorSpinBox::fixup(QString& text) const {
+    int v = fallback_.value_or(value());
+    try {
+        v = static_cast<int>(
+            std::clamp<std::int64_t>(read_int(text.toStdString()), minimum(), maximum()));
+    } catch (const Error&) {
+    }
+    text = QString::number(v);
+}
+
+void EditorSpinBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) commit();
+    QSpinBox::keyPressEvent(event);
+}
+
+void EditorSpinBox::focusOutEvent(QFocusEvent* event) {
+    commit();
+    QSpinBox::focusOutEvent(event);
 }
 
 QString FontSpec::text() const {
@@ -116,16 +158,10 @@ DrawingEditor::DrawingEditor(QWidget* master, std::shared_ptr<Dialogs> dialogs,
     setAttribute(Qt::WA_DeleteOnClose);
     _build_ui();
     _bind_events();
-    if (init_state.is_object() && !init_state.empty()) {
-        try {
-            load_state(init_state);
-        } catch (const Error& e) {
-            dialogs_->error(this, "Error",
-                            QString("The drawing could not be loaded completely: %1")
-                                .arg(QString::fromUtf8(e.what())));
-        }
-    }
+    // Items that cannot be drawn were reported when the project was loaded.
+    if (init_state.is_object() && !init_state.empty()) load_state(init_state);
     _draw_overlays();
+    opened_state_ = export_state();
 }
 
 DrawingEditor::~DrawingEditor() = default;
@@ -175,8 +211,8 @@ void DrawingEditor::_build_ui() {
         bar->addSpacing(8);
     };
     const auto spin = [&](QLabel* buddy, const char* name, int min, int max, int value,
-                          bool free_text) {
-        auto* s = new EditorSpinBox(min, max, value, free_text, toolbar);
+                          std::optional<int> fallback) {
+        auto* s = new EditorSpinBox(min, max, value, fallback, toolbar);
         s->setObjectName(name);
         // Four characters wide, whatever the range.
         const QFontMetrics fm = s->fontMetrics();
@@ -195,24 +231,25 @@ void DrawingEditor::_build_ui() {
     button("● Node", "btn_node", [this] { _set_mode("node"); });
     button("▭ Rect+Text", "btn_rect", [this] { _set_mode("rect"); });
     separator();
-    line_width = spin(label("Line width", "lbl_line_width", 4), "line_width", 1, 12, 2, false);
+    line_width =
+        spin(label("Line width", "lbl_line_width", 4), "line_width", 1, 12, 2, std::nullopt);
     separator();
-    node_radius = spin(label("Node r", "lbl_node_radius", 4), "node_radius", 6, 40, 12, false);
+    node_radius =
+        spin(label("Node r", "lbl_node_radius", 4), "node_radius", 6, 40, 12, std::nullopt);
     separator();
-    rect_outline_width =
-        spin(label("Rect border", "lbl_rect_border", 4), "rect_outline_width", 0, 12, 2, false);
+    rect_outline_width = spin(label("Rect border", "lbl_rect_border", 4), "rect_outline_width", 0,
+                              12, 2, std::nullopt);
     button("Fill", "btn_fill", [this] { pick_rect_fill(); });
     button("Outline", "btn_outline", [this] { pick_rect_outline(); });
     separator();
-    text_size = spin(label("Text size", "lbl_text_size", 4), "text_size", 8, 48, 12, false);
+    text_size = spin(label("Text size", "lbl_text_size", 4), "text_size", 8, 48, 12, std::nullopt);
     connect(text_size, &EditorSpinBox::stepped, this, [this] { _sync_font(); });
     button("Text color", "btn_text_color", [this] { pick_text_color(); });
     separator();
     overlay_editor_size = spin(label("Overlay size", "lbl_overlay_size", 4), "overlay_editor_size",
-                               2, 48, OVERLAY_FONT_SIZE_EDITOR, true);
-    // Every write of the text, typed, stepped or a correction, runs the handler.
-    connect(overlay_editor_size->editor(), &QLineEdit::textChanged, this,
-            [this] { _on_editor_overlay_changed(); });
+                               2, 48, OVERLAY_FONT_SIZE_EDITOR, OVERLAY_FONT_SIZE_EDITOR);
+    // Every change of the value, typed, stepped or corrected at the commit, redraws.
+    connect(overlay_editor_size, &QSpinBox::valueChanged, this, [this] { _draw_overlays(); });
     separator();
     button("Undo", "btn_undo", [this] { undo(); });
     button("Clear All", "btn_clear_all", [this] { clear_all(); });
@@ -250,7 +287,7 @@ void DrawingEditor::_set_mode(const QString& m) {
 }
 
 void DrawingEditor::_sync_font() {
-    text_font = FontSpec{"TkDefaultFont", text_size->value(), "bold"};
+    text_font = FontSpec{"TkDefaultFont", text_size->commit(), "bold"};
 }
 
 void DrawingEditor::on_press(int x, int y) {
@@ -259,7 +296,7 @@ void DrawingEditor::on_press(int x, int y) {
         start_y = y;
         temp_line = canvas->create_line(
             x, y, x, y,
-            {.fill = "black", .width = double(line_width->value()), .capstyle = "round"});
+            {.fill = "black", .width = double(line_width->commit()), .capstyle = "round"});
     } else if (mode == "node") {
         _create_node(x, y);
     } else if (mode == "rect") {
@@ -268,7 +305,7 @@ void DrawingEditor::on_press(int x, int y) {
         temp_rect = canvas->create_rectangle(x, y, x, y,
                                              {.fill = rect_fill,
                                               .outline = rect_outline,
-                                              .width = double(rect_outline_width->value())});
+                                              .width = double(rect_outline_width->commit())});
     }
 }
 
@@ -313,7 +350,7 @@ void DrawingEditor::on_release(int, int) {
 }
 
 void DrawingEditor::_create_node(int x, int y) {
-    const int r = node_radius->value();
+    const int r = node_radius->commit();
     const std::int64_t nid = next_node_id;
     const QStringList tags{"node", QString("node_%1").arg(nid)};
     const ItemId oval = canvas->create_oval(x - r, y - r, x + r, y + r,
@@ -339,6 +376,7 @@ void DrawingEditor::undo() {
 
 void DrawingEditor::clear_all() {
     canvas->delete_all();
+    kept_items_ = Record::array();
     undo_stack.clear();
     next_node_id = 1;
     _draw_overlays();
@@ -421,27 +459,34 @@ Record DrawingEditor::export_state() const {
         rec["tags"] = std::move(tag_list);
         items.push_back(std::move(rec));
     }
+    for (const Record& kept : kept_items_)
+        items.push_back(kept);
     return Record{{"items", std::move(items)}};
 }
 
 void DrawingEditor::load_state(const Record& state) {
     clear_all();
-    // Numbering goes on after the highest node read, also when a bad item stopped the load.
-    const auto finish = [&] {
-        std::int64_t max_id = 0;
-        for (const ItemId id : canvas->find_all())
-            for (const QString& tag : canvas->gettags(id))
-                if (const auto n = node_tag_number(tag)) max_id = std::max(max_id, *n);
-        next_node_id = max_id < kMaxId ? max_id + 1 : kMaxId;
-        _draw_overlays();
-    };
-    try {
-        load_drawing_items(*canvas, drawing_items(state), CanvasView::editor());
-    } catch (const Error&) {
-        finish();
-        throw;
+    const Record& items = drawing_items_or_empty(state);
+    DrawingRead read = load_drawing_items(*canvas, items, CanvasView::editor());
+    // A state whose "items" is not a list: nothing drawn, one problem for the whole state.
+    if (read.items.empty() && read.problems.empty())
+        read.problems = read_drawing_state(state, ItemReader::editor).problems;
+    std::int64_t max_id = 0;
+    for (const DrawingItem& item : read.items) {
+        for (const std::string& tag : item.tags)
+            if (const auto n = node_tag_number(QString::fromStdString(tag)))
+                max_id = std::max(max_id, *n);
     }
-    finish();
+    // Items not on the canvas (other kinds, items that cannot be drawn) are handed back
+    // unchanged by the export, so that nothing loaded is lost.
+    std::vector<bool> drawn(items.size() + 1, false);
+    for (const DrawingItem& item : read.items)
+        if (item.number <= items.size()) drawn[item.number] = true;
+    for (std::size_t n = 1; n <= items.size(); ++n)
+        if (!drawn[n]) kept_items_.push_back(items[n - 1]);
+    load_problems_ = read.problems;
+    next_node_id = max_id < kMaxId ? max_id + 1 : kMaxId;
+    _draw_overlays();
 }
 
 NodeCenters DrawingEditor::_collect_node_centers() const {
@@ -463,26 +508,14 @@ void DrawingEditor::_draw_overlays() {
     canvas->delete_withtag("anno");
     const NodeCenters centers = _collect_node_centers();
     if (centers.empty()) return;
-    int size = overlay_editor_size->value();
-    try {
-        size = static_cast<int>(
-            std::clamp<std::int64_t>(read_int(utf8(overlay_editor_size->editor()->text())), 2, 48));
-    } catch (const Error&) {
-        // Corrected by the overlay handler; until then the last valid size holds.
-    }
+    // The committed size: a pending edit waits for its commit.
+    const int size = overlay_editor_size->value();
     draw_overlay_labels(*canvas, _overlay_segments, centers, std::nullopt,
                         {.font_size = size, .margin_x = 4, .margin_y = 4, .tags = {"anno"}});
 }
 
 void DrawingEditor::_on_editor_overlay_changed() {
-    try {
-        const std::int64_t v = read_int(utf8(overlay_editor_size->editor()->text()));
-        // Each correction is itself a write and runs this handler again, nested.
-        if (v < 2) overlay_editor_size->write("2");
-        if (v > 48) overlay_editor_size->write("48");
-    } catch (const Error&) {
-        overlay_editor_size->write(QString::number(OVERLAY_FONT_SIZE_EDITOR));
-    }
+    overlay_editor_size->commit();
     _draw_overlays();
 }
 

@@ -10,8 +10,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "project/drawing_document.h"
 #include "core/record.h"
+#include "project/drawing_document.h"
+#include "project/drawing_items.h"
 #include "ui/dialogs.h"
 #include "ui/tk_canvas.h"
 
@@ -19,18 +20,21 @@ namespace vantrel {
 
 inline constexpr int OVERLAY_FONT_SIZE_EDITOR = 8;
 
-// A toolbar spin box. Its arrows (and the arrow keys) write the new value as text, so every
-// write, typed or stepped, reaches the line edit's textChanged; `stepped` follows each step.
-// With `free_text` any text may stand in it (the owner corrects it), otherwise only numbers
-// within the range, as for a plain QSpinBox.
+// A size spin box whose text is free while it is typed and corrected when the edit is
+// committed (Return, focus out, an arrow, or the program reading the value): a whole number is
+// held within the range, any other text gives `fallback` (none: the last value). So 10 to 19
+// can be typed into a box that starts at 2, and the shown value is always the value used.
+// valueChanged follows every change, typed, stepped or corrected; `stepped` follows each step.
 class EditorSpinBox : public QSpinBox {
     Q_OBJECT
 
   public:
-    EditorSpinBox(int min, int max, int value, bool free_text, QWidget* parent);
-    // A write of the variable: the text is shown as it is and the change handlers run.
+    EditorSpinBox(int min, int max, int value, std::optional<int> fallback, QWidget* parent);
+    // A write by the program: corrected at once, as a committed edit is.
     void write(const QString& text);
     QLineEdit* editor() const { return lineEdit(); }
+    // Commits a pending edit and gives the value it leaves.
+    int commit();
     void stepBy(int steps) override;
 
   Q_SIGNALS:
@@ -38,9 +42,12 @@ class EditorSpinBox : public QSpinBox {
 
   protected:
     QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    bool free_text_;
+    std::optional<int> fallback_;
 };
 
 // Family, size and style of the text-box font; text() is the form the canvas keeps.
@@ -83,9 +90,12 @@ class DrawingEditor : public QWidget {
     void _save_and_close();
     void _cancel();
     Record export_state() const;
-    // Replaces the canvas contents. A malformed item stops the load there with a
-    // vantrel::Error; the items before it stay, numbered and labelled as after a full load.
+    // Replaces the canvas contents. Items that cannot be drawn are skipped (load_problems()
+    // names them) and handed back unchanged at the end of every export.
     void load_state(const Record& state);
+    const std::vector<ItemProblem>& load_problems() const { return load_problems_; }
+    // The drawing differs from the one the editor opened with.
+    bool has_unsaved_changes() const { return export_state() != opened_state_; }
     NodeCenters _collect_node_centers() const;
     void _draw_overlays();
     void _on_editor_overlay_changed();
@@ -114,6 +124,9 @@ class DrawingEditor : public QWidget {
 
   private:
     std::shared_ptr<Dialogs> dialogs_;
+    Record kept_items_ = Record::array();  // loaded items no canvas item stands for
+    std::vector<ItemProblem> load_problems_;
+    Record opened_state_;
 };
 
 }  // namespace vantrel

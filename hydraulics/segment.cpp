@@ -271,7 +271,7 @@ void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
 
 double residual_pressure_bar(std::string_view text) {
     try {
-        return trimmed(text).empty() ? 0.0 : read_real(text);
+        return trimmed(text).empty() ? 0.0 : read_finite(text, "P_res_bar is invalid");
     } catch (const Error&) {
         return 0.0;
     }

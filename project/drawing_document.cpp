@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/numtext.h"
+#include "project/drawing_items.h"
 
 namespace vantrel {
 
@@ -34,14 +35,6 @@ std::vector<double> item_coords(const Record& item, size_t count) {
     }
     return out;
 }
-
-namespace {
-
-bool is_drawn_kind(const std::string& type) {
-    return type == "line" || type == "oval" || type == "rectangle" || type == "text";
-}
-
-}  // namespace
 
 const Record& drawing_items(const Record& state) {
     static const Record empty = Record::array();
@@ -78,35 +71,33 @@ std::optional<std::int64_t> node_id_of(const Record& item, bool first_wins) {
 
 std::vector<std::pair<std::int64_t, Point>> node_circles(const Record& items, bool first_wins) {
     std::vector<std::pair<std::int64_t, Point>> circles;
-    for (const Record& item : items) {
-        const Record& type = required(item, "type");
-        if (!type.is_string() || !is_drawn_kind(type.get<std::string>())) continue;
-        const std::string& kind = type.get_ref<const std::string&>();
-        const std::vector<double> c = item_coords(item, kind == "text" ? 2 : 4);
-        if (kind != "oval") continue;
-        if (const auto id = node_id_of(item, first_wins))
+    for (const DrawingItem& item : read_drawing_items(items, ItemReader::preview).items) {
+        if (item.kind != DrawingKind::oval) continue;
+        const std::vector<double>& c = item.coords;
+        if (const auto id = node_id_of_tags(item.tags, first_wins))
             circles.emplace_back(*id, Point{(c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0});
     }
     return circles;
 }
 
-std::optional<Box> _bbox(const Record& items) {
-    Box b{1000000000.0, 1000000000.0, -1000000000.0, -1000000000.0};
-    bool counted = false;
-    for (const Record& item : items) {
-        const Record& type = required(item, "type");
-        if (!type.is_string() || !is_drawn_kind(type.get<std::string>())) continue;
-        const bool text = type == "text";
-        const std::vector<double> c = item_coords(item, text ? 2 : 4);
+std::optional<Box> bbox_of(const std::vector<DrawingItem>& items) {
+    std::optional<Box> b;
+    for (const DrawingItem& item : items) {
+        const std::vector<double>& c = item.coords;
+        // The box starts from the first item: a fixed start would clip far-away drawings.
+        if (!b) b = Box{c[0], c[1], c[0], c[1]};
         for (size_t k = 0; k + 1 < c.size(); k += 2) {
-            b.minx = std::min(b.minx, c[k]);
-            b.miny = std::min(b.miny, c[k + 1]);
-            b.maxx = std::max(b.maxx, c[k]);
-            b.maxy = std::max(b.maxy, c[k + 1]);
+            b->minx = std::min(b->minx, c[k]);
+            b->miny = std::min(b->miny, c[k + 1]);
+            b->maxx = std::max(b->maxx, c[k]);
+            b->maxy = std::max(b->maxy, c[k + 1]);
         }
-        counted = true;
     }
-    return counted ? std::optional<Box>(b) : std::nullopt;
+    return b;
+}
+
+std::optional<Box> _bbox(const Record& items) {
+    return bbox_of(read_drawing_items(items, ItemReader::preview).items);
 }
 
 int FitTransform::width(double w) const {

@@ -31,20 +31,22 @@ bool has_drawing(const Record& state);
 // piece reads as a whole number; `first_wins` picks the first such tag, otherwise the last.
 std::optional<std::int64_t> node_id_of(const Record& item, bool first_wins);
 
-// Every node circle in drawing order with its id and centre (ids may repeat). Fails at a
-// malformed item.
+// Every node circle in drawing order with its id and centre (ids may repeat). Items that
+// cannot be drawn are skipped.
 std::vector<std::pair<std::int64_t, Point>> node_circles(const Record& items, bool first_wins);
 
 // Node circles ("oval" items tagged as nodes) -> centres; the first readable tag gives the id
-// and a later circle with the same id wins. Fails at a malformed item.
+// and a later circle with the same id wins.
 NodeCenters _centers(const Record& items);
 
 // (minx, miny, maxx, maxy) over the stored points of lines, rectangles, ovals and texts; none
-// when no item counts. Fails at a malformed item.
+// when no item counts. Items that cannot be drawn add nothing.
 struct Box {
     double minx, miny, maxx, maxy;
 };
 std::optional<Box> _bbox(const Record& items);
+struct DrawingItem;
+std::optional<Box> bbox_of(const std::vector<DrawingItem>& items);
 
 // Scales a box into a W x H target with a pad, centred, one scale for both axes.
 struct FitTransform {

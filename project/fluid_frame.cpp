@@ -21,8 +21,11 @@ std::string entry_write(const QRegularExpression& rule, const std::string& text)
 PropertyTriple _compute_fluid_props(const FluidTexts& texts) {
     std::string fluid = trimmed(texts.fluid);
     if (fluid.empty()) fluid = DEFAULT_FLUID;
+    // A 400-digit text reads as infinity, which must not reach CoolProp or the segments.
     const double P_kPa = read_real(texts.P_kPa);
+    if (!std::isfinite(P_kPa)) throw Error("P_kPa is invalid");
     const double T_C = read_real(texts.T_C);
+    if (!std::isfinite(T_C)) throw Error("T_C is invalid");
     const double P_Pa = P_kPa * 1000.0;
     const double T_K = T_C + 273.15;
 
@@ -35,6 +38,7 @@ PropertyTriple _compute_fluid_props(const FluidTexts& texts) {
         } catch (const Error&) {
             p.epsmm = DEFAULT_ROUGHNESS_MM;
         }
+        if (!std::isfinite(p.epsmm)) throw Error("epsmm_custom is invalid");
     } else {
         p.epsmm = material_roughness(texts.material).value_or(DEFAULT_ROUGHNESS_MM);
     }
@@ -87,7 +91,7 @@ void sync_eps_text(FluidTexts& frame) {
         return;
     }
     frame.eps = entry_write(
-        NUM_RE, plain_text(material_roughness(material).value_or(DEFAULT_ROUGHNESS_MM)));
+        NUM_RE, decimal_text(material_roughness(material).value_or(DEFAULT_ROUGHNESS_MM)));
 }
 
 bool eps_entry_enabled(const FluidTexts& frame) {
@@ -101,16 +105,16 @@ FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings) {
         return it == settings.end() ? nullptr : &*it;
     };
     if (const Record* v = member("fluid")) frame.fluid = value_text(*v);
-    if (const Record* v = member("P_kPa")) frame.P_kPa = entry_write(NUM_RE, value_text(*v));
-    if (const Record* v = member("T_C")) frame.T_C = entry_write(NUM_RE, value_text(*v));
+    if (const Record* v = member("P_kPa")) frame.P_kPa = entry_write(NUM_RE, entry_value_text(*v));
+    if (const Record* v = member("T_C")) frame.T_C = entry_write(NUM_RE, entry_value_text(*v));
     if (const Record* v = member("P_res_bar"))
-        frame.P_res_bar = entry_write(NUM_POS, value_text(*v));
+        frame.P_res_bar = entry_write(NUM_POS, entry_value_text(*v));
     if (const Record* v = member("material")) {
         frame.material = value_text(*v);
         sync_eps_text(frame);
         const Record* custom = member("epsmm_custom");
         if (frame.material == CUSTOM_MATERIAL && custom)
-            frame.eps = entry_write(NUM_RE, value_text(*custom));
+            frame.eps = entry_write(NUM_RE, entry_value_text(*custom));
     }
     return frame;
 }
@@ -137,6 +141,22 @@ std::vector<std::string> unreadable_fluid_settings(const Record& settings) {
         }
     }
     return bad;
+}
+
+void check_fluid_texts_finite(const FluidTexts& frame) {
+    const std::pair<const std::string*, const char*> fields[] = {
+        {&frame.P_kPa, "P_kPa is invalid"},
+        {&frame.T_C, "T_C is invalid"},
+        {&frame.P_res_bar, "P_res_bar is invalid"},
+        {&frame.eps, "epsmm_custom is invalid"}};
+    for (const auto& [text, message] : fields) {
+        if (text == &frame.eps && trimmed(frame.material) != CUSTOM_MATERIAL) continue;
+        try {
+            if (!trimmed(*text).empty()) read_finite(*text, message);
+        } catch (const Error& e) {
+            if (e.what() == std::string(message)) throw;  // an unreadable text is not refused here
+        }
+    }
 }
 
 }  // namespace vantrel

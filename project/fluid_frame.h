@@ -58,5 +58,8 @@ void apply_fluid_to_segments(Record& segments, const PropertyTriple& props);
 
 // The numeric members of stored fluid settings whose values do not read as numbers, in order.
 std::vector<std::string> unreadable_fluid_settings(const Record& settings);
+// Fails with "P_kPa is invalid" (T_C, P_res_bar, epsmm_custom) for an entry whose number is too
+// large for a double: a save refuses it by name instead of writing defaults or failing blind.
+void check_fluid_texts_finite(const FluidTexts& frame);
 
 }  // namespace vantrel

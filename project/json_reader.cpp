@@ -177,7 +177,7 @@ JsonValue parse_json(std::string_view text) {
                                 rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, builder);
     if (builder.too_deep)
-        throw Error("Not a valid project file: values nested deeper than " +
+        throw Error("Not a valid project file: it is nested deeper than " +
                     std::to_string(kMaxJsonDepth) + " levels.");
     if (!ok)
         throw Error(std::string("Not a valid project file: ") + GetParseError_En(ok.Code()) +

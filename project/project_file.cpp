@@ -1,10 +1,13 @@
 #include "project/project_file.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/numtext.h"
 #include "project/json_writer.h"
+#include "project/load_report.h"
 #include "project/project_model.h"
 
 namespace vantrel {
@@ -26,7 +29,63 @@ Record build_project_record(const ProjectModel& model, const FittingTables& tabl
     return project;
 }
 
+namespace {
+
+// What no file can hold, found before anything is written: containers nested deeper than the
+// reader takes, and numbers that are not finite, named where they stand (a segment's field as
+// the user knows the segment). An explicit stack of the containers being walked, so a deep
+// value cannot overflow the call stack and nothing is copied.
+void refuse_unwritable(const Record& project) {
+    struct Frame {
+        const Record* container;
+        Record::const_iterator it;
+        size_t index = 0;
+    };
+    std::vector<Frame> path;
+    auto step_text = [](const Frame& f) {
+        return f.container->is_object() ? "\"" + f.it.key() + "\"" : std::to_string(f.index + 1);
+    };
+    auto refuse = [&]() {
+        if (path.size() >= 3 && path[0].it.key() == "segments") {
+            const Frame& seg = path[1];
+            throw Error(segment_name(seg.index, *seg.it) + ": field " + step_text(path[2]) +
+                        " is not a finite number and cannot be written.");
+        }
+        std::string where;
+        for (const Frame& f : path)
+            where += (where.empty() ? "" : " > ") + step_text(f);
+        throw Error("Cannot write a number that is not finite (" + where + ").");
+    };
+    if (!project.is_structured()) return;
+    path.push_back({&project, project.cbegin()});
+    while (!path.empty()) {
+        Frame& f = path.back();
+        if (f.it == f.container->cend()) {
+            path.pop_back();
+            if (!path.empty()) {
+                ++path.back().it;
+                ++path.back().index;
+            }
+            continue;
+        }
+        const Record& v = *f.it;
+        if (v.is_structured()) {
+            if (path.size() >= size_t(kMaxNesting))
+                throw Error("Cannot write a project nested deeper than " +
+                            std::to_string(kMaxNesting) + " levels.");
+            path.push_back({&v, v.cbegin()});
+            continue;
+        }
+        if (v.is_number_float() && !std::isfinite(v.get<double>())) refuse();
+        ++f.it;
+        ++f.index;
+    }
+}
+
+}  // namespace
+
 std::string write_project_text(const Record& project) {
+    refuse_unwritable(project);
     JsonWriter out;
     out.value(project);
     return std::move(out.text());

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "hydraulics/fittings.h"
 #include "core/record.h"
+#include "hydraulics/fittings.h"
 #include "hydraulics/segment.h"
 
 namespace vantrel {
@@ -25,8 +25,13 @@ struct ProjectModel {
 // The window's form of the project; the CLI holds the typed Project (project_model.h).
 Record build_project_record(const ProjectModel& model, const FittingTables& tables);
 
+// Containers nested deeper than this are refused by the reader and the writer: both would
+// otherwise recurse once per level and overflow a 1 MB stack long before memory runs out.
+inline constexpr int kMaxNesting = 256;
+
 // Two-space indentation, UTF-8 as is, integers as integers, reals in their shortest form.
-// Fails for a non-finite number, which JSON cannot hold.
+// Fails for a non-finite number, which JSON cannot hold, naming where it stands (a segment by
+// its number and nodes).
 std::string write_project_text(const Record& project);
 
 // A project file's members after the load's conversions. The whole text is checked before

@@ -13,7 +13,9 @@
 
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/tk_style.h"
 #include "project/drawing_document.h"
+#include "project/drawing_items.h"
 
 namespace vantrel {
 
@@ -43,33 +45,11 @@ QFont item_text_font() {
     return font;
 }
 
-// A colour exactly as stored: names, #rgb and #rrggbb; anything Qt does not read fails.
-QColor colour_of(const Record& value) {
-    if (!value.is_string()) throw Error("a drawing colour is not a text: " + value.dump());
-    const std::string& text = value.get_ref<const std::string&>();
-    const QColor c = QColor::fromString(QString::fromStdString(text));
-    if (!c.isValid()) throw Error("unknown colour \"" + text + "\"");
-    return c;
-}
-
-// A fill or outline colour; absent, none or empty gives none.
-std::optional<QColor> optional_colour(const Record& item, const char* key) {
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null() ||
-        (it->is_string() && it->get_ref<const std::string&>().empty()))
-        return std::nullopt;
-    return colour_of(*it);
-}
-
-double width_of(const Record& item, double fallback) {
-    const auto it = item.find("width");
-    return it == item.end() ? fallback : to_real(*it, "width");
-}
-
-QString text_of(const Record& item) {
-    const auto it = item.find("text");
-    if (it == item.end()) return {};
-    return QString::fromStdString(value_text(*it));
+// A colour as every view reads it; the empty text is no colour. The reader has refused
+// colours that do not read.
+std::optional<QColor> colour_of(const std::string& text) {
+    const auto c = parse_tk_color(QString::fromStdString(text));
+    return c ? *c : std::nullopt;
 }
 
 QImage blank_image(int out_w, int out_h) {
@@ -120,10 +100,11 @@ QString find_font_file(const QString& file_name, const QStringList& folders) {
 QImage render_state_image(const Record& state, int out_w, int out_h) {
     require_gui();
     if (!has_drawing(state)) return placeholder(out_w, out_h, "No drawing state available");
-    const Record& items = drawing_items(state);
-    if (items.empty()) return placeholder(out_w, out_h, "Empty drawing");
+    if (drawing_items(state).empty()) return placeholder(out_w, out_h, "Empty drawing");
+    // Items no view can draw are skipped, as in the editor and the preview.
+    const std::vector<DrawingItem> items = read_drawing_state(state, ItemReader::image).items;
 
-    const Box box = _bbox(items).value_or(Box{0.0, 0.0, double(out_w), double(out_h)});
+    const Box box = bbox_of(items).value_or(Box{0.0, 0.0, double(out_w), double(out_h)});
     const FitTransform t = fit_to_box(box, out_w, out_h, 20.0);
     // Wider strokes than this cover the same pixels; the cap keeps the stroker's work bounded.
     const int max_pen = 4 * (out_w + out_h);
@@ -137,36 +118,33 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
     const QFont font = item_text_font();
     p.setFont(font);
 
-    for (const Record& item : items) {
-        const auto type_it = item.find("type");
-        if (type_it == item.end() || !type_it->is_string())
-            continue;  // _bbox refused a missing one
-        const std::string& type = type_it->get_ref<const std::string&>();
-        if (type == "line") {
-            const std::vector<double> c = item_coords(item, 4);
-            p.setPen(QPen(Qt::black, pen_width(width_of(item, 2.0)), Qt::SolidLine, Qt::FlatCap));
+    for (const DrawingItem& item : items) {
+        const std::vector<double>& c = item.coords;
+        if (item.kind == DrawingKind::line) {
+            p.setPen(QPen(Qt::black, pen_width(item.width), Qt::SolidLine, Qt::FlatCap));
             p.setBrush(Qt::NoBrush);
             const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
             p.drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
-        } else if (type == "oval" || type == "rectangle") {
-            const std::vector<double> c = item_coords(item, 4);
-            const std::optional<QColor> fill = optional_colour(item, "fill");
-            const QColor outline = optional_colour(item, "outline").value_or(QColor(Qt::black));
-            p.setPen(QPen(outline, pen_width(width_of(item, 1.0)), Qt::SolidLine, Qt::SquareCap,
-                          Qt::MiterJoin));
+        } else if (item.kind == DrawingKind::text) {
+            // An empty fill is no colour: the text is not drawn, as on the canvas.
+            const std::optional<QColor> fill = colour_of(item.fill);
+            if (!fill) continue;
+            p.setPen(*fill);
+            const Point at = t.map(c[0], c[1]);
+            p.drawText(QRectF(at.x, at.y, 0, 0), Qt::AlignCenter | Qt::TextDontClip,
+                       QString::fromStdString(item.text));
+        } else {
+            const std::optional<QColor> fill = colour_of(item.fill);
+            const QColor outline = colour_of(item.outline).value_or(QColor(Qt::black));
+            p.setPen(
+                QPen(outline, pen_width(item.width), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             p.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
             const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
             const QRectF r = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
-            if (type == "oval")
+            if (item.kind == DrawingKind::oval)
                 p.drawEllipse(r);
             else
                 p.drawRect(r);
-        } else if (type == "text") {
-            const std::vector<double> c = item_coords(item, 2);
-            const auto fill = item.find("fill");
-            p.setPen(fill == item.end() ? QColor(Qt::black) : colour_of(*fill));
-            const Point at = t.map(c[0], c[1]);
-            p.drawText(QRectF(at.x, at.y, 0, 0), Qt::AlignCenter | Qt::TextDontClip, text_of(item));
         }
     }
     return image;

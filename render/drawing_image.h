@@ -10,8 +10,8 @@ namespace vantrel {
 
 // The drawing state as a white RGB picture of out_w x out_h pixels, fitted with a 20-pixel pad;
 // a placeholder text when there is no drawing or no item. Overlay labels are never drawn.
-// Fails (vantrel::Error) at a malformed item, a colour Qt does not read or a size that cannot
-// be allocated. Text needs a QGuiApplication.
+// Items no view can draw are skipped. Fails (vantrel::Error) on a size that cannot be
+// allocated. Text needs a QGuiApplication.
 QImage render_state_image(const Record& state, int out_w = 1100, int out_h = 700);
 
 // The same picture saved as PNG at `path`; nothing is written unless the whole picture was

@@ -14,6 +14,8 @@
 
 class QGraphicsScene;
 
+#include "core/tk_style.h"
+
 namespace vantrel {
 
 class CanvasItem;
@@ -35,17 +37,6 @@ struct ItemOptions {
     std::optional<QString> justify{};  // "left", "center", "right"
     std::optional<QStringList> tags{};
 };
-
-// A colour text as the canvas takes it: a name ("black", "dodger blue", "gray85"), "#rgb",
-// "#rrggbb" (or 9 and 12 digits). The empty text is no colour (nullopt inside the optional);
-// an unknown text gives nullopt overall.
-std::optional<std::optional<QColor>> parse_tk_color(const QString& text);
-
-// A font text: family, optional size in points (negative: pixels, 0: default), styles "bold",
-// "italic", "underline", "overstrike" ("normal", "roman" accepted). A family with blanks comes
-// braced. "TkDefaultFont" (and the other Tk named fonts) means the application's font.
-// Fails with vantrel::Error on a text that does not read.
-QFont parse_tk_font(const QString& text);
 
 // A Tk-like item canvas over QGraphicsScene: lines, ovals, rectangles and texts with integer
 // ids, tags, a stacking order and options read back as texts exactly as they were given.

@@ -15,17 +15,16 @@ class FluidFrameTest : public AppTest {
     double rho() const { return app->document().state().segments[0]["rho"].get<double>(); }
 };
 
-TEST_F(FluidFrameTest, EmptiedPressureRaisesTheBoxAtEveryKeyRelease) {
+TEST_F(FluidFrameTest, EmptiedPressureWaitsForACompleteNumber) {
     app->ent_P_kPa->setFocus();
     app->ent_P_kPa->setCursorPosition(7);
     for (int k = 0; k < 7; ++k)
         QTest::keyClick(app->ent_P_kPa, Qt::Key_Backspace);
     EXPECT_EQ(app->ent_P_kPa->text(), "");
-    const auto boxes = dialogs->calls_of("error");
-    ASSERT_EQ(boxes.size(), 1u);  // only the last release found the entry empty
-    EXPECT_EQ(boxes[0].title, "Fluid properties");
-    EXPECT_EQ(boxes[0].text, "Failed to compute properties: could not convert string to float: ''");
+    EXPECT_TRUE(dialogs->calls_of("error").empty());  // no box takes the focus
+    EXPECT_TRUE(app->ent_P_kPa->hasFocus());
     const QString label = app->lbl_props->text();
+    EXPECT_TRUE(label.contains("complete number")) << label.toStdString();
 
     // 1 kPa at 20 °C is steam, 15 and 150 kPa liquid water: each key recomputes every segment.
     QTest::keyClick(app->ent_P_kPa, Qt::Key_1);
@@ -36,23 +35,23 @@ TEST_F(FluidFrameTest, EmptiedPressureRaisesTheBoxAtEveryKeyRelease) {
     QTest::keyClick(app->ent_P_kPa, Qt::Key_0);
     EXPECT_GT(rho(), at15);
     EXPECT_NE(app->lbl_props->text(), label);
-    EXPECT_EQ(dialogs->calls_of("error").size(), 1u);
+    EXPECT_TRUE(dialogs->calls_of("error").empty());
     EXPECT_EQ(
         row(0)[12],
         QString::number(app->document().state().segments[0]["DP_fric"].get<double>(), 'f', 1));
 }
 
-TEST_F(FluidFrameTest, PartialTemperatureKeepsFailingUntilANumber) {
+TEST_F(FluidFrameTest, PartialTemperatureWaitsUntilANumber) {
     type_into(app->ent_T_C, "");
     dialogs->clear();
     QTest::keyClick(app->ent_T_C, Qt::Key_Minus);
-    QTest::keyClick(app->ent_T_C, Qt::Key_Left);  // a key that changes nothing still counts
-    EXPECT_EQ(dialogs->calls_of("error").size(), 2u);
+    QTest::keyClick(app->ent_T_C, Qt::Key_Left);
     QTest::keyClick(app->ent_T_C, Qt::Key_End);
-    EXPECT_EQ(dialogs->calls_of("error").size(), 3u);
+    EXPECT_TRUE(dialogs->calls_of("error").empty());
     QTest::keyClick(app->ent_T_C, Qt::Key_5);
-    EXPECT_EQ(dialogs->calls_of("error").size(), 3u);
+    EXPECT_TRUE(dialogs->calls_of("error").empty());
     EXPECT_EQ(app->ent_T_C->text(), "-5");
+    EXPECT_FALSE(app->lbl_props->text().contains("complete number"));
 }
 
 TEST_F(FluidFrameTest, CustomRoughnessSequence) {
@@ -84,13 +83,13 @@ TEST_F(FluidFrameTest, ResidualPressureChangesOnlyTheGrandTotal) {
                                                   .arg((dp + 150000.0) / 100000.0, 0, 'f', 3)
                                                   .arg((dp + 150000.0) / 1000.0, 0, 'f', 2));
 
-    // With an unreadable pressure the recomputation fails and the totals stay.
+    // While the pressure is not yet a number the recomputation waits, silently; the totals stay.
     const QString grand = app->lbl_grand_total_p->text();
     type_into(app->ent_P_kPa, "-");
     dialogs->clear();
     type_into(app->ent_P_res_bar, "3");
     EXPECT_EQ(app->lbl_grand_total_p->text(), grand);
-    EXPECT_FALSE(dialogs->calls_of("error").empty());
+    EXPECT_TRUE(dialogs->calls_of("error").empty());
 }
 
 TEST_F(FluidFrameTest, ChoosingAFluidRecomputesEverySegment) {

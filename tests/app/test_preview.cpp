@@ -106,12 +106,49 @@ TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
     };
     QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
     for (auto [typed, size] : {std::pair{"60", 48}, std::pair{"1", 2}, std::pair{"ab", 8},
-                               std::pair{"", 8}, std::pair{"20", 20}}) {
+                               std::pair{"", 8}, std::pair{"20", 20}, std::pair{"15", 15}}) {
         type_overlay_size(typed);
+        QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);  // commits
         EXPECT_EQ(app->overlay_preview_size, size) << typed;
         EXPECT_EQ(spin->text(), QString::number(size)) << typed;
         EXPECT_EQ(label_font(), QString("TkDefaultFont %1 bold").arg(size)) << typed;
     }
+}
+
+TEST_F(PreviewTest, OverlayArrowsRedrawAndTheSizeIsUsedLater) {
+    set_drawing(Record::array({node(1, 100, 100), node(2, 300, 200)}));
+    set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
+    QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
+    spin->stepBy(3);
+    EXPECT_EQ(app->overlay_preview_size, 11);
+    QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Up);
+    EXPECT_EQ(app->overlay_preview_size, 12);
+    app->_render_preview();  // a later redraw keeps the shown size
+    bool found = false;
+    for (ItemId id : of_kind("text"))
+        if (app->preview->itemcget(id, "fill") == "#222") {
+            EXPECT_EQ(app->preview->itemcget(id, "font"), "TkDefaultFont 12 bold");
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PreviewTest, ItemsThatCannotBeDrawnAreSkippedByEveryControl) {
+    // A short line and an item whose type is not a text: the rest is drawn and labelled, and
+    // Clear Segments and the overlay size redraw without failing.
+    set_drawing(Record::array({node(1, 100, 100),
+                               {{"type", "line"}, {"coords", {10, 20}}},
+                               {{"type", 7}, {"coords", {0, 0, 1, 1}}},
+                               node(2, 300, 200)}));
+    set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
+    EXPECT_EQ(of_kind("oval").size(), 2u);
+    EXPECT_EQ(label_texts().size(), 1);
+    type_overlay_size("9");
+    EXPECT_EQ(app->overlay_preview_size, 9);
+    QTest::mouseClick(app->findChild<QPushButton*>("btn_clear_segments"), Qt::LeftButton);
+    EXPECT_TRUE(label_texts().isEmpty());
+    EXPECT_EQ(of_kind("oval").size(), 2u);
+    EXPECT_TRUE(dialogs->calls().empty());
 }
 
 TEST_F(PreviewTest, NewProjectEmptiesTheCanvas) {

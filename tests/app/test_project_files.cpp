@@ -162,7 +162,7 @@ TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
     EXPECT_EQ(app->windowTitle(), "Vantrel - Before");  // empty name keeps the title
     EXPECT_EQ(app->cb_fluid->text(), "Air");
     EXPECT_EQ(app->ent_P_kPa->text(), "250");
-    EXPECT_EQ(app->ent_T_C->text(), "");  // refused by the entry's rule
+    EXPECT_EQ(app->ent_T_C->text(), "0.00001");  // plain decimals the entry accepts
     EXPECT_EQ(app->ent_P_res_bar->text(), "");
     EXPECT_EQ(app->ent_eps_header->text(), "0.0015");  // kept: no epsmm_custom
     EXPECT_TRUE(app->ent_eps_header->isEnabled());

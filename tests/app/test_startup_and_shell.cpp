@@ -78,12 +78,14 @@ TEST_F(AppTest, ApplicationWideKeysButNotWithShift) {
     EXPECT_EQ(dialogs->last().title, "New Project");
     EXPECT_EQ(dialogs->last().text, "Create New Project");
 
-    // Return in another window of the application runs the segment form.
-    QWidget other;
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    other.activateWindow();
-    QTest::keyClick(&other, Qt::Key_Return);
+    // Return in another window of the program (the About window) runs the segment form.
+    app->_show_about();
+    QWidget* other = app->findChild<QWidget*>("about_window");
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+    other->activateWindow();
+    QTest::keyClick(other, Qt::Key_Return);
+    other->close();
     ASSERT_EQ(dialogs->calls().size(), 2u);
     EXPECT_EQ(dialogs->last().title, "Input error");
     EXPECT_EQ(dialogs->last().text, "A  all required values in correct formula");

@@ -37,6 +37,33 @@ TEST(PlainText, ReadsBackExactly) {
     }
 }
 
+TEST(DecimalText, NoExponentAndExactlyReadBack) {
+    const std::pair<double, const char*> cases[] = {
+        {5e-05, "0.00005"},        {1e-05, "0.00001"},
+        {-1.5e-07, "-0.00000015"}, {1e16, "10000000000000000.0"},
+        {0.045, "0.045"},          {20.0, "20.0"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(decimal_text(value), text);
+        EXPECT_EQ(read_real(decimal_text(value)), value);
+        EXPECT_TRUE(matches_whole(NUM_RE, decimal_text(value))) << text;
+    }
+    for (double v : {5e-324, 1.7976931348623157e308, 1.2345678901234567e-200})
+        EXPECT_EQ(read_real(decimal_text(v)), v);
+}
+
+TEST(ReadReal, FiniteReaderRefusesOverflowByName) {
+    EXPECT_EQ(read_finite("2.5", "z_i is invalid"), 2.5);
+    EXPECT_EQ(read_finite("1e-400", "z_i is invalid"), 0.0);
+    for (const std::string& huge : {"1" + std::string(400, '0'), std::string("-1e400")}) {
+        try {
+            read_finite(huge, "z_i is invalid");
+            ADD_FAILURE() << huge;
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "z_i is invalid");
+        }
+    }
+}
+
 TEST(ReadReal, AcceptsNumbersAsEngineersTypeThem) {
     const std::pair<const char*, double> cases[] = {
         {"12", 12.0},

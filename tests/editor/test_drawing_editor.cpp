@@ -436,7 +436,7 @@ TEST_F(EditorTest, OverlayLabelsFollowTheNodesAndAreNeverExported) {
     EXPECT_TRUE(anno().empty());
 }
 
-TEST_F(EditorTest, OverlaySizeIsCorrectedOnEveryWrite) {
+TEST_F(EditorTest, OverlaySizeIsCorrectedWhenTheEditIsCommitted) {
     Record items = Record::array(
         {node_oval(100, 100, {"node", "node_1"}), node_oval(300, 100, {"node", "node_2"})});
     open(Record{{"items", items}}, two_segments());
@@ -450,30 +450,58 @@ TEST_F(EditorTest, OverlaySizeIsCorrectedOnEveryWrite) {
         const char* typed;
         const char* shown;
     };
-    const Case cases[] = {{"60", "48"}, {"1", "2"},   {"ab", "8"},  {"", "8"},
-                          {"0", "2"},   {"24", "24"}, {"7.5", "8"}, {"-3", "2"}};
+    const Case cases[] = {{"60", "48"}, {"1", "2"},   {"ab", "8"}, {"", "8"},   {"0", "2"},
+                          {"24", "24"}, {"7.5", "8"}, {"-3", "2"}, {"15", "15"}};
     QLineEdit* edit = editor->overlay_editor_size->findChild<QLineEdit*>();
     for (const Case& c : cases) {
-        // One edit each, as a paste over the whole text (typing runs the handler per key).
-        edit->selectAll();
-        if (*c.typed) {
-            QApplication::clipboard()->setText(c.typed);
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        } else {
-            QTest::keyClick(edit, Qt::Key_Delete);
-        }
+        type_into(editor->overlay_editor_size, c.typed);
+        EXPECT_EQ(editor->overlay_editor_size->text(), c.typed) << "corrected while typing";
+        QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(editor->overlay_editor_size->text(), c.shown) << c.typed;
         EXPECT_EQ(label_font(), QString("TkDefaultFont %1 bold").arg(c.shown)) << c.typed;
     }
-    // Typed key by key, each keystroke is a write: "1" becomes 2 before the "0" arrives.
-    edit->selectAll();
-    QTest::keyClicks(edit, "10");
-    EXPECT_EQ(editor->overlay_editor_size->text(), "20");
-    QTest::keyClick(edit, Qt::Key_Up);
-    EXPECT_EQ(label_font(), "TkDefaultFont 21 bold");
+    // Key by key, 10 to 19 can be typed: the first "1" waits for the commit.
+    type_into(editor->overlay_editor_size, "12");
+    EXPECT_EQ(label_font(), "TkDefaultFont 12 bold");
+    // An arrow commits the text first, then steps.
+    type_into(editor->overlay_editor_size, "90");
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(editor->overlay_editor_size->text(), "47");
+    EXPECT_EQ(label_font(), "TkDefaultFont 47 bold");
     editor->overlay_editor_size->write("100");  // a write by the program is corrected too
     EXPECT_EQ(editor->overlay_editor_size->text(), "48");
     EXPECT_EQ(label_font(), "TkDefaultFont 48 bold");
+}
+
+TEST_F(EditorTest, PlainSpinBoxesShowTheValueTheyUse) {
+    open();
+    // Typed values out of range or unreadable are corrected when used, so the box shows what
+    // the new item got.
+    type_into(editor->line_width, "13");
+    EXPECT_EQ(editor->line_width->text(), "13");
+    drag(10, 10, 100, 10);
+    EXPECT_EQ(editor->line_width->text(), "12");
+    EXPECT_EQ(editor->canvas->itemcget(last_item(), "width"), "12.0");
+    type_into(editor->line_width, "0");
+    drag(10, 30, 100, 30);
+    EXPECT_EQ(editor->line_width->text(), "1");
+    EXPECT_EQ(editor->canvas->itemcget(last_item(), "width"), "1.0");
+    type_into(editor->line_width, "x");
+    drag(10, 50, 100, 50);
+    EXPECT_EQ(editor->line_width->text(), "1");  // the value it had
+
+    type_into(editor->node_radius, "3");
+    click("btn_node");
+    press(300, 300);
+    release(300, 300);
+    EXPECT_EQ(editor->node_radius->text(), "6");
+    type_into(editor->text_size, "60");
+    editor->_sync_font();
+    EXPECT_EQ(editor->text_size->text(), "48");
+    EXPECT_EQ(editor->text_font.size, 48);
+    type_into(editor->rect_outline_width, "11");  // two digits within the range
+    QTest::keyClick(editor->rect_outline_width->findChild<QLineEdit*>(), Qt::Key_Return);
+    EXPECT_EQ(editor->rect_outline_width->value(), 11);
 }
 
 TEST_F(EditorTest, ExportedDrawingLoadsBackToTheSameRecords) {
@@ -534,7 +562,7 @@ TEST_F(EditorTest, ImportedLinesKeepColourAndTagsAndLaterLinesFollow) {
     EXPECT_EQ(out[3]["tags"], Record::array());
 }
 
-TEST_F(EditorTest, LoaderFillsAbsentKeysAndSkipsOtherKinds) {
+TEST_F(EditorTest, LoaderFillsAbsentKeysAndKeepsOtherKindsAsRead) {
     const Record state = {{"items",
                            {{{"type", "line"}, {"coords", {0, 0, 10, 10}}},
                             {{"type", "oval"}, {"coords", {0, 0, 10, 10}}, {"fill", nullptr}},
@@ -543,31 +571,35 @@ TEST_F(EditorTest, LoaderFillsAbsentKeysAndSkipsOtherKinds) {
                             {{"type", "rectangle"}, {"coords", {0, 0, 10, 10}}},
                             {{"type", "text"}, {"coords", {5, 5}}}}}};
     open(state);
-    const Record expected = Record::array({{{"type", "line"},
-                                            {"coords", {0.0, 0.0, 10.0, 10.0}},
-                                            {"fill", "black"},
-                                            {"width", 2.0},
-                                            {"capstyle", "round"},
-                                            {"tags", Record::array()}},
-                                           {{"type", "oval"},
-                                            {"coords", {0.0, 0.0, 10.0, 10.0}},
-                                            {"fill", ""},
-                                            {"outline", ""},
-                                            {"width", 1.0},
-                                            {"tags", Record::array()}},
-                                           {{"type", "rectangle"},
-                                            {"coords", {0.0, 0.0, 10.0, 10.0}},
-                                            {"fill", ""},
-                                            {"outline", "#000"},
-                                            {"width", 1.0},
-                                            {"tags", Record::array()}},
-                                           {{"type", "text"},
-                                            {"coords", {5.0, 5.0}},
-                                            {"text", ""},
-                                            {"fill", "#000"},
-                                            {"font", "TkDefaultFont 12 bold"},
-                                            {"justify", "center"},
-                                            {"tags", Record::array()}}});
+    const Record expected =
+        Record::array({{{"type", "line"},
+                        {"coords", {0.0, 0.0, 10.0, 10.0}},
+                        {"fill", "black"},
+                        {"width", 2.0},
+                        {"capstyle", "round"},
+                        {"tags", Record::array()}},
+                       {{"type", "oval"},
+                        {"coords", {0.0, 0.0, 10.0, 10.0}},
+                        {"fill", ""},
+                        {"outline", ""},
+                        {"width", 1.0},
+                        {"tags", Record::array()}},
+                       {{"type", "rectangle"},
+                        {"coords", {0.0, 0.0, 10.0, 10.0}},
+                        {"fill", ""},
+                        {"outline", "#000"},
+                        {"width", 1.0},
+                        {"tags", Record::array()}},
+                       {{"type", "text"},
+                        {"coords", {5.0, 5.0}},
+                        {"text", ""},
+                        {"fill", "#000"},
+                        {"font", "TkDefaultFont 12 bold"},
+                        {"justify", "center"},
+                        {"tags", Record::array()}},
+                       // kept as read: not drawn, never lost
+                       {{"type", "polygon"}, {"coords", {0, 0}}, {"tags", {"node_50"}}},
+                       {{"type", 7}}});
     EXPECT_EQ(items().dump(), expected.dump());
     EXPECT_EQ(editor->next_node_id, 1);  // the skipped kind's tags do not count
     EXPECT_TRUE(dialogs->calls().empty());
@@ -607,43 +639,23 @@ TEST_F(EditorTest, LoadedAnnotationVanishesAtOnce) {
     EXPECT_EQ(items()[0]["type"], "line");
 }
 
-TEST_F(EditorTest, MalformedItemStopsTheLoadThereAndKeepsWhatCameBefore) {
-    const Record good = node_oval(100, 100, {"node", "node_3"});
-    struct Case {
-        Record bad;
-        const char* why;
-    };
-    const Case cases[] = {
-        {{{"coords", {0, 0, 1, 1}}}, "no \"type\""},
-        {{{"type", "line"}}, "\"coords\""},
-        {{{"type", "line"}, {"coords", {0, 0, 1}}}, "4 numbers"},
-        {{{"type", "text"}, {"coords", {0, "a"}}}, "non-number"},
-        {{{"type", "line"}, {"coords", {0, 0, 1, 1}}, {"fill", "no such colour"}}, "color"},
-        {{{"type", "line"}, {"coords", {0, 0, 1, 1}}, {"width", "wide"}}, "width"},
-        {{{"type", "text"}, {"coords", {0, 0}}, {"font", "Arial big"}}, "integer"},
-        {{{"type", "oval"}, {"coords", {0, 0, 1, 1}}, {"tags", "node"}}, "tags"},
-        {"just text", "record"},
-    };
-    for (const Case& c : cases) {
-        const Record state = {{"items", Record::array({good, c.bad, good})}};
-        open();
-        try {
-            editor->load_state(state);
-            ADD_FAILURE() << "loaded " << c.bad.dump();
-        } catch (const Error& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find("drawing item 2"), std::string::npos) << message;
-            EXPECT_NE(message.find(c.why), std::string::npos) << message;
-        }
-        EXPECT_EQ(editor->canvas->item_count(), 1) << c.bad.dump();
-        EXPECT_EQ(editor->next_node_id, 4) << c.bad.dump();
-    }
-    // Opened with such a drawing, the editor says so and keeps the readable part.
-    open(Record{{"items", Record::array({good, cases[1].bad})}}, two_segments());
-    ASSERT_EQ(dialogs->calls_of("error").size(), 1u);
-    EXPECT_EQ(dialogs->last().title, "Error");
-    EXPECT_TRUE(dialogs->last().text.contains("drawing item 2"));
-    EXPECT_EQ(editor->canvas->item_count(), 1);
+TEST_F(EditorTest, ItemsThatCannotBeDrawnAreSkippedAndHandedBack) {
+    const Record bad = {{"type", "line"}, {"coords", {10, 20}}};
+    const Record state = {{"items", Record::array({node_oval(100, 100, {"node", "node_3"}), bad,
+                                                   node_oval(200, 100, {"node", "node_5"})})}};
+    open(state, two_segments());
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_EQ(editor->canvas->find_withtag("node").size(), 2u);  // both readable items
+    EXPECT_EQ(editor->next_node_id, 6);
+    ASSERT_EQ(editor->load_problems().size(), 1u);
+    EXPECT_EQ(editor->load_problems()[0].number, 2u);
+    // Not drawn, but not lost: Save & Close hands it back unchanged.
+    EXPECT_FALSE(editor->has_unsaved_changes());
+    ASSERT_EQ(items().size(), 3u);
+    EXPECT_EQ(items()[2], bad);
+    editor->clear_all();
+    EXPECT_TRUE(items().empty());
+    EXPECT_TRUE(editor->has_unsaved_changes());
 }
 
 TEST_F(EditorTest, NodeCentresTakeTheLastReadableTagAndTheLaterCircle) {

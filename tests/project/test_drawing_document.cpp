@@ -46,11 +46,13 @@ TEST(NodeRule, CentersFromCirclesOnly) {
     EXPECT_TRUE(_centers(drawing_items(Record{{"other", 1}})).empty());
 }
 
-TEST(NodeRule, MalformedItemsFail) {
+TEST(NodeRule, MalformedItemsAreSkipped) {
     for (const Record& bad : {Record{{"coords", {1, 2}}}, Record{{"type", "oval"}},
                               Record{{"type", "oval"}, {"coords", {1, 2}}},
                               Record{{"type", "text"}, {"coords", {1, "x"}}}, Record(5)}) {
-        EXPECT_THROW(_centers(Record::array({bad})), Error) << bad.dump();
+        const NodeCenters c = _centers(Record::array({bad, oval(30, 40, {"node", "node_4"})}));
+        ASSERT_EQ(c.size(), 1u) << bad.dump();
+        EXPECT_EQ(c.at(4), (Point{30, 40}));
     }
 }
 
@@ -71,7 +73,13 @@ TEST(DrawingBox, StoredPointsOnly) {
     EXPECT_EQ(b->miny, 0);
     EXPECT_EQ(b->maxx, 300);
     EXPECT_EQ(b->maxy, 70);
-    EXPECT_THROW(_bbox(Record::array({{{"type", "line"}, {"coords", {1, 2, 3}}}})), Error);
+    // An item that cannot be drawn adds nothing.
+    EXPECT_FALSE(_bbox(Record::array({{{"type", "line"}, {"coords", {1, 2, 3}}}})));
+    const auto far = _bbox(Record::array({{{"type", "line"}, {"coords", {1, 2, 3}}},
+                                          {{"type", "line"}, {"coords", {2e9, 3e9, 4e9, 5e9}}}}));
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->minx, 2e9);
+    EXPECT_EQ(far->maxy, 5e9);
 }
 
 TEST(FitToBox, WorkedExamples) {

@@ -16,8 +16,10 @@ TEST(FluidFrame, SettingsWrittenThroughTheEntriesRules) {
     const Case cases[] = {
         {R"({"P_kPa": 250, "T_C": 20.0, "P_res_bar": 1.5})",
          texts("Water", "250", "20.0", "1.5", "PVC", "0.0015")},
-        {R"({"P_kPa": 1e-05, "P_res_bar": -1})",  // refused by the entries' rules
-         texts("Water", "", "20", "", "PVC", "0.0015")},
+        // A small number is written in plain decimals the entry accepts; a negative residual
+        // pressure is refused by its entry's rule.
+        {R"({"P_kPa": 1e-05, "P_res_bar": -1})",
+         texts("Water", "0.00001", "20", "", "PVC", "0.0015")},
         {R"({"fluid": "Nitrogen", "material": "Copper"})",
          texts("Nitrogen", "101.325", "20", "0.0", "Copper", "0.0015")},
         {R"({"material": "Custom…", "epsmm_custom": 0.2})",

@@ -125,6 +125,70 @@ TEST(ProjectFile, MalformedFilesAreRefusedWithAMessage) {
     }
 }
 
+std::string nested(int levels) {
+    return R"({"project_name": "d", "drawing_state": {"items": [], "deep": )" +
+           std::string(static_cast<size_t>(levels), '[') +
+           std::string(static_cast<size_t>(levels), ']') + R"(}, "segments": []})";
+}
+
+TEST(ProjectFile, NestingDepthIsBoundedForReaderAndWriter) {
+    // The top object and drawing_state are two levels; 254 more reach the limit.
+    EXPECT_NO_THROW(read_project_text(nested(254)));
+    for (int levels : {255, 100000}) {
+        try {
+            read_project_text(nested(levels));
+            ADD_FAILURE() << "accepted " << levels << " levels";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(),
+                         "Not a valid project file: it is nested deeper than 256 levels.");
+        }
+    }
+    // Brackets inside texts are no nesting.
+    EXPECT_NO_THROW(read_project_text(R"({"project_name": ")" + std::string(1000, '[') +
+                                      R"(\"[", "segments": []})"));
+
+    Record deep = Record::array();
+    for (int k = 0; k < 300; ++k) {
+        Record outer = Record::array();
+        outer.push_back(std::move(deep));
+        deep = std::move(outer);
+    }
+    EXPECT_THROW(
+        {
+            try {
+                write_project_text(Record{{"deep", std::move(deep)}});
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(), "Cannot write a project nested deeper than 256 levels.");
+                throw;
+            }
+        },
+        Error);
+}
+
+TEST(ProjectFile, ANumberThatIsNotFiniteIsNamedWhereItStands) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Record project = {{"segments", Record::array({Record{{"i", 1}, {"j", 2}},
+                                                  Record{{"i", 3}, {"j", 10}, {"z_i", inf}}})},
+                      {"fluid_settings", {{"P_res_bar", inf}}}};
+    try {
+        write_project_text(project);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "segment 2 (3 -> 10): field \"z_i\" is not a finite number and cannot be "
+                     "written.");
+    }
+    project.erase("segments");
+    try {
+        write_project_text(project);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Cannot write a number that is not finite (\"fluid_settings\" > "
+                     "\"P_res_bar\").");
+    }
+}
+
 TEST(ProjectFile, AtomicSaveNeverTruncates) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("p.nwk").toStdString();

@@ -158,7 +158,7 @@ TEST(ProjectModel, NestingDepthIsBoundedWithoutRecursion) {
     };
     const Project ok = read_project(nested(kMaxJsonDepth));
     EXPECT_EQ(project_text(ok, FittingTables::builtin()).size() > 0, true);
-    const std::string refused = "Not a valid project file: values nested deeper than 256 levels.";
+    const std::string refused = "Not a valid project file: it is nested deeper than 256 levels.";
     EXPECT_EQ(message_of([&] { read_project(nested(kMaxJsonDepth + 1)); }), refused);
     EXPECT_EQ(message_of([&] { read_project(nested(5'000'000)); }), refused);
 }

@@ -187,7 +187,7 @@ TEST(DrawingImage, RectanglesAndOvalsTakeTheirColoursAndCornersInAnyOrder) {
     EXPECT_EQ(black_in_column(oval, 70).second, 2);
 }
 
-TEST(DrawingImage, FailuresReachTheCallerAndWriteNothing) {
+TEST(DrawingImage, ItemsThatCannotBeDrawnAreSkippedAsInTheViews) {
     const Record line = {{"type", "line"}, {"coords", {0, 0, 10, 10}}};
     struct Case {
         Record item;
@@ -205,13 +205,16 @@ TEST(DrawingImage, FailuresReachTheCallerAndWriteNothing) {
         {{{"type", "line"}, {"coords", {0, 0, 10, 10}}, {"width", "wide"}}, "width"},
     };
     QTemporaryDir dir;
+    const QImage alone = render_state_image(state_of({line}), 200, 100);
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString("%1.png").arg(c.what));
-        EXPECT_THROW(_render_state_to_png(state_of({line, c.item}), path), Error) << c.what;
-        EXPECT_FALSE(QFile::exists(path)) << c.what;
+        _render_state_to_png(state_of({line, c.item}), path, 200, 100);
+        EXPECT_EQ(QImage(path).convertToFormat(alone.format()), alone) << c.what;
     }
-    EXPECT_THROW(render_state_image(Record(), 0, 10), Error);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // A size that cannot be drawn still fails and writes nothing.
+    const QString path = dir.filePath("zero.png");
+    EXPECT_THROW(_render_state_to_png(state_of({line}), path, 0, 10), Error);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(DrawingImage, PngFileOfTheRequestedSize) {

@@ -256,9 +256,10 @@ TEST(PdfReport, DrawingSectionOnlyWhenThePictureRenders) {
     const Case cases[] = {
         {Record(), true, "no drawing: the placeholder picture"},
         {small_drawing(), true, "a drawing"},
-        {{{"items", {{{"type", "line"}, {"coords", {1, 2}}}}}}, false, "a malformed item"},
+        // Items that cannot be drawn are skipped, as in the views: the section stays.
+        {{{"items", {{{"type", "line"}, {"coords", {1, 2}}}}}}, true, "a malformed item"},
         {{{"items", {{{"type", "oval"}, {"coords", {0, 0, 5, 5}}, {"fill", "bluish"}}}}},
-         false,
+         true,
          "an unknown colour"},
     };
     for (const Case& c : cases) {

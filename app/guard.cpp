@@ -1,0 +1,87 @@
+#include "app/guard.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "app/main_app.h"
+
+namespace vantrel {
+
+namespace {
+
+std::function<void(const QString&)>& reporter() {
+    static std::function<void(const QString&)> report;
+    return report;
+}
+
+struct ModelSnapshot {
+    DocumentSnapshot document;
+    NodeCenters nodes;
+};
+
+ModelSnapshot take(MainApp& app, Keep keep) {
+    return {app.document().snapshot(keep == Keep::drawing_too), app.nodes};
+}
+
+void put_back(MainApp& app, ModelSnapshot s) {
+    // The document puts back the model with no step left for the failed action; the views
+    // follow its signals. A view that cannot be rebuilt stays as it is.
+    try {
+        app.document().restore(std::move(s.document));
+    } catch (const std::exception&) {
+    }
+    app.nodes = std::move(s.nodes);
+    for (void (MainApp::*view)() : {&MainApp::_update_node_lists, &MainApp::_refresh_table}) {
+        try {
+            (app.*view)();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+}  // namespace
+
+void guarded(MainApp& app, const std::function<void()>& action, Keep keep) {
+    ModelSnapshot before = take(app, keep);
+    QString why;
+    try {
+        action();
+        return;
+    } catch (const std::exception& e) {
+        why = QString::fromStdString(e.what());
+    } catch (...) {
+        why = "unknown failure";
+    }
+    put_back(app, std::move(before));
+    try {
+        app.dialogs().error(&app, "Error", why);
+    } catch (...) {
+    }
+}
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    QString why;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        why = QString::fromStdString(e.what());
+    } catch (...) {
+        why = "unknown failure";
+    }
+    try {
+        if (reporter())
+            reporter()(why);
+        else
+            std::fprintf(stderr, "vantrel: %s\n", why.toLocal8Bit().constData());
+    } catch (...) {
+    }
+    return false;
+}
+
+void GuardedApplication::set_reporter(std::function<void(const QString&)> report) {
+    reporter() = std::move(report);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,292 @@
+// Malformed project files against every control of the main window, and the values that must
+// never enter the model.
+#include <cmath>
+#include <functional>
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "app/guard.h"
+#include "core/error.h"
+#include "core/file_io.h"
+#include "project/project_file.h"
+#include "tests/app/app_fixture.h"
+
+namespace vantrel {
+namespace {
+
+const char* kSound12 = R"({"i": 1, "j": 2, "z_i": 0.0, "z_j": 0.0, "L": 10.0, "Dmm": 50.0,
+  "QLs": 2.0, "rho": 998.2, "mu": 0.001, "epsmm": 0.0015, "nps": "2", "manual_fittings": []})";
+
+std::string project(const std::string& items, const std::string& extra_segments) {
+    return R"({"project_name": "m", "drawing_state": {"items": [
+      {"type": "oval", "coords": [88, 88, 112, 112], "tags": ["node", "node_1"]},
+      {"type": "text", "coords": [100, 100], "text": "1", "tags": ["node", "node_1"]},
+      {"type": "oval", "coords": [188, 88, 212, 112], "tags": ["node", "node_2"]},
+      {"type": "text", "coords": [200, 100], "text": "2", "tags": ["node", "node_2"]},
+      {"type": "oval", "coords": [288, 88, 312, 112], "tags": ["node", "node_3"]},
+      {"type": "text", "coords": [300, 100], "text": "3", "tags": ["node", "node_3"]})" +
+           items + R"(]}, "segments": [)" + kSound12 + extra_segments + "]}";
+}
+
+class MalformedProjectTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString write(const std::string& text) {
+        const QString file = dir.filePath("p.nwk");
+        save_file_atomic(file.toStdString(), text);
+        return file;
+    }
+    void load(const QString& file) {
+        dialogs->queue_open(file);
+        app->load_json_from_file();
+    }
+    QAction* action(const QString& name) { return app->findChild<QAction*>(name); }
+    void press(const char* name) {
+        auto* button = app->findChild<QPushButton*>(name);
+        ASSERT_TRUE(button) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void close_other_windows() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != app.get() && w->isVisible()) w->close();
+        QCoreApplication::processEvents();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(MalformedProjectTest, EveryControlSurvivesEveryMalformedFile) {
+    struct File {
+        const char* what;
+        std::string text;
+    };
+    const File files[] = {
+        {"segment without inputs", project("", R"(, {"i": 3, "j": 10})")},
+        {"segment with a text length",
+         project("", R"(, {"i": 2, "j": 3, "L": "abc", "Dmm": 50, "QLs": 1})")},
+        {"drawing item with two coords", project(R"(, {"type": "line", "coords": [10, 20]})", "")},
+        {"drawing item of unknown type", project(R"(, {"type": 5, "coords": "x"})", "")},
+        {"segment that names one node twice",
+         project("", R"(, {"i": 2, "j": 2, "L": 1, "Dmm": 1, "QLs": 1, "rho": 1, "mu": 1,
+                    "epsmm": 0, "h_f": "abc"})")},
+    };
+    const std::pair<const char*, std::function<void()>> controls[] = {
+        {"Add/Update Segment", [&] { press("btn_add_update"); }},
+        {"Delete Selected",
+         [&] {
+             app->tree->selectRow(0);
+             press("btn_delete_selected");
+         }},
+        {"Clear Segments", [&] { press("btn_clear_segments"); }},
+        {"fittings legend", [&] { press("btn_fittings_legend"); }},
+        {"Add / Edit Drawing", [&] { press("btn_open_editor"); }},
+        {"Overlay size",
+         [&] {
+             auto* spin = app->findChild<QSpinBox*>("overlay_preview_size");
+             spin->findChild<QLineEdit*>()->setText("9");
+             QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);
+         }},
+        {"table row", [&] { app->tree->selectRow(0); }},
+        {"start node", [&] { choose(app->cb_start, "3"); }},
+        {"end node", [&] { choose(app->cb_end, "1"); }},
+        {"fluid", [&] { choose(app->cb_fluid, "Water"); }},
+        {"material", [&] { choose(app->cb_material, QString::fromStdString(CUSTOM_MATERIAL)); }},
+        {"pressure key", [&] { type_into(app->ent_P_kPa, "200"); }},
+        {"residual key", [&] { type_into(app->ent_P_res_bar, "1"); }},
+        {"Return", [&] { QTest::keyClick(app.get(), Qt::Key_Return); }},
+        {"Ctrl+S", [&] { QTest::keyClick(app.get(), Qt::Key_S, Qt::ControlModifier); }},
+        {"Ctrl+O", [&] { QTest::keyClick(app.get(), Qt::Key_O, Qt::ControlModifier); }},
+        {"Ctrl+N", [&] { QTest::keyClick(app.get(), Qt::Key_N, Qt::ControlModifier); }},
+        {"New Project", [&] { action("New Project")->trigger(); }},
+        {"Load Project", [&] { action("Load Project…")->trigger(); }},
+        {"Save Project", [&] { action("Save Project…")->trigger(); }},
+        {"Import DXF", [&] { action("Import DXF File…")->trigger(); }},
+        {"Save PDF Report", [&] { action("Save PDF Report…")->trigger(); }},
+        {"About", [&] { action("About…")->trigger(); }},
+    };
+    for (const File& f : files) {
+        for (const auto& [name, run] : controls) {
+            SCOPED_TRACE(std::string(f.what) + " / " + name);
+            dialogs->clear();
+            load(write(f.text));
+            ASSERT_EQ(dialogs->calls_of("info").back().text, "Project Loaded");
+            dialogs->clear();
+            run();  // an exception leaving a handler would end this process
+            close_other_windows();
+            // What failed said so in a box; nothing was left half done.
+            for (const DialogCall& c : dialogs->calls()) {
+                if (c.kind == "error") {
+                    EXPECT_FALSE(c.text.isEmpty());
+                }
+            }
+            EXPECT_TRUE(app->document().state().segments.is_array());
+        }
+    }
+    dialogs->clear();
+}
+
+TEST_F(MalformedProjectTest, LoadReportsKeepsAndWritesBackRecordsItCannotCompute) {
+    load(write(project(R"(, {"type": "line", "coords": [10, 20]})",
+                       R"(, {"i": 3, "j": 10, "note": "old"})")));
+    // One box names both kinds of record.
+    const auto warnings = dialogs->calls_of("warning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, "Records kept as they are");
+    const std::string text = warnings[0].text.toStdString();
+    EXPECT_NE(text.find("segment 2 (3 -> 10): missing field"), std::string::npos) << text;
+    EXPECT_NE(text.find("drawing item 7: a drawing item's \"coords\" does not hold 4 numbers"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(text.find("segment 2"), text.find("drawing item 7"));
+    EXPECT_EQ(rows(), 1);  // the sound segment only
+    EXPECT_NE(app->lbl_total_hf->text(), "Σh_f: 0.000 m");
+
+    // Deleting the sound row leaves the kept record alone.
+    app->tree->selectRow(0);
+    QTest::mouseClick(app->findChild<QPushButton*>("btn_delete_selected"), Qt::LeftButton);
+    EXPECT_EQ(rows(), 0);
+    ASSERT_EQ(app->document().state().segments.size(), 1u);
+
+    const QString out = dir.filePath("out.nwk");
+    dialogs->queue_save(out);
+    app->save_json_to_file();
+    EXPECT_EQ(dialogs->last().title, "Saved");
+    const LoadedProject back = read_project_text(read_file_bytes(out.toStdString()));
+    EXPECT_EQ(back.segments[0], Record::parse(R"({"i": 3, "j": 10, "note": "old"})"));
+    EXPECT_EQ(back.drawing_state["items"].back(),
+              Record::parse(R"({"type": "line", "coords": [10, 20]})"));
+}
+
+TEST_F(MalformedProjectTest, StoreNamesTheOlderRecordThatFailsAndShowsTheNewOne) {
+    load(write(project("", R"(, {"i": 3, "j": 10})")));
+    dialogs->clear();
+    store(2, 3, "5", "40", "1");
+    EXPECT_EQ(rows(), 2);  // the new row is shown
+    const DialogCall& w = dialogs->last();
+    EXPECT_EQ(w.kind, "warning");
+    EXPECT_NE(w.title, "Input error");
+    EXPECT_TRUE(w.text.contains("segment 2 (3 -> 10): missing field")) << w.text.toStdString();
+}
+
+TEST_F(MalformedProjectTest, AFailingActionShowsErrorAndRestoresTheModel) {
+    load(write(project(R"(, {"type": "line", "coords": [10, 20]})", "")));
+    ProjectDocument& doc = app->document();
+    const Record segments = doc.state().segments, drawing = doc.state().drawing_state;
+    const bool could_undo = doc.undo_stack().canUndo();
+    dialogs->clear();
+    guarded(
+        *app,
+        [&] {
+            Record more = doc.state().segments;
+            more.push_back(more[0]);
+            doc.change("Half Done", {.drawing_state = Record::object(), .segments = more});
+            throw Error("half done");
+        },
+        Keep::drawing_too);
+    EXPECT_EQ(dialogs->last().title, "Error");
+    EXPECT_EQ(dialogs->last().text, "half done");
+    EXPECT_EQ(doc.state().segments, segments);
+    EXPECT_EQ(doc.state().drawing_state, drawing);
+    EXPECT_EQ(rows(), 1);  // the views show the restored model
+    // The failed action leaves no step to undo or redo.
+    EXPECT_EQ(doc.undo_stack().canUndo(), could_undo);
+    EXPECT_FALSE(doc.undo_stack().canRedo());
+    EXPECT_NE(doc.undo_stack().undoText(), "Half Done");
+
+    // The preview skips the bad item: a redraw at a new overlay size is no failure.
+    dialogs->clear();
+    QLineEdit* size = app->findChild<QSpinBox*>("overlay_preview_size")->findChild<QLineEdit*>();
+    size->setText("9");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_TRUE(dialogs->calls_of("error").empty());
+    EXPECT_EQ(app->overlay_preview_size, 9);
+}
+
+TEST_F(MalformedProjectTest, DeeplyNestedFileIsRefusedWithoutCrashing) {
+    const std::string deep = R"({"project_name": "d", "drawing_state": {"items": [], "deep": )" +
+                             std::string(100000, '[') + std::string(100000, ']') +
+                             R"(}, "segments": []})";
+    load(write(deep));
+    EXPECT_EQ(dialogs->last().kind, "error");
+    EXPECT_TRUE(dialogs->last().text.contains("nested deeper than 256 levels"));
+}
+
+TEST_F(MalformedProjectTest, NumbersTooLargeForADoubleNeverEnterTheModel) {
+    const QString huge = "1" + QString(400, '0');
+    give_drawing({1, 2});
+    dialogs->clear();
+    store(1, 2, "10", "50", "2", huge);
+    EXPECT_EQ(dialogs->last().text, "z_i is invalid");
+    EXPECT_EQ(rows(), 0);
+    const double* z1 = app->document().state().node_elevations.find(1);
+    EXPECT_EQ(z1 ? *z1 : 0.0, 0.0);
+    store(1, 2, huge, "50", "2", "0", "0");
+    EXPECT_EQ(dialogs->last().text, "L is invalid");
+    EXPECT_EQ(rows(), 0);
+
+    dialogs->clear();
+    type_into(app->ent_P_kPa, huge);
+    ASSERT_FALSE(dialogs->calls_of("error").empty());
+    EXPECT_EQ(dialogs->last().text, "Failed to compute properties: P_kPa is invalid");
+    dialogs->clear();
+    type_into(app->ent_P_kPa, "101.325");
+    type_into(app->ent_P_res_bar, huge);
+    app->save_json_to_file();
+    EXPECT_EQ(dialogs->last().title, "Error");
+    EXPECT_EQ(dialogs->last().text, "P_res_bar is invalid");
+    dialogs->clear();
+}
+
+TEST_F(MalformedProjectTest, SmallStoredNumbersReloadIntoTheirEntries) {
+    const std::string text = R"({"project_name": "s", "drawing_state": {"items": []},
+      "segments": [], "fluid_settings": {"fluid": "Water", "P_kPa": 101.325, "T_C": 1e-05,
+      "P_res_bar": -1.0, "material": "Custom…", "epsmm_custom": 5e-05}})";
+    load(write(text));
+    EXPECT_EQ(app->ent_eps_header->text(), "0.00005");
+    EXPECT_EQ(app->ent_T_C->text(), "0.00001");
+    EXPECT_EQ(app->ent_P_res_bar->text(), "");  // a negative residual pressure is refused
+    const QString out = dir.filePath("again.nwk");
+    dialogs->queue_save(out);
+    app->save_json_to_file();
+    const LoadedProject back = read_project_text(read_file_bytes(out.toStdString()));
+    EXPECT_EQ(back.fluid_settings["epsmm_custom"].get<double>(), 5e-05);
+    EXPECT_EQ(back.fluid_settings["T_C"].get<double>(), 1e-05);
+    dialogs->clear();
+}
+
+TEST_F(MalformedProjectTest, IncompletePressureWaitsAndARefusedStateIsShownOnce) {
+    const QString shown = app->lbl_props->text();
+    for (const char* partial : {"", "-", ".", "+"}) {
+        SCOPED_TRACE(partial);
+        dialogs->clear();
+        type_into(app->ent_P_kPa, partial);
+        EXPECT_TRUE(dialogs->calls().empty());
+        EXPECT_TRUE(app->lbl_props->text().startsWith(shown));
+        EXPECT_TRUE(app->lbl_props->text().contains("complete number"));
+    }
+    type_into(app->ent_P_kPa, "101.325");
+    dialogs->clear();
+    type_into(app->ent_T_C, "-300");  // "-3", "-30" and "-300" are refused by CoolProp
+    const size_t boxes = dialogs->calls_of("error").size();
+    EXPECT_GE(boxes, 1u);
+    EXPECT_LE(boxes, 3u);
+    QTest::keyClick(app->ent_T_C, Qt::Key_Left);  // the same text again: no second box
+    QTest::keyClick(app->ent_T_C, Qt::Key_Shift);
+    EXPECT_EQ(dialogs->calls_of("error").size(), boxes);
+    EXPECT_TRUE(app->ent_T_C->hasFocus());
+    QTest::keyClicks(app->ent_T_C, "0");
+    EXPECT_EQ(app->ent_T_C->text(), "-3000");  // no key was lost
+    dialogs->clear();
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -5,6 +5,7 @@
 #include "hydraulics/error.h"
 #include "hydraulics/fluid.h"
 #include "project/fluid_frame.h"
+#include "project/project_checks.h"
 #include "project/project_file.h"
 #include "project/segment_table.h"
 
@@ -35,7 +36,8 @@ void print_csv(const std::vector<std::vector<std::string>>& rows, std::ostream& 
 }
 
 void print_table(const std::vector<std::vector<std::string>>& rows,
-                 const std::array<std::string, 7>& totals, std::ostream& out) {
+                 const std::array<std::string, 7>& totals,
+                 const std::vector<CheckWarning>& warnings, std::ostream& out) {
     std::vector<size_t> widths(SEGMENT_COLUMNS.size(), 0);
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c)
@@ -53,6 +55,10 @@ void print_table(const std::vector<std::vector<std::string>>& rows,
     out << "\n";
     for (const auto& text : totals)
         out << text << "\n";
+    if (warnings.empty()) return;
+    out << "\n" << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings") << ":\n";
+    for (const auto& w : warnings)
+        out << warning_line(w) << "\n";
 }
 
 Record totals_record(const SegmentTotals& t) {
@@ -89,6 +95,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     FittingTables tables = FittingTables::builtin();
     tables.merge(project.codebook, project.table_nps);
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, project.fluid_settings);
+    const FittingsMethod method = fittings_method_from_text(project.fittings_method)
+                                      .value_or(FittingsMethod::equivalent_length);
 
     if (a.flag("--refresh-fluid")) {
         const PropertyTriple p = _compute_fluid_props(frame);
@@ -101,7 +109,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     for (size_t k = 0; k < project.segments.size(); ++k) {
         Record& seg = project.segments[k];
         try {
-            _recalc_segment_inplace(seg, project.node_elevations, tables);
+            _recalc_segment_inplace(seg, project.node_elevations, tables, darcy_friction_factor,
+                                    method);
         } catch (const Error& e) {
             throw Error(segment_name(k, seg) + ": " + e.what());
         }
@@ -109,8 +118,16 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     const SegmentTotals totals =
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
+    const std::vector<CheckWarning> warnings =
+        format == "csv" ? std::vector<CheckWarning>{} : project_checks(project.segments, frame);
+
     if (format == "json") {
-        const Record result{{"segments", project.segments}, {"totals", totals_record(totals)}};
+        Record listed = Record::array();
+        for (const auto& w : warnings)
+            listed.push_back(warning_record(w));
+        const Record result{{"segments", project.segments},
+                            {"totals", totals_record(totals)},
+                            {"warnings", std::move(listed)}};
         out << write_project_text(result) << "\n";
     } else {
         std::vector<std::vector<std::string>> rows;
@@ -127,7 +144,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         if (format == "csv")
             print_csv(rows, out);
         else
-            print_table(rows, totals_row_texts(totals), out);
+            print_table(rows, totals_row_texts(totals), warnings, out);
     }
 
     if (const std::string* target = a.option("--write")) {
@@ -137,6 +154,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         model.segments = project.segments;
         model.node_elevations = project.node_elevations;
         model.fluid_settings = _get_fluid_settings(frame);
+        model.fittings_method = project.fittings_method;
         save_file_atomic(*target, write_project_text(build_project_record(model, tables)));
     }
     return 0;

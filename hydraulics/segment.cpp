@@ -97,33 +97,46 @@ struct SegmentResult {
 SegmentResult compute(const Record& i, const Record& j, double L, double Dmm, double QLs,
                       double rho, double mu, double epsmm, const Record& manual,
                       std::string_view nps_in, const NodeElevations& elevations,
-                      const FittingTables& tables, const FrictionRoutine& friction) {
+                      const FittingTables& tables, const FrictionRoutine& friction,
+                      FittingsMethod method) {
     if (i == j) throw Error("Start and End nodes must be different.");
     if (L <= 0 || Dmm <= 0 || rho <= 0 || mu <= 0)
         throw Error("Invalid inputs: L, Dmm, rho, mu must be > 0.");
 
+    // A negative roughness would give less friction than a smooth pipe; from D/3.7 up the
+    // Colebrook equation has no solution and the fallback gives factors in the millions.
+    if (epsmm < 0)
+        throw Error("Invalid roughness: ε = " + plain_text(epsmm) + " mm must not be negative.");
+    if (epsmm >= Dmm / 3.7)
+        throw Error("Invalid roughness: ε = " + plain_text(epsmm) + " mm is not below D/3.7 = " +
+                    plain_text(Dmm / 3.7) + " mm; no pipe is that rough.");
+
     SegmentResult r;
     const double D = Dmm / 1000.0;
     const double A = 0.7853981633974483 * D * D;
-    const double Q = QLs / 1000.0;
+    // A segment drawn against the flow holds a negative flow: the magnitude drives velocity and
+    // friction, the sign gives the friction head its direction.
+    const double Q = std::fabs(QLs) / 1000.0;
+    const double direction = QLs < 0 ? -1.0 : 1.0;
     r.v = Q / A;
     r.Re = rho * r.v * D / mu;
+
+    const double eps = epsmm / 1000.0;
+    r.f = friction_factor(friction, r.Re, D, eps);
 
     r.Le_manual = 0.0;
     if (manual.is_array() && !manual.empty()) {
         if (has_code_key(manual)) {
-            r.fittings = _expand_manual_short_codes(tables, manual, nps_in);
+            r.fittings = _expand_manual_short_codes(tables, manual, nps_in, method);
             r.expanded = true;
         }
-        r.Le_manual = _equiv_length_from_fittings(r.expanded ? r.fittings : manual, D);
+        r.Le_manual = _equiv_length_from_fittings(r.expanded ? r.fittings : manual, D, r.f);
     } else if (!manual.is_null() && !manual.is_array()) {
         throw Error("\"manual_fittings\" is not a list");
     }
     r.L_eq = L + r.Le_manual;
 
-    const double eps = epsmm / 1000.0;
-    r.f = friction_factor(friction, r.Re, D, eps);
-    r.h_f = r.f * (r.L_eq / D) * r.v * r.v / (2.0 * kGravity);
+    r.h_f = direction * r.f * (r.L_eq / D) * r.v * r.v / (2.0 * kGravity);
 
     r.z_i = elevation_of(elevations, i);
     r.z_j = elevation_of(elevations, j);
@@ -202,9 +215,10 @@ void write_record(Record& rec, const Record& i, const Record& j, double L, doubl
 Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,
                         double rho, double mu, double epsmm, const Record& manual,
                         std::string_view nps_in, const NodeElevations& elevations,
-                        const FittingTables& tables, const FrictionRoutine& friction) {
-    const SegmentResult r =
-        compute(i, j, L, Dmm, QLs, rho, mu, epsmm, manual, nps_in, elevations, tables, friction);
+                        const FittingTables& tables, const FrictionRoutine& friction,
+                        FittingsMethod method) {
+    const SegmentResult r = compute(i, j, L, Dmm, QLs, rho, mu, epsmm, manual, nps_in, elevations,
+                                    tables, friction, method);
     const Record none = Record::array();
     const Record& fittings = r.expanded                             ? r.fittings
                              : manual.is_array() && !manual.empty() ? manual
@@ -215,7 +229,8 @@ Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, 
 }
 
 void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
-                             const FittingTables& tables, const FrictionRoutine& friction) {
+                             const FittingTables& tables, const FrictionRoutine& friction,
+                             FittingsMethod method) {
     if (!s.is_object()) throw Error("a segment entry is not a record");
     const auto i = s.find("i"), j = s.find("j");
     if (i == s.end()) throw Error("missing field \"i\"");
@@ -234,8 +249,8 @@ void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
     const auto stored_fits = s.find("manual_fittings");
     const Record& manual = stored_fits == s.end() ? none : *stored_fits;
 
-    SegmentResult r =
-        compute(*i, *j, L, Dmm, QLs, rho, mu, epsmm, manual, nps, elevations, tables, friction);
+    SegmentResult r = compute(*i, *j, L, Dmm, QLs, rho, mu, epsmm, manual, nps, elevations, tables,
+                              friction, method);
     // Stored fitting records stay as they are; only expanded short codes or a missing or empty
     // list are written.
     const Record empty = Record::array();

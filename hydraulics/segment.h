@@ -34,18 +34,21 @@ double elevation_of(const NodeElevations& elevations, const Record& node_id);
 extern const std::vector<std::string> SEGMENT_KEYS;
 
 // One segment from its inputs. `manual` is null, an empty list, short-code entries (expanded
-// for `nps_in`) or fitting records (used as they are). Fails with the user-facing message.
+// for `nps_in` by `method`) or fitting records (used as they are). Fails with the user-facing
+// message. A negative flow runs against the segment's direction: its friction head is negative.
 Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,
                         double rho, double mu, double epsmm, const Record& manual,
                         std::string_view nps_in, const NodeElevations& elevations,
                         const FittingTables& tables,
-                        const FrictionRoutine& friction = darcy_friction_factor);
+                        const FrictionRoutine& friction = darcy_friction_factor,
+                        FittingsMethod method = FittingsMethod::equivalent_length);
 
 // Recomputes a stored record from its own inputs; keys keep their places, foreign keys stay.
 // On failure the record is left exactly as it was.
 void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
                              const FittingTables& tables,
-                             const FrictionRoutine& friction = darcy_friction_factor);
+                             const FrictionRoutine& friction = darcy_friction_factor,
+                             FittingsMethod method = FittingsMethod::equivalent_length);
 
 struct SegmentTotals {
     double DP_fric = 0.0, DP_static = 0.0, DP_total = 0.0;

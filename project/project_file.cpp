@@ -97,6 +97,8 @@ Record build_project_record(const ProjectModel& model, const FittingTables& tabl
     project["codebook"] = tables.codebook;
     project["table_nps"] = tables.equiv_table_ft;
     project["fluid_settings"] = model.fluid_settings;
+    if (!model.fittings_method.empty() && model.fittings_method != FITTINGS_METHOD_LE)
+        project["fittings_method"] = model.fittings_method;
     return project;
 }
 
@@ -138,6 +140,8 @@ LoadedProject read_project_text(std::string_view text) {
         const auto it = doc.find(key);
         if (it != doc.end() && it->is_object()) *slot = *it;
     }
+    if (const auto it = doc.find("fittings_method"); it != doc.end() && it->is_string())
+        p.fittings_method = it->get<std::string>();
     return p;
 }
 

@@ -16,10 +16,11 @@ struct ProjectModel {
     Record segments = Record::array();
     NodeElevations node_elevations;
     Record fluid_settings = Record::object();
+    std::string fittings_method;  // the setting's text; empty or the default is not written
 };
 
 // The project record: project_name, drawing_state, segments, node_elevations, codebook,
-// table_nps, fluid_settings, in this order.
+// table_nps, fluid_settings, in this order, then fittings_method when it is not the default.
 Record build_project_record(const ProjectModel& model, const FittingTables& tables);
 
 // Two-space indentation, UTF-8 as is, integers as integers, reals in their shortest form.
@@ -37,6 +38,7 @@ struct LoadedProject {
     Record codebook;                 // null unless the file holds an object
     Record table_nps;                // likewise
     Record fluid_settings;           // likewise
+    std::string fittings_method;     // as stored; empty when absent or not a text
 };
 
 LoadedProject read_project_text(std::string_view text);

@@ -94,14 +94,15 @@ TEST(Checks, CompressibleAtTenAndFortyPercent) {
     // The critical path's drop replaces the route's sum; a liquid is never compressible.
     const Record big = Record::array({seg(10, 1e5, 150000.0)});
     EXPECT_TRUE(run_checks(big, state("gas", P), 0.0, {10000.0, std::nullopt}).empty());
-    EXPECT_TRUE(run_checks(big, state("liquid", P), 0.0).empty());
+    EXPECT_EQ(codes(run_checks(big, state("liquid", P), 0.0)),
+              std::vector<std::string>{"velocity_high"});
 }
 
 TEST(Checks, VapourPressureAgainstGaugePlusOneAtmosphere) {
     FluidState water{"liquid", 101325.0, 4000.0};
     const Record segs = Record::array({seg(1.0, 1e5), seg(1.0, 1e5)});
-    // Residual pressure alone: -0.97 bar gauge is 3.325 kPa absolute, below 4 kPa.
-    EXPECT_EQ(codes(run_checks(segs, water, -0.97)), std::vector<std::string>{"vapour_pressure"});
+    // Residual pressure alone: -0.98 bar gauge is 3.325 kPa absolute, below 4 kPa.
+    EXPECT_EQ(codes(run_checks(segs, water, -0.98)), std::vector<std::string>{"vapour_pressure"});
     EXPECT_TRUE(run_checks(segs, water, -0.9732).empty());  // 4.005 kPa: not below
     // Node pressures of the route analysis.
     RouteFigures route;

@@ -126,7 +126,7 @@ TEST_F(SegmentTest, RefusedInputs) {
         {1, 2, 10, 50, 0, 0.001, 0.045, invalid},
         {1, 2, 10, 50, 998, 0, 0.045, invalid},
         {1, 2, 10, 50, 998, 0.001, -1000,
-         "Friction factor cannot be computed: check the pipe roughness."},
+         "Invalid roughness: ε = -1000.0 mm must not be negative."},
         {1, 2, 1e308, 50, 998, 0.001, 0.045,
          "The segment's inputs give a result that is not a finite number."},
     };

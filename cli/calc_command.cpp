@@ -5,6 +5,7 @@
 #include "hydraulics/error.h"
 #include "hydraulics/fluid.h"
 #include "project/fluid_frame.h"
+#include "project/project_checks.h"
 #include "project/project_file.h"
 #include "project/project_model.h"
 #include "project/segment_table.h"
@@ -36,7 +37,8 @@ void print_csv(const std::vector<std::vector<std::string>>& rows, std::ostream& 
 }
 
 void print_table(const std::vector<std::vector<std::string>>& rows,
-                 const std::array<std::string, 7>& totals, std::ostream& out) {
+                 const std::array<std::string, 7>& totals,
+                 const std::vector<CheckWarning>& warnings, std::ostream& out) {
     std::vector<size_t> widths(SEGMENT_COLUMNS.size(), 0);
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c)
@@ -54,6 +56,10 @@ void print_table(const std::vector<std::vector<std::string>>& rows,
     out << "\n";
     for (const auto& text : totals)
         out << text << "\n";
+    if (warnings.empty()) return;
+    out << "\n" << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings") << ":\n";
+    for (const auto& w : warnings)
+        out << warning_line(w) << "\n";
 }
 
 void write_totals(JsonWriter& out, const SegmentTotals& t) {
@@ -84,6 +90,11 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
+    const FittingsMethod method =
+        fittings_method_from_text(project.fittings_method && project.fittings_method->is_string()
+                                      ? project.fittings_method->string()
+                                      : std::string())
+            .value_or(FittingsMethod::equivalent_length);
 
     if (a.flag("--refresh-fluid")) {
         const PropertyTriple p = _compute_fluid_props(frame);
@@ -96,13 +107,16 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     for (size_t k = 0; k < project.segments.size(); ++k) {
         SegmentRecord& seg = project.segments[k];
         try {
-            recalc_segment(seg, project.node_elevations, tables);
+            recalc_segment(seg, project.node_elevations, tables, darcy_friction_factor, method);
         } catch (const Error& e) {
             throw Error(segment_label(k, seg) + ": " + e.what());
         }
     }
     const SegmentTotals totals =
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
+
+    const std::vector<CheckWarning> warnings =
+        format == "csv" ? std::vector<CheckWarning>{} : project_checks(project.segments, frame);
 
     if (format == "json") {
         JsonWriter json;
@@ -120,6 +134,11 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         json.end_array();
         json.key("totals");
         write_totals(json, totals);
+        json.key("warnings");
+        json.begin_array();
+        for (const auto& w : warnings)
+            json.value(from_record(warning_record(w)));
+        json.end_array();
         json.end_object();
         json.text() += '\n';
         out << json.text();
@@ -139,7 +158,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         if (format == "csv")
             print_csv(rows, out);
         else
-            print_table(rows, totals_row_texts(totals), out);
+            print_table(rows, totals_row_texts(totals), warnings, out);
     }
 
     if (const std::string* target = a.option("--write")) {

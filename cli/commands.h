@@ -14,6 +14,7 @@ struct UsageError {
 // Each returns the exit status; refused inputs throw vantrel::Error (exit status 1).
 int run_calc(const std::vector<std::string>& args, std::ostream& out);
 int run_props(const std::vector<std::string>& args, std::ostream& out);
+int run_pipe(const std::vector<std::string>& args, std::ostream& out);
 int run_import_dxf(const std::vector<std::string>& args, std::ostream& out);
 int run_report(const std::vector<std::string>& args, std::ostream& out);
 int run_render(const std::vector<std::string>& args, std::ostream& out);

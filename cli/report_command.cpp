@@ -12,6 +12,7 @@
 #include "drawing/drawing_image.h"
 #include "hydraulics/error.h"
 #include "project/fluid_frame.h"
+#include "project/project_checks.h"
 #include "project/project_file.h"
 #include "report/pdf_report.h"
 
@@ -66,6 +67,9 @@ int run_report(const std::vector<std::string>& args, std::ostream& out) {
     } catch (const std::exception&) {
         // The block then says the values were not computed.
     }
+    fluid.phase = phase_label_of(fluid.texts);
+    if (project.fittings_method.is_string())
+        fluid.fittings_method = project.fittings_method.get<std::string>();
     in.residual_pressure_text = fluid.texts.P_res_bar;
     in.fluid = fluid;
     in.project_name = project.project_name;

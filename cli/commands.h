@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "hydraulics/fluid.h"
+#include "hydraulics/route.h"
+#include "project/project_file.h"
+
 namespace vantrel::cli {
 
 // A command line that does not fit the usage: exit status 2.

@@ -97,6 +97,7 @@ Record build_project_record(const ProjectModel& model, const FittingTables& tabl
     project["codebook"] = tables.codebook;
     project["table_nps"] = tables.equiv_table_ft;
     project["fluid_settings"] = model.fluid_settings;
+    if (!model.route_source.is_null()) project["route_source"] = model.route_source;
     return project;
 }
 
@@ -138,6 +139,8 @@ LoadedProject read_project_text(std::string_view text) {
         const auto it = doc.find(key);
         if (it != doc.end() && it->is_object()) *slot = *it;
     }
+    // Kept as it is: a value that names no node is reported by the route analysis.
+    if (const auto it = doc.find("route_source"); it != doc.end()) p.route_source = *it;
     return p;
 }
 

@@ -16,10 +16,11 @@ struct ProjectModel {
     Record segments = Record::array();
     NodeElevations node_elevations;
     Record fluid_settings = Record::object();
+    Record route_source;  // the node the user chose as the route's source; null: none
 };
 
 // The project record: project_name, drawing_state, segments, node_elevations, codebook,
-// table_nps, fluid_settings, in this order.
+// table_nps, fluid_settings, in this order, then route_source only when it is set.
 Record build_project_record(const ProjectModel& model, const FittingTables& tables);
 
 // Two-space indentation, UTF-8 as is, integers as integers, reals in their shortest form.
@@ -37,6 +38,7 @@ struct LoadedProject {
     Record codebook;                 // null unless the file holds an object
     Record table_nps;                // likewise
     Record fluid_settings;           // likewise
+    Record route_source;             // as stored; null when absent
 };
 
 LoadedProject read_project_text(std::string_view text);

@@ -17,7 +17,8 @@ const char* const kUsage =
     "  vantrel-cli pipe --nps NPS --schedule SCH [--kind steel|pvc]\n"
     "  vantrel-cli import-dxf IN.dxf OUT.nwk [--layers A,B] [--layer NAME]... [--tol T]\n"
     "  vantrel-cli report PROJECT.nwk OUT.pdf\n"
-    "  vantrel-cli render PROJECT.nwk OUT.png [--size WxH]\n";
+    "  vantrel-cli render PROJECT.nwk OUT.png [--size WxH]\n"
+    "  vantrel-cli plot PROJECT.nwk OUT.png|OUT.svg --kind profile|system [--size WxH]\n";
 
 }  // namespace
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         if (command == "import-dxf") return vantrel::cli::run_import_dxf(args, std::cout);
         if (command == "report") return vantrel::cli::run_report(args, std::cout);
         if (command == "render") return vantrel::cli::run_render(args, std::cout);
+        if (command == "plot") return vantrel::cli::run_plot(args, std::cout);
         throw vantrel::cli::UsageError{"unknown command '" + command + "'"};
     } catch (const vantrel::cli::UsageError& e) {
         std::cerr << "vantrel-cli: " << e.message << "\n" << kUsage;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hydraulics/checks.h"
 #include "hydraulics/route.h"
 #include "project/project_file.h"
 
@@ -12,5 +13,10 @@ double residual_pressure_of(const Record& fluid_settings);
 // its fluid settings and its chosen source; the system curve only when asked for.
 RouteAnalysis analyse_project_route(const ProjectModel& model, const FittingTables& tables,
                                     bool with_system_curve);
+
+// The figures the checks take from a route that is a tree: the friction drop along the critical
+// path (each segment in its flow's direction) and every node's pressure, each node named with
+// the segment that reaches it (the source with its first outgoing one). Empty when no tree.
+RouteFigures route_figures(const RouteAnalysis& route, const Record& segments);
 
 }  // namespace vantrel

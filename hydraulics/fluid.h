@@ -26,6 +26,13 @@ std::optional<double> material_roughness(std::string_view material);
 // carrying its message.
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid);
 
+// CoolProp's phase text for the state ("liquid", "gas", "twophase", "supercritical",
+// "supercritical_gas", "supercritical_liquid"); failures become an Error.
+std::string phase_si(double T_K, double P_Pa, const std::string& fluid);
+
+// Saturation pressure of the liquid (Q = 0) at T; fails above the critical temperature.
+double saturation_pressure_Pa(double T_K, const std::string& fluid);
+
 // The fluid frame's texts, as the user sees them.
 struct FluidTexts {
     std::string fluid = "Water";

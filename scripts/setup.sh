@@ -13,7 +13,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # The build, and what the program needs at run time (the report's font).
 required=(
   g++ cmake ninja-build
-  qt6-base-dev nlohmann-json3-dev libfmt-dev
+  qt6-base-dev qt6-svg-dev nlohmann-json3-dev libfmt-dev
   fonts-liberation2
   python3 python3-pip
 )

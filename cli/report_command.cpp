@@ -15,6 +15,7 @@
 #include "project/project_checks.h"
 #include "project/project_file.h"
 #include "project/project_model.h"
+#include "project/project_route.h"
 #include "render/route_plots.h"
 #include "report/pdf_report.h"
 
@@ -86,6 +87,23 @@ int run_report(const std::vector<std::string>& args, std::ostream& out) {
         fluid.fittings_method = project.fittings_method.get<std::string>();
     in.residual_pressure_text = fluid.texts.P_res_bar;
     in.fluid = fluid;
+    // The route and the checks of the records as stored, as the window shows them.
+    try {
+        const FittingsMethod method =
+            fittings_method_from_text(project.fittings_method.is_string()
+                                          ? project.fittings_method.get<std::string>()
+                                          : std::string())
+                .value_or(FittingsMethod::equivalent_length);
+        in.route = analyse_route_records(
+            project.segments, residual_pressure_bar(fluid.texts.P_res_bar), project.route_source,
+            project.node_elevations, in.tables, true, method);
+    } catch (const std::exception& e) {
+        RouteAnalysis failed;
+        failed.problem = e.what();
+        in.route = failed;
+    }
+    in.checks =
+        project_checks(project.segments, fluid.texts, route_figures(*in.route, project.segments));
     in.project_name = project.project_name;
     in.drawing_state = project.drawing_state;
     in.logo_path = resource_path("logo.png");

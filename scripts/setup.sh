@@ -20,7 +20,7 @@ required=(
 tests=(libgtest-dev poppler-utils fonts-dejavu-core)
 optional=(
   libbenchmark-dev hyperfine    # benchmarks
-  dpkg-dev fakeroot file lintian # the .deb: cpack -G DEB, its computed dependencies, its check
+  dpkg-dev fakeroot file lintian strace # the .deb: cpack -G DEB, its dependencies, its check
 )
 
 case "${1:-}" in

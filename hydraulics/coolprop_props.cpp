@@ -2,6 +2,7 @@
 // meet the system's in the rest of the program.
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include <CoolProp.h>
@@ -11,7 +12,19 @@
 
 namespace vantrel {
 
+void load_coolprop() {
+    static std::once_flag loaded;
+    // Any library query loads every fluid; a failure here is left for props_si to report.
+    std::call_once(loaded, [] {
+        try {
+            (void)CoolProp::get_global_param_string("FluidsList");
+        } catch (const std::exception&) {
+        }
+    });
+}
+
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid) {
+    load_coolprop();
     double value = HUGE_VAL;
     std::string message;
     try {

@@ -17,7 +17,7 @@ required=(
   fonts-liberation2
   python3 python3-pip
 )
-tests=(libgtest-dev poppler-utils fonts-dejavu-core)
+tests=(libgtest-dev poppler-utils fonts-dejavu-core clang)
 optional=(
   libbenchmark-dev hyperfine    # benchmarks
   dpkg-dev fakeroot file lintian strace # the .deb: cpack -G DEB, its dependencies, its check

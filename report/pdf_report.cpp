@@ -256,7 +256,8 @@ LaidRow lay_row(const std::vector<QString>& texts, const std::vector<CellStyle>&
             if (cell.lines.size() == 1 && cell.lines[0].width > inner + kFuzz)
                 cell = fit_one_line(texts[c], s, inner, faces, device);
         }
-        row.height = std::max(row.height, static_cast<double>(cell.lines.size()) * s.leading + s.pad_t + s.pad_b);
+        row.height = std::max(
+            row.height, static_cast<double>(cell.lines.size()) * s.leading + s.pad_t + s.pad_b);
         row.cells.push_back(std::move(cell));
     }
     return row;
@@ -281,7 +282,8 @@ LaidRow take_lines(LaidRow& row, const std::vector<CellStyle>& styles, double ro
                           std::make_move_iterator(cell.lines.begin() + long(n)));
         cell.lines.erase(cell.lines.begin(), cell.lines.begin() + long(n));
         if (!cell.lines.empty())
-            rest_h = std::max(rest_h, static_cast<double>(cell.lines.size()) * cell.leading + s.pad_t + s.pad_b);
+            rest_h = std::max(
+                rest_h, static_cast<double>(cell.lines.size()) * cell.leading + s.pad_t + s.pad_b);
         head.cells.push_back(std::move(part));
     }
     row.height = rest_h;
@@ -483,7 +485,8 @@ class Composer {
                 if (cell.lines[n].text.isEmpty()) continue;
                 const double lx = x + s.pad_l + (s.centred ? (inner - cell.lines[n].width) / 2 : 0);
                 draw_text(p_, k_, lx,
-                          baseline_in(top_y + static_cast<double>(n) * cell.leading, cell.leading, *cell.face),
+                          baseline_in(top_y + static_cast<double>(n) * cell.leading, cell.leading,
+                                      *cell.face),
                           cell.lines[n].text);
             }
             x += t.widths[c];

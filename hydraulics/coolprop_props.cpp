@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include <CoolProp.h>
@@ -29,8 +30,20 @@ void refuse_unshipped_backend(const std::string& fluid) {
 
 }  // namespace
 
+void load_coolprop() {
+    static std::once_flag loaded;
+    // Any library query loads every fluid; a failure here is left for props_si to report.
+    std::call_once(loaded, [] {
+        try {
+            (void)CoolProp::get_global_param_string("FluidsList");
+        } catch (const std::exception&) {
+        }
+    });
+}
+
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid) {
     refuse_unshipped_backend(fluid);
+    load_coolprop();
     double value = HUGE_VAL;
     std::string message;
     try {
@@ -61,6 +74,9 @@ std::string coolprop_message(const std::string& what) {
 }  // namespace
 
 std::string phase_si(double T_K, double P_Pa, const std::string& fluid) {
+    // Every entry waits for the library's one load (it may be running on the start-up thread).
+    refuse_unshipped_backend(fluid);
+    load_coolprop();
     std::string phase;
     try {
         phase = CoolProp::PhaseSI("T", T_K, "P", P_Pa, fluid);
@@ -74,6 +90,8 @@ std::string phase_si(double T_K, double P_Pa, const std::string& fluid) {
 }
 
 double saturation_pressure_Pa(double T_K, const std::string& fluid) {
+    refuse_unshipped_backend(fluid);
+    load_coolprop();
     double value = HUGE_VAL;
     try {
         value = CoolProp::PropsSI("P", "T", T_K, "Q", 0.0, fluid);

@@ -258,7 +258,8 @@ LaidRow lay_row(const std::vector<QString>& texts, const std::vector<CellStyle>&
             if (cell.lines.size() == 1 && cell.lines[0].width > inner + kFuzz)
                 cell = fit_one_line(texts[c], s, inner, faces, device);
         }
-        row.height = std::max(row.height, cell.lines.size() * s.leading + s.pad_t + s.pad_b);
+        row.height = std::max(
+            row.height, static_cast<double>(cell.lines.size()) * s.leading + s.pad_t + s.pad_b);
         row.cells.push_back(std::move(cell));
     }
     return row;
@@ -283,7 +284,8 @@ LaidRow take_lines(LaidRow& row, const std::vector<CellStyle>& styles, double ro
                           std::make_move_iterator(cell.lines.begin() + long(n)));
         cell.lines.erase(cell.lines.begin(), cell.lines.begin() + long(n));
         if (!cell.lines.empty())
-            rest_h = std::max(rest_h, cell.lines.size() * cell.leading + s.pad_t + s.pad_b);
+            rest_h = std::max(
+                rest_h, static_cast<double>(cell.lines.size()) * cell.leading + s.pad_t + s.pad_b);
         head.cells.push_back(std::move(part));
     }
     row.height = rest_h;
@@ -496,7 +498,7 @@ class Composer {
             const CellStyle& s = styles[c];
             const LaidCell& cell = row.cells[c];
             const double inner = t.widths[c] - s.pad_l - s.pad_r;
-            const double block = cell.lines.size() * cell.leading;
+            const double block = static_cast<double>(cell.lines.size()) * cell.leading;
             // The pieces of a split row read from their top.
             const bool top = s.top || row.split;
             const double top_y =
@@ -506,7 +508,8 @@ class Composer {
                 if (cell.lines[n].text.isEmpty()) continue;
                 const double lx = x + s.pad_l + (s.centred ? (inner - cell.lines[n].width) / 2 : 0);
                 draw_text(p_, k_, lx,
-                          baseline_in(top_y + n * cell.leading, cell.leading, *cell.face),
+                          baseline_in(top_y + static_cast<double>(n) * cell.leading, cell.leading,
+                                      *cell.face),
                           cell.lines[n].text);
             }
             x += t.widths[c];

@@ -17,10 +17,10 @@ required=(
   fonts-liberation2
   python3 python3-pip
 )
-tests=(libgtest-dev poppler-utils fonts-dejavu-core)
+tests=(libgtest-dev poppler-utils fonts-dejavu-core clang)
 optional=(
   libbenchmark-dev hyperfine    # benchmarks
-  dpkg-dev fakeroot file lintian # the .deb: cpack -G DEB, its computed dependencies, its check
+  dpkg-dev fakeroot file lintian strace # the .deb: cpack -G DEB, its dependencies, its check
 )
 
 case "${1:-}" in

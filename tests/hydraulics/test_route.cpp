@@ -283,10 +283,10 @@ TEST_F(RecordRoute, SeriesRouteInPathOrderEqualsTheGrandTotalExactly) {
         segments = Record::array();
         elev.clear();
         for (size_t k = 0; k < c.z.size(); ++k)
-            elev.set(static_cast<std::int64_t>(k + 1), c.z[k] + 0.01 * (k % 7));
+            elev.set(static_cast<std::int64_t>(k + 1), c.z[k] + 0.01 * double(k % 7));
         for (size_t k = 0; k + 1 < c.z.size(); ++k) {
             const auto i = static_cast<std::int64_t>(k + 1);
-            add(i, i + 1, 3.7 + k % 5, k % 2 ? 52.5 : 40.0, 1.3 + 0.1 * (k % 3),
+            add(i, i + 1, 3.7 + double(k % 5), k % 2 ? 52.5 : 40.0, 1.3 + 0.1 * double(k % 3),
                 k % 3 ? "e90x2, gv" : "");
         }
         const SegmentTotals t = segment_totals(segments, c.P_res_bar);

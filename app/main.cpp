@@ -1,10 +1,26 @@
 #include <cstdio>
+#include <thread>
 
 #include "app/guard.h"
 #include "app/main_app.h"
+#include "hydraulics/fluid.h"
 #include "ui/qt_dialogs.h"
 
+namespace {
+
+// Joins the loading thread however main() ends.
+struct JoinOnExit {
+    std::thread& thread;
+    ~JoinOnExit() { thread.join(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // CoolProp's fluid library takes most of the start-up to load; it loads while Qt starts and
+    // the widgets are built, and the window's first computation waits for it (load_coolprop).
+    std::thread coolprop_loader(vantrel::load_coolprop);
+    JoinOnExit join{coolprop_loader};
     vantrel::GuardedApplication app(argc, argv);
     vantrel::GuardedApplication::setApplicationName("Vantrel");
     try {

@@ -1,5 +1,6 @@
 // File > Save PDF Report…
 #include "app/main_app.h"
+#include "project/project_checks.h"
 #include "report/pdf_report.h"
 #include "ui/validated_entry.h"
 
@@ -27,6 +28,7 @@ void MainApp::save_pdf_report() {
         } catch (const std::exception&) {
             // The block then says the values were not computed.
         }
+        fluid.phase = vantrel::phase_label_of(fluid.texts);
         in.fluid = fluid;
         outcome = write_pdf_report(*path, in);
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <rapidjson/reader.h>
 #include <simdjson.h>
 
+#include "hydraulics/route.h"
 #include "hydraulics/segment.h"
 #include "project/json_reader.h"
 #include "project/project_file.h"
@@ -42,6 +43,28 @@ void BM_RecalcAll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RecalcAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The route analysis alone (no system curve) of 10 000 segments: a chain (arg 0) or a fan of
+// 10 000 branches from one header (arg 1).
+void BM_RouteAnalysis(benchmark::State& state) {
+    RouteInput in;
+    for (std::int64_t k = 0; k < 10000; ++k) {
+        RouteSegment s;
+        s.i = state.range(0) ? 1 : k + 1;
+        s.j = k + 2;
+        s.DP_total = 100.0 + static_cast<double>(k % 13);
+        s.QLs = 1.0;
+        s.L = 10.0;
+        s.rho = 998.2;
+        in.segments.push_back(s);
+    }
+    for (auto _ : state) {
+        RouteAnalysis r = analyse_route(in);
+        if (!r.is_tree) state.SkipWithError(r.problem.c_str());
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_RouteAnalysis)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_WriteAndReadProject(benchmark::State& state) {
     const auto tables = FittingTables::builtin();

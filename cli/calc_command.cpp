@@ -1,14 +1,19 @@
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <ostream>
+
+#include <fmt/format.h>
 
 #include "cli/commands.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "hydraulics/fluid.h"
 #include "project/fluid_frame.h"
+#include "project/project_checks.h"
 #include "project/project_file.h"
 #include "project/project_model.h"
+#include "project/project_route.h"
 #include "project/segment_table.h"
 
 namespace vantrel::cli {
@@ -38,7 +43,9 @@ void print_csv(const std::vector<std::vector<std::string>>& rows, std::ostream& 
 }
 
 void print_table(const std::vector<std::vector<std::string>>& rows,
-                 const std::array<std::string, 7>& totals, std::ostream& out) {
+                 const std::array<std::string, 7>& totals,
+                 const std::vector<std::string>& route_lines,
+                 const std::vector<CheckWarning>& warnings, std::ostream& out) {
     std::vector<size_t> widths(SEGMENT_COLUMNS.size(), 0);
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c)
@@ -56,6 +63,12 @@ void print_table(const std::vector<std::vector<std::string>>& rows,
     out << "\n";
     for (const auto& text : totals)
         out << text << "\n";
+    for (const auto& text : route_lines)
+        out << text << "\n";
+    if (warnings.empty()) return;
+    out << "\n" << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings") << ":\n";
+    for (const auto& w : warnings)
+        out << warning_line(w) << "\n";
 }
 
 void write_totals(JsonWriter& out, const SegmentTotals& t) {
@@ -73,7 +86,118 @@ void write_totals(JsonWriter& out, const SegmentTotals& t) {
     out.end_object();
 }
 
+void optional_real(JsonWriter& out, const std::optional<double>& v) {
+    if (v)
+        out.real(*v);
+    else
+        out.null();
+}
+
+void write_route(JsonWriter& out, const RouteAnalysis& r) {
+    out.begin_object();
+    out.key("source");
+    if (r.source)
+        out.integer(*r.source);
+    else
+        out.null();
+    out.key("is_tree");
+    out.boolean(r.is_tree);
+    out.key("problem");
+    if (r.is_tree)
+        out.null();
+    else
+        out.string(r.problem);
+    out.key("nodes");
+    out.begin_array();
+    for (const RouteNode& n : r.nodes) {
+        out.begin_object();
+        out.key("id");
+        out.integer(n.id);
+        out.key("path_DP_Pa");
+        out.real(n.path_DP_Pa);
+        out.key("pressure_bar");
+        out.real(n.pressure_bar);
+        out.key("excess_bar");
+        optional_real(out, n.excess_bar);
+        out.end_object();
+    }
+    out.end_array();
+    out.key("critical_node");
+    if (r.critical_node)
+        out.integer(*r.critical_node);
+    else
+        out.null();
+    out.key("critical_path");
+    out.begin_array();
+    for (const std::int64_t id : r.critical_path)
+        out.integer(id);
+    out.end_array();
+    out.key("required_source_Pa");
+    optional_real(out, r.required_source_Pa);
+    out.key("required_source_bar");
+    optional_real(out, r.required_source_Pa ? std::optional<double>(*r.required_source_Pa / 1e5)
+                                            : std::nullopt);
+    out.key("system_curve");
+    out.begin_array();
+    for (const SystemCurvePoint& p : r.system_curve) {
+        out.begin_object();
+        out.key("flow_factor");
+        out.real(p.flow_factor);
+        out.key("required_source_Pa");
+        out.real(p.required_source_Pa);
+        out.end_object();
+    }
+    out.end_array();
+    out.end_object();
+}
+
+// The lines after the totals: the pressure the source must give and the path that needs it.
+std::vector<std::string> route_lines(const RouteAnalysis& r) {
+    if (!r.is_tree) return {"Route not analysed: " + r.problem};
+    std::string path;
+    for (const std::int64_t id : r.critical_path)
+        path += (path.empty() ? "" : " -> ") + std::to_string(id);
+    return {fmt::format("Required at source: {:.3f} bar (critical path to node {})",
+                        *r.required_source_Pa / 100000.0, *r.critical_node),
+            "Critical path: " + path};
+}
+
 }  // namespace
+
+Record segment_records(const std::vector<SegmentRecord>& segments) {
+    Record listed = Record::array();
+    for (const SegmentRecord& s : segments)
+        listed.push_back(to_record(segment_to_value(s)));
+    return listed;
+}
+
+FittingsMethod project_fittings_method(const Project& project) {
+    return fittings_method_from_text(project.fittings_method && project.fittings_method->is_string()
+                                         ? project.fittings_method->string()
+                                         : std::string())
+        .value_or(FittingsMethod::equivalent_length);
+}
+
+RouteAnalysis project_route(const Project& project, const Record& segments,
+                            const FittingTables& tables, bool with_system_curve) {
+    const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
+    return analyse_route_records(segments, residual_pressure_bar(frame.P_res_bar),
+                                 project.route_source ? to_record(*project.route_source) : Record(),
+                                 project.node_elevations, tables, with_system_curve,
+                                 project_fittings_method(project));
+}
+
+void recalc_project(Project& project, const FittingTables& tables) {
+    const FittingsMethod method = project_fittings_method(project);
+    for (size_t k = 0; k < project.segments.size(); ++k) {
+        SegmentRecord& seg = project.segments[k];
+        try {
+            recalc_segment(seg, project.node_elevations, tables, darcy_friction_factor, method);
+        } catch (const Error& e) {
+            throw Error(segment_label(k, seg) + ": " + e.what());
+        }
+    }
+}
 
 int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArgs a = parse_args(args, {"--format", "--write"}, {"--refresh-fluid"});
@@ -95,16 +219,17 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             seg.set_real(SegmentKey::epsmm, p.epsmm);
         }
     }
-    for (size_t k = 0; k < project.segments.size(); ++k) {
-        SegmentRecord& seg = project.segments[k];
-        try {
-            recalc_segment(seg, project.node_elevations, tables);
-        } catch (const Error& e) {
-            throw Error(segment_label(k, seg) + ": " + e.what());
-        }
-    }
+    recalc_project(project, tables);
     const SegmentTotals totals =
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
+
+    RouteAnalysis route;
+    std::vector<CheckWarning> warnings;
+    if (format != "csv") {
+        const Record listed = segment_records(project.segments);
+        route = project_route(project, listed, tables, format == "json");
+        warnings = project_checks(listed, frame, route_figures(route, listed));
+    }
 
     if (format == "json") {
         JsonWriter json;
@@ -122,6 +247,13 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         json.end_array();
         json.key("totals");
         write_totals(json, totals);
+        json.key("route");
+        write_route(json, route);
+        json.key("warnings");
+        json.begin_array();
+        for (const auto& w : warnings)
+            json.value(from_record(warning_record(w)));
+        json.end_array();
         json.end_object();
         json.text() += '\n';
         out << json.text();
@@ -141,7 +273,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         if (format == "csv")
             print_csv(rows, out);
         else
-            print_table(rows, totals_row_texts(totals), out);
+            print_table(rows, totals_row_texts(totals), route_lines(route), warnings, out);
     }
 
     // The settings go back as stored: a field that does not read must not turn every other

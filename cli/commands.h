@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "hydraulics/route.h"
+#include "project/project_model.h"
+
 namespace vantrel::cli {
 
 // A command line that does not fit the usage: exit status 2.
@@ -14,9 +17,18 @@ struct UsageError {
 // Each returns the exit status; refused inputs throw vantrel::Error (exit status 1).
 int run_calc(const std::vector<std::string>& args, std::ostream& out);
 int run_props(const std::vector<std::string>& args, std::ostream& out);
+int run_pipe(const std::vector<std::string>& args, std::ostream& out);
 int run_import_dxf(const std::vector<std::string>& args, std::ostream& out);
 int run_report(const std::vector<std::string>& args, std::ostream& out);
 int run_render(const std::vector<std::string>& args, std::ostream& out);
+int run_plot(const std::vector<std::string>& args, std::ostream& out);
+
+// Shared by calc and plot: every segment recomputed with the project's fittings method (a
+// failure names the segment), the segments as records, and the route analysis of them.
+void recalc_project(Project& project, const FittingTables& tables);
+Record segment_records(const std::vector<SegmentRecord>& segments);
+RouteAnalysis project_route(const Project& project, const Record& segments,
+                            const FittingTables& tables, bool with_system_curve);
 
 // Options of the form --name VALUE and flags --name; positional arguments in order.
 struct ParsedArgs {

@@ -15,9 +15,11 @@ const char* const kUsage =
     "[--write OUT.nwk]\n"
     "  vantrel-cli props --fluid NAME --pressure-kpa P --temperature-c T\n"
     "                    [--material NAME | --roughness-mm E]\n"
+    "  vantrel-cli pipe --nps NPS --schedule SCH [--kind steel|pvc]\n"
     "  vantrel-cli import-dxf IN.dxf OUT.nwk [--layers A,B] [--layer NAME]... [--tol T]\n"
     "  vantrel-cli report PROJECT.nwk OUT.pdf\n"
-    "  vantrel-cli render PROJECT.nwk OUT.png [--size WxH]\n";
+    "  vantrel-cli render PROJECT.nwk OUT.png [--size WxH]\n"
+    "  vantrel-cli plot PROJECT.nwk OUT.png|OUT.svg --kind profile|system [--size WxH]\n";
 
 }  // namespace
 
@@ -32,9 +34,11 @@ int main(int argc, char** argv) {
     try {
         if (command == "calc") return vantrel::cli::run_calc(args, std::cout);
         if (command == "props") return vantrel::cli::run_props(args, std::cout);
+        if (command == "pipe") return vantrel::cli::run_pipe(args, std::cout);
         if (command == "import-dxf") return vantrel::cli::run_import_dxf(args, std::cout);
         if (command == "report") return vantrel::cli::run_report(args, std::cout);
         if (command == "render") return vantrel::cli::run_render(args, std::cout);
+        if (command == "plot") return vantrel::cli::run_plot(args, std::cout);
         throw vantrel::cli::UsageError{"unknown command '" + command + "'"};
     } catch (const vantrel::cli::UsageError& e) {
         std::cerr << "vantrel-cli: " << e.message << "\n" << kUsage;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -11,8 +12,12 @@
 #include "core/file_io.h"
 #include "core/resources.h"
 #include "project/fluid_frame.h"
+#include "project/project_checks.h"
 #include "project/project_file.h"
+#include "project/project_model.h"
+#include "project/project_route.h"
 #include "render/drawing_image.h"
+#include "render/route_plots.h"
 #include "report/pdf_report.h"
 
 namespace vantrel::cli {
@@ -31,6 +36,18 @@ std::unique_ptr<QGuiApplication> gui_application() {
 
 QString local_path(const std::string& path) {
     return QString::fromLocal8Bit(path.c_str());
+}
+
+// --size WIDTHxHEIGHT, each 1 to 9999 pixels.
+std::pair<int, int> size_option(const ParsedArgs& a, int w, int h) {
+    if (const std::string* size = a.option("--size")) {
+        static const QRegularExpression form(R"(^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$)");
+        const QRegularExpressionMatch m = form.match(QString::fromStdString(*size));
+        if (!m.hasMatch()) throw UsageError{"--size must be WIDTHxHEIGHT"};
+        w = m.captured(1).toInt();
+        h = m.captured(2).toInt();
+    }
+    return {w, h};
 }
 
 }  // namespace
@@ -53,8 +70,28 @@ int run_report(const std::vector<std::string>& args, std::ostream& out) {
     } catch (const std::exception&) {
         // The block then says the values were not computed.
     }
+    fluid.phase = phase_label_of(fluid.texts);
+    if (project.fittings_method.is_string())
+        fluid.fittings_method = project.fittings_method.get<std::string>();
     in.residual_pressure_text = fluid.texts.P_res_bar;
     in.fluid = fluid;
+    // The route and the checks of the records as stored, as the window shows them.
+    try {
+        const FittingsMethod method =
+            fittings_method_from_text(project.fittings_method.is_string()
+                                          ? project.fittings_method.get<std::string>()
+                                          : std::string())
+                .value_or(FittingsMethod::equivalent_length);
+        in.route = analyse_route_records(
+            project.segments, residual_pressure_bar(fluid.texts.P_res_bar), project.route_source,
+            project.node_elevations, in.tables, true, method);
+    } catch (const std::exception& e) {
+        RouteAnalysis failed;
+        failed.problem = e.what();
+        in.route = failed;
+    }
+    in.checks =
+        project_checks(project.segments, fluid.texts, route_figures(*in.route, project.segments));
     in.project_name = project.project_name;
     in.drawing_state = project.drawing_state;
     in.logo_path = resource_path("logo.png");
@@ -69,17 +106,35 @@ int run_render(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArgs a = parse_args(args, {"--size"}, {});
     if (a.positional.size() != 2)
         throw UsageError{"render needs a project file and the PNG to write"};
-    int w = 1100, h = 700;
-    if (const std::string* size = a.option("--size")) {
-        static const QRegularExpression form(R"(^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$)");
-        const QRegularExpressionMatch m = form.match(QString::fromStdString(*size));
-        if (!m.hasMatch()) throw UsageError{"--size must be WIDTHxHEIGHT"};
-        w = m.captured(1).toInt();
-        h = m.captured(2).toInt();
-    }
+    const auto [w, h] = size_option(a, 1100, 700);
     const LoadedProject project = read_project_text(read_file_bytes(a.positional[0]));
     const auto app = gui_application();
     _render_state_to_png(project.drawing_state, local_path(a.positional[1]), w, h);
+    out << "wrote " << a.positional[1] << "\n";
+    return 0;
+}
+
+int run_plot(const std::vector<std::string>& args, std::ostream& out) {
+    const ParsedArgs a = parse_args(args, {"--kind", "--size"}, {});
+    if (a.positional.size() != 2)
+        throw UsageError{"plot needs a project file and the PNG or SVG to write"};
+    const std::string* kind = a.option("--kind");
+    if (!kind || (*kind != "profile" && *kind != "system"))
+        throw UsageError{"--kind must be profile or system"};
+    const QString target = local_path(a.positional[1]);
+    const QString suffix = QFileInfo(target).suffix().toLower();
+    if (suffix != "png" && suffix != "svg") throw UsageError{"the plot is written as .png or .svg"};
+    const auto [w, h] = size_option(a, 900, 600);
+
+    Project project = read_project(read_file_bytes(a.positional[0]));
+    FittingTables tables = FittingTables::builtin();
+    tables.merge(to_record(project.codebook), to_record(project.table_nps));
+    recalc_project(project, tables);
+    const RouteAnalysis route =
+        project_route(project, segment_records(project.segments), tables, *kind == "system");
+    const Plot plot = *kind == "system" ? route_system_plot(route) : route_profile_plot(route);
+    const auto app = gui_application();
+    save_plot(plot, target, QSize(w, h));
     out << "wrote " << a.positional[1] << "\n";
     return 0;
 }

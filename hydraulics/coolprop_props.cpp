@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include <CoolProp.h>
@@ -29,8 +30,20 @@ void refuse_unshipped_backend(const std::string& fluid) {
 
 }  // namespace
 
+void load_coolprop() {
+    static std::once_flag loaded;
+    // Any library query loads every fluid; a failure here is left for props_si to report.
+    std::call_once(loaded, [] {
+        try {
+            (void)CoolProp::get_global_param_string("FluidsList");
+        } catch (const std::exception&) {
+        }
+    });
+}
+
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid) {
     refuse_unshipped_backend(fluid);
+    load_coolprop();
     double value = HUGE_VAL;
     std::string message;
     try {
@@ -47,6 +60,47 @@ double props_si(const std::string& output, double T_K, double P_Pa, const std::s
                       " at T=" + std::to_string(T_K) + " K, P=" + std::to_string(P_Pa) + " Pa";
         throw Error(message);
     }
+    return value;
+}
+
+namespace {
+
+// CoolProp keeps its error text in a global string; reading it also clears it.
+std::string coolprop_message(const std::string& what) {
+    std::string message = CoolProp::get_global_param_string("errstring");
+    return message.empty() ? "CoolProp could not evaluate " + what : message;
+}
+
+}  // namespace
+
+std::string phase_si(double T_K, double P_Pa, const std::string& fluid) {
+    // Every entry waits for the library's one load (it may be running on the start-up thread).
+    refuse_unshipped_backend(fluid);
+    load_coolprop();
+    std::string phase;
+    try {
+        phase = CoolProp::PhaseSI("T", T_K, "P", P_Pa, fluid);
+    } catch (const std::exception& e) {
+        throw Error(e.what());
+    }
+    // PhaseSI reports a failure as a text rather than an error.
+    if (phase.empty() || phase.rfind("unknown", 0) == 0 || phase == "not_imposed")
+        throw Error(coolprop_message("the phase of " + fluid));
+    return phase;
+}
+
+double saturation_pressure_Pa(double T_K, const std::string& fluid) {
+    refuse_unshipped_backend(fluid);
+    load_coolprop();
+    double value = HUGE_VAL;
+    try {
+        value = CoolProp::PropsSI("P", "T", T_K, "Q", 0.0, fluid);
+    } catch (const std::exception& e) {
+        throw Error(e.what());
+    }
+    if (!std::isfinite(value))
+        throw Error(coolprop_message("the vapour pressure of " + fluid +
+                                     " at T=" + std::to_string(T_K) + " K"));
     return value;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/numtext.h"
+#include "hydraulics/crane.h"
 
 namespace vantrel {
 
@@ -79,7 +80,29 @@ const Record& object_item(const Record& item, std::string_view what) {
     return item;
 }
 
+// A negative count would subtract length: no such fitting exists.
+std::int64_t fitting_count(const Record& rec) {
+    const std::int64_t count = count_field(rec);
+    if (count < 0)
+        throw Error("Invalid fitting count: " + std::to_string(count) + " for \"" +
+                    text_field(rec, rec.contains("type") ? "type" : "code") +
+                    "\"; a count must be 0 or more.");
+    return count;
+}
+
 }  // namespace
+
+const std::vector<std::string> FITTINGS_METHODS = {FITTINGS_METHOD_LE, FITTINGS_METHOD_CRANE};
+
+std::optional<FittingsMethod> fittings_method_from_text(std::string_view text) {
+    if (text == FITTINGS_METHOD_LE) return FittingsMethod::equivalent_length;
+    if (text == FITTINGS_METHOD_CRANE) return FittingsMethod::crane_k;
+    return std::nullopt;
+}
+
+const std::string& fittings_method_text(FittingsMethod method) {
+    return method == FittingsMethod::crane_k ? FITTINGS_METHOD_CRANE : FITTINGS_METHOD_LE;
+}
 
 const std::vector<std::pair<std::string, int>> NPS_MM_MAP = {
     {"3/8", 10},   {"1/2", 15},   {"5/8", 16}, {"3/4", 20},   {"1", 25},
@@ -181,7 +204,7 @@ std::pair<std::string, Record> _equiv_row_for_nps(const FittingTables& tables,
 }
 
 Record _expand_manual_short_codes(const FittingTables& tables, const Record& short_list,
-                                  std::string_view nps) {
+                                  std::string_view nps, FittingsMethod method) {
     const Record row = _equiv_row_for_nps(tables, nps).second;
     Record out = Record::array();
     for (const Record& entry : list_or_empty(short_list, "manual_fittings")) {
@@ -190,7 +213,18 @@ Record _expand_manual_short_codes(const FittingTables& tables, const Record& sho
             throw Error("the equivalent-length row for NPS " + std::string(nps) +
                         " is not a table");
         const std::string code = lower(value_text(entry.value("code", Record())));
-        const std::int64_t count = count_field(entry);
+        const std::int64_t count = fitting_count(entry);
+        const std::optional<double> L_over_D =
+            method == FittingsMethod::crane_k ? crane_L_over_D(code) : std::nullopt;
+        if (L_over_D) {
+            const auto desc = tables.codebook.find(code);
+            if (desc == tables.codebook.end()) throw Error("Unsupported code: " + code);
+            out.push_back(Record{{"type", *desc},
+                                 {"method", "K"},
+                                 {"value", *L_over_D * crane_f_T(nps)},
+                                 {"count", count}});
+            continue;
+        }
         const std::string column = (code == "tb" || code == "t")    ? "t"
                                    : (code == "ts" || code == "tr") ? "tr"
                                                                     : code;
@@ -204,14 +238,17 @@ Record _expand_manual_short_codes(const FittingTables& tables, const Record& sho
     return out;
 }
 
-double _equiv_length_from_fittings(const Record& fit_list, double D_m) {
+double _equiv_length_from_fittings(const Record& fit_list, double D_m, double f) {
     double total = 0.0;
-    for (const Record& f : list_or_empty(fit_list, "manual_fittings")) {
-        object_item(f, "manual_fittings");
-        if (!f.contains("method")) throw Error("missing field \"method\"");
-        const double value = real_field(f, "value");
-        const double length = f["method"] == "LeD" ? value * D_m : value;
-        total += static_cast<double>(count_field(f)) * length;
+    for (const Record& fit : list_or_empty(fit_list, "manual_fittings")) {
+        object_item(fit, "manual_fittings");
+        if (!fit.contains("method")) throw Error("missing field \"method\"");
+        const double value = real_field(fit, "value");
+        const Record& method = fit["method"];
+        double length = value;
+        if (method == "LeD") length = value * D_m;
+        if (method == "K") length = f > 0.0 ? value * D_m / f : 0.0;
+        total += static_cast<double>(fitting_count(fit)) * length;
     }
     return total;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,19 @@ struct FittingTables {
     void merge(const Record& file_codebook, const Record& file_table_nps);
 };
 
+// How short codes become fitting records: equivalent lengths in m from the table by NPS, or
+// resistance coefficients K = (L/D) x f_T after Crane.
+enum class FittingsMethod { equivalent_length, crane_k };
+
+// The project setting's choices, in this order; the first is the default.
+inline const std::string FITTINGS_METHOD_LE = "Equivalent length by NPS";
+inline const std::string FITTINGS_METHOD_CRANE = "Resistance coefficient (Crane)";
+extern const std::vector<std::string> FITTINGS_METHODS;
+
+// The method a choice's text names; nullopt for any other text.
+std::optional<FittingsMethod> fittings_method_from_text(std::string_view text);
+const std::string& fittings_method_text(FittingsMethod method);
+
 // NPS label and nominal bore in mm, ascending.
 extern const std::vector<std::pair<std::string, int>> NPS_MM_MAP;
 
@@ -41,12 +55,15 @@ std::string _norm_nps_key(std::string_view nps);
 std::pair<std::string, Record> _equiv_row_for_nps(const FittingTables& tables,
                                                   std::string_view nps);
 
-// Short-code entries -> fitting records with equivalent lengths in m.
+// Short-code entries -> fitting records: "Le" records in m, or with the Crane method "K" records
+// (a fitting Crane does not list keeps its "Le" record). A negative count is refused.
 Record _expand_manual_short_codes(const FittingTables& tables, const Record& short_list,
-                                  std::string_view nps);
+                                  std::string_view nps,
+                                  FittingsMethod method = FittingsMethod::equivalent_length);
 
-// Sum of count x length over fitting records; "LeD" values are multiplied by D_m.
-double _equiv_length_from_fittings(const Record& fit_list, double D_m);
+// Sum of count x length over fitting records; "LeD" values are multiplied by D_m, "K" values
+// give K x D_m / f (so that f x Le / D = K; nothing when f is 0). A negative count is refused.
+double _equiv_length_from_fittings(const Record& fit_list, double D_m, double f = 0.0);
 
 // The segment table's Fittings text from stored records.
 std::string _rebuild_short_from_records(const Record& fit_list);

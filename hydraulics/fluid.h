@@ -20,9 +20,21 @@ extern const std::vector<std::string> COMMON_FLUIDS;
 // table or is the custom material.
 std::optional<double> material_roughness(std::string_view material);
 
+// Loads CoolProp's fluid library (most of a second), once per process; a call while another
+// thread loads it waits for that load. Safe to call from any thread; props_si calls it first,
+// so a program may start it early on a worker thread.
+void load_coolprop();
+
 // CoolProp's PropsSI(output, "T", T_K, "P", P_Pa, fluid); CoolProp's failure becomes an Error
 // carrying its message.
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid);
+
+// CoolProp's phase text for the state ("liquid", "gas", "twophase", "supercritical",
+// "supercritical_gas", "supercritical_liquid"); failures become an Error.
+std::string phase_si(double T_K, double P_Pa, const std::string& fluid);
+
+// Saturation pressure of the liquid (Q = 0) at T; fails above the critical temperature.
+double saturation_pressure_Pa(double T_K, const std::string& fluid);
 
 struct PropertyTriple {
     double rho = 0.0;    // kg/m3

@@ -84,25 +84,42 @@ const std::vector<std::string> SEGMENT_KEYS = {
     "Le_nodes", "Le_manual", "L_eq",    "nps",
 };
 
-void check_segment_inputs(bool same_nodes, double L, double Dmm, double rho, double mu) {
+void check_segment_inputs(bool same_nodes, double L, double Dmm, double rho, double mu,
+                          double epsmm) {
     if (same_nodes) throw Error("Start and End nodes must be different.");
     if (L <= 0 || Dmm <= 0 || rho <= 0 || mu <= 0)
         throw Error("Invalid inputs: L, Dmm, rho, mu must be > 0.");
+    // A negative roughness would give less friction than a smooth pipe; from D/3.7 up the
+    // Colebrook equation has no solution and the fallback gives factors in the millions.
+    if (epsmm < 0)
+        throw Error("Invalid roughness: ε = " + plain_text(epsmm) + " mm must not be negative.");
+    if (epsmm >= Dmm / 3.7)
+        throw Error("Invalid roughness: ε = " + plain_text(epsmm) + " mm is not below D/3.7 = " +
+                    plain_text(Dmm / 3.7) + " mm; no pipe is that rough.");
 }
 
-SegmentResults segment_results(const SegmentInputs& in, double Le_manual,
-                               const FrictionRoutine& friction) {
-    SegmentResults r;
+SegmentFlow segment_flow(const SegmentInputs& in, const FrictionRoutine& friction) {
+    SegmentFlow r;
     const double D = in.Dmm / 1000.0;
     const double A = 0.7853981633974483 * D * D;
-    const double Q = in.QLs / 1000.0;
-    r.v = Q / A;
+    // A segment drawn against the flow holds a negative flow: the magnitude drives velocity and
+    // friction, the sign gives the friction head its direction.
+    r.v = std::fabs(in.QLs) / 1000.0 / A;
     r.Re = in.rho * r.v * D / in.mu;
+    r.f = friction_factor(friction, r.Re, D, in.epsmm / 1000.0);
+    return r;
+}
+
+SegmentResults segment_results(const SegmentInputs& in, const SegmentFlow& flow, double Le_manual) {
+    SegmentResults r;
+    const double D = in.Dmm / 1000.0;
+    const double direction = in.QLs < 0 ? -1.0 : 1.0;
+    r.v = flow.v;
+    r.Re = flow.Re;
     r.Le_manual = Le_manual;
     r.L_eq = in.L + Le_manual;
-    const double eps = in.epsmm / 1000.0;
-    r.f = friction_factor(friction, r.Re, D, eps);
-    r.h_f = r.f * (r.L_eq / D) * r.v * r.v / (2.0 * kGravity);
+    r.f = flow.f;
+    r.h_f = direction * r.f * (r.L_eq / D) * r.v * r.v / (2.0 * kGravity);
     r.z_i = in.z_i;
     r.z_j = in.z_j;
     r.h_static = r.z_j - r.z_i;
@@ -132,23 +149,25 @@ struct SegmentResult {
 SegmentResult compute(const Record& i, const Record& j, double L, double Dmm, double QLs,
                       double rho, double mu, double epsmm, const Record& manual,
                       std::string_view nps_in, const NodeElevations& elevations,
-                      const FittingTables& tables, const FrictionRoutine& friction) {
-    check_segment_inputs(i == j, L, Dmm, rho, mu);
+                      const FittingTables& tables, const FrictionRoutine& friction,
+                      FittingsMethod method) {
+    check_segment_inputs(i == j, L, Dmm, rho, mu, epsmm);
     SegmentResult r;
     const double D = Dmm / 1000.0;
+    const SegmentInputs in{
+        L, Dmm, QLs, rho, mu, epsmm, elevation_of(elevations, i), elevation_of(elevations, j)};
+    const SegmentFlow flow = segment_flow(in, friction);
     r.Le_manual = 0.0;
     if (manual.is_array() && !manual.empty()) {
         if (has_code_key(manual)) {
-            r.fittings = _expand_manual_short_codes(tables, manual, nps_in);
+            r.fittings = _expand_manual_short_codes(tables, manual, nps_in, method);
             r.expanded = true;
         }
-        r.Le_manual = _equiv_length_from_fittings(r.expanded ? r.fittings : manual, D);
+        r.Le_manual = _equiv_length_from_fittings(r.expanded ? r.fittings : manual, D, flow.f);
     } else if (!manual.is_null() && !manual.is_array()) {
         throw Error("\"manual_fittings\" is not a list");
     }
-    const SegmentResults n = segment_results(
-        {L, Dmm, QLs, rho, mu, epsmm, elevation_of(elevations, i), elevation_of(elevations, j)},
-        r.Le_manual, friction);
+    const SegmentResults n = segment_results(in, flow, r.Le_manual);
     r.z_i = n.z_i;
     r.z_j = n.z_j;
     r.v = n.v;
@@ -225,9 +244,10 @@ void write_record(Record& rec, const Record& i, const Record& j, double L, doubl
 Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,
                         double rho, double mu, double epsmm, const Record& manual,
                         std::string_view nps_in, const NodeElevations& elevations,
-                        const FittingTables& tables, const FrictionRoutine& friction) {
-    const SegmentResult r =
-        compute(i, j, L, Dmm, QLs, rho, mu, epsmm, manual, nps_in, elevations, tables, friction);
+                        const FittingTables& tables, const FrictionRoutine& friction,
+                        FittingsMethod method) {
+    const SegmentResult r = compute(i, j, L, Dmm, QLs, rho, mu, epsmm, manual, nps_in, elevations,
+                                    tables, friction, method);
     const Record none = Record::array();
     const Record& fittings = r.expanded                             ? r.fittings
                              : manual.is_array() && !manual.empty() ? manual
@@ -238,7 +258,8 @@ Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, 
 }
 
 void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
-                             const FittingTables& tables, const FrictionRoutine& friction) {
+                             const FittingTables& tables, const FrictionRoutine& friction,
+                             FittingsMethod method) {
     if (!s.is_object()) throw Error("a segment entry is not a record");
     const auto i = s.find("i"), j = s.find("j");
     if (i == s.end()) throw Error("missing field \"i\"");
@@ -257,8 +278,8 @@ void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
     const auto stored_fits = s.find("manual_fittings");
     const Record& manual = stored_fits == s.end() ? none : *stored_fits;
 
-    SegmentResult r =
-        compute(*i, *j, L, Dmm, QLs, rho, mu, epsmm, manual, nps, elevations, tables, friction);
+    SegmentResult r = compute(*i, *j, L, Dmm, QLs, rho, mu, epsmm, manual, nps, elevations, tables,
+                              friction, method);
     // Stored fitting records stay as they are; only expanded short codes or a missing or empty
     // list are written.
     const Record empty = Record::array();

@@ -44,27 +44,39 @@ struct SegmentResults {
     double Le_manual, L_eq;
 };
 
-// Fails with the user-facing message for equal nodes or a non-positive L, Dmm, rho or mu.
-void check_segment_inputs(bool same_nodes, double L, double Dmm, double rho, double mu);
+// Fails with the user-facing message for equal nodes, a non-positive L, Dmm, rho or mu, or a
+// roughness that is negative or at or above D/3.7.
+void check_segment_inputs(bool same_nodes, double L, double Dmm, double rho, double mu,
+                          double epsmm);
 
-// The results from checked inputs and the fittings' equivalent length; fails when one is not
-// finite.
-SegmentResults segment_results(const SegmentInputs& in, double Le_manual,
-                               const FrictionRoutine& friction = darcy_friction_factor);
+// Velocity from the magnitude of the flow, Reynolds number and friction factor; the fittings'
+// "K" records need f before their equivalent length is known.
+struct SegmentFlow {
+    double v, Re, f;
+};
+SegmentFlow segment_flow(const SegmentInputs& in,
+                         const FrictionRoutine& friction = darcy_friction_factor);
+
+// The results from checked inputs, their flow and the fittings' equivalent length; a negative
+// flow gives a negative friction head. Fails when one is not finite.
+SegmentResults segment_results(const SegmentInputs& in, const SegmentFlow& flow, double Le_manual);
 
 // One segment from its inputs. `manual` is null, an empty list, short-code entries (expanded
-// for `nps_in`) or fitting records (used as they are). Fails with the user-facing message.
+// for `nps_in` by `method`) or fitting records (used as they are). Fails with the user-facing
+// message. A negative flow runs against the segment's direction: its friction head is negative.
 Record _compute_segment(const Record& i, const Record& j, double L, double Dmm, double QLs,
                         double rho, double mu, double epsmm, const Record& manual,
                         std::string_view nps_in, const NodeElevations& elevations,
                         const FittingTables& tables,
-                        const FrictionRoutine& friction = darcy_friction_factor);
+                        const FrictionRoutine& friction = darcy_friction_factor,
+                        FittingsMethod method = FittingsMethod::equivalent_length);
 
 // Recomputes a stored record from its own inputs; keys keep their places, foreign keys stay.
 // On failure the record is left exactly as it was.
 void _recalc_segment_inplace(Record& s, const NodeElevations& elevations,
                              const FittingTables& tables,
-                             const FrictionRoutine& friction = darcy_friction_factor);
+                             const FrictionRoutine& friction = darcy_friction_factor,
+                             FittingsMethod method = FittingsMethod::equivalent_length);
 
 struct SegmentTotals {
     double DP_fric = 0.0, DP_static = 0.0, DP_total = 0.0;

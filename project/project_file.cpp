@@ -25,7 +25,8 @@ Record build_project_record(const ProjectModel& model, const FittingTables& tabl
     project["table_nps"] = tables.equiv_table_ft;
     project["fluid_settings"] = model.fluid_settings;
     if (!model.route_source.is_null()) project["route_source"] = model.route_source;
-    if (!model.fittings_method.is_null()) project["fittings_method"] = model.fittings_method;
+    if (!model.fittings_method.is_null() && model.fittings_method != FITTINGS_METHOD_LE)
+        project["fittings_method"] = model.fittings_method;
     return project;
 }
 

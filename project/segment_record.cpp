@@ -60,7 +60,7 @@ double elevation(const NodeElevations& elevations, const JsonValue& id) {
 
 // Sum of count x length over stored fitting records, as _equiv_length_from_fittings reads them.
 // Methods other than "Le" and "LeD" go to that routine itself.
-double fittings_length(const JsonValue& list, double D_m) {
+double fittings_length(const JsonValue& list, double D_m, double f_factor) {
     if (list.is_null()) return 0.0;
     if (!list.is_array()) throw Error("\"manual_fittings\" is not a list");
     double total = 0.0;
@@ -70,12 +70,14 @@ double fittings_length(const JsonValue& list, double D_m) {
         if (!method) throw Error("missing field \"method\"");
         const bool led = method->is_string() && method->string() == "LeD";
         if (!led && !(method->is_string() && method->string() == "Le"))
-            return _equiv_length_from_fittings(to_record(list), D_m);
+            return _equiv_length_from_fittings(to_record(list), D_m, f_factor);
         const JsonValue* value = f.find("value");
         if (!value) throw Error("missing field \"value\"");
         const double v = to_real(*value, "value");
         const JsonValue* count = f.find("count");
         const std::int64_t n = count ? to_count(*count, "count") : 1;
+        // The record routine refuses a negative count with its own message.
+        if (n < 0) return _equiv_length_from_fittings(to_record(list), D_m, f_factor);
         total += static_cast<double>(n) * (led ? v * D_m : v);
     }
     return total;
@@ -220,7 +222,7 @@ JsonValue segment_to_value(const SegmentRecord& s) {
 }
 
 void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const FittingTables& tables,
-                    const FrictionRoutine& friction) {
+                    const FrictionRoutine& friction, FittingsMethod method) {
     using K = SegmentKey;
     if (!s.has(K::i)) throw Error("missing field \"i\"");
     if (!s.has(K::j)) throw Error("missing field \"j\"");
@@ -230,25 +232,31 @@ void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const Fi
     if (nps.empty()) nps = _nps_from_dmm(Dmm);
     const JsonValue& manual = s.held(K::manual_fittings);
 
-    check_segment_inputs(s.held(K::i) == s.held(K::j), L, Dmm, rho, mu);
+    check_segment_inputs(s.held(K::i) == s.held(K::j), L, Dmm, rho, mu, epsmm);
+    const SegmentInputs in{L,
+                           Dmm,
+                           QLs,
+                           rho,
+                           mu,
+                           epsmm,
+                           elevation(elevations, s.held(K::i)),
+                           elevation(elevations, s.held(K::j))};
+    const SegmentFlow flow = segment_flow(in, friction);
     std::optional<JsonValue> expanded;
     double Le_manual = 0.0;
     const bool listed = manual.is_array() && !manual.array().empty();
     if (listed) {
         if (has_code_key(manual)) {
-            const Record fits = _expand_manual_short_codes(tables, to_record(manual), nps);
-            Le_manual = _equiv_length_from_fittings(fits, Dmm / 1000.0);
+            const Record fits = _expand_manual_short_codes(tables, to_record(manual), nps, method);
+            Le_manual = _equiv_length_from_fittings(fits, Dmm / 1000.0, flow.f);
             expanded = from_record(fits);
         } else {
-            Le_manual = fittings_length(manual, Dmm / 1000.0);
+            Le_manual = fittings_length(manual, Dmm / 1000.0, flow.f);
         }
     } else if (!manual.is_null() && !manual.is_array()) {
         throw Error("\"manual_fittings\" is not a list");
     }
-    const SegmentResults r =
-        segment_results({L, Dmm, QLs, rho, mu, epsmm, elevation(elevations, s.held(K::i)),
-                         elevation(elevations, s.held(K::j))},
-                        Le_manual, friction);
+    const SegmentResults r = segment_results(in, flow, Le_manual);
 
     // Nothing above changed the segment; from here nothing fails.
     s.set_real(K::z_i, r.z_i);

@@ -115,7 +115,8 @@ JsonValue segment_to_value(const SegmentRecord& s);
 // Recomputes the segment from its own inputs, as _recalc_segment_inplace does a record: keys keep
 // their places, foreign keys stay, and on failure the segment is left exactly as it was.
 void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const FittingTables& tables,
-                    const FrictionRoutine& friction = darcy_friction_factor);
+                    const FrictionRoutine& friction = darcy_friction_factor,
+                    FittingsMethod method = FittingsMethod::equivalent_length);
 
 // The sixteen cells of the segment table's row, as segment_row_cells gives them for a record.
 std::vector<std::string> segment_cells(const SegmentRecord& s);

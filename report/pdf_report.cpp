@@ -22,6 +22,8 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "render/drawing_image.h"
+#include "render/plot.h"
+#include "render/route_plots.h"
 #include "report/report_tables.h"
 
 namespace vantrel {
@@ -256,7 +258,8 @@ LaidRow lay_row(const std::vector<QString>& texts, const std::vector<CellStyle>&
             if (cell.lines.size() == 1 && cell.lines[0].width > inner + kFuzz)
                 cell = fit_one_line(texts[c], s, inner, faces, device);
         }
-        row.height = std::max(row.height, cell.lines.size() * s.leading + s.pad_t + s.pad_b);
+        row.height = std::max(
+            row.height, static_cast<double>(cell.lines.size()) * s.leading + s.pad_t + s.pad_b);
         row.cells.push_back(std::move(cell));
     }
     return row;
@@ -281,7 +284,8 @@ LaidRow take_lines(LaidRow& row, const std::vector<CellStyle>& styles, double ro
                           std::make_move_iterator(cell.lines.begin() + long(n)));
         cell.lines.erase(cell.lines.begin(), cell.lines.begin() + long(n));
         if (!cell.lines.empty())
-            rest_h = std::max(rest_h, cell.lines.size() * cell.leading + s.pad_t + s.pad_b);
+            rest_h = std::max(
+                rest_h, static_cast<double>(cell.lines.size()) * cell.leading + s.pad_t + s.pad_b);
         head.cells.push_back(std::move(part));
     }
     row.height = rest_h;
@@ -397,6 +401,27 @@ class Composer {
         end_chunk(t, x0);
     }
 
+    // Text over the usable width, wrapped between words.
+    void paragraph(const QString& text, const Face& face, double leading) {
+        for (const Line& line : wrap_between_words(one_line(text), face, kUsableW)) {
+            room_for(leading);
+            use(face, Qt::black);
+            draw_text(p_, k_, kMarginL, baseline_in(y_, leading, face), line.text);
+            y_ += leading;
+            has_content_ = true;
+        }
+    }
+
+    // A plot as vector graphics, `w` by `h` points.
+    void plot(const Plot& plot, double w, double h) {
+        room_for(h);
+        draw_plot(p_, QRectF(kMarginL * k_, y_ * k_, w * k_, h * k_), plot);
+        font_ = nullptr;
+        pen_known_ = false;
+        y_ += h;
+        has_content_ = true;
+    }
+
     void image(const QImage& picture, double w, double h) {
         room_for(h);
         p_.drawImage(QRectF(kMarginL * k_, y_ * k_, w * k_, h * k_), picture);
@@ -473,7 +498,7 @@ class Composer {
             const CellStyle& s = styles[c];
             const LaidCell& cell = row.cells[c];
             const double inner = t.widths[c] - s.pad_l - s.pad_r;
-            const double block = cell.lines.size() * cell.leading;
+            const double block = static_cast<double>(cell.lines.size()) * cell.leading;
             // The pieces of a split row read from their top.
             const bool top = s.top || row.split;
             const double top_y =
@@ -483,7 +508,8 @@ class Composer {
                 if (cell.lines[n].text.isEmpty()) continue;
                 const double lx = x + s.pad_l + (s.centred ? (inner - cell.lines[n].width) / 2 : 0);
                 draw_text(p_, k_, lx,
-                          baseline_in(top_y + n * cell.leading, cell.leading, *cell.face),
+                          baseline_in(top_y + static_cast<double>(n) * cell.leading, cell.leading,
+                                      *cell.face),
                           cell.lines[n].text);
             }
             x += t.widths[c];
@@ -754,6 +780,44 @@ ReportOutcome write_pdf_report(const QString& path, const ReportInput& in) {
         doc.spacer(4);
         doc.table(sum, sum_header, summary, "summary", outcome.notes);
         doc.page_break();
+        if (in.checks) {
+            doc.title("Checks", title);
+            doc.spacer(4);
+            if (in.checks->empty()) {
+                doc.paragraph(QStringLiteral("No warnings."), f9, 12);
+            } else {
+                TableStyle checks = calc;
+                checks.widths = {70, 95, kUsableW - 165};
+                checks.header.assign(3, header_style(b8, CellStyle{}));
+                checks.body.assign(3, CellStyle{&f8});
+                checks.body[2].wrap_anywhere = false;
+                checks.header_bg = QColor("#374151");
+                doc.table(checks, {"Segment", "Code", "Message"}, check_rows(*in.checks), "checks",
+                          outcome.notes);
+            }
+            doc.page_break();
+        }
+        if (in.route) {
+            doc.title("Route Analysis", title);
+            doc.spacer(4);
+            doc.paragraph(QString::fromStdString(route_summary_text(*in.route)), f9, 12);
+            if (in.route->is_tree) {
+                doc.spacer(6);
+                TableStyle nodes = calc;
+                nodes.widths = {70, 110, 110, 110};
+                nodes.header.assign(4, header_style(b8, centred));
+                nodes.body.assign(4, centred);
+                doc.table(nodes, {"Node", "Path ΔP (Pa)", "Pressure (bar)", "Excess (bar)"},
+                          route_node_rows(*in.route), "route", outcome.notes);
+                doc.spacer(10);
+                doc.plot(route_profile_plot(*in.route), kUsableW, kUsableW * 0.55);
+                if (!in.route->system_curve.empty()) {
+                    doc.spacer(10);
+                    doc.plot(route_system_plot(*in.route), kUsableW, kUsableW * 0.55);
+                }
+            }
+            doc.page_break();
+        }
         if (picture) {
             doc.title("Drawing", title);
             doc.spacer(6);

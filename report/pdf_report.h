@@ -11,7 +11,9 @@
 #include <QString>
 
 #include "core/record.h"
+#include "hydraulics/checks.h"
 #include "hydraulics/fittings.h"
+#include "hydraulics/route.h"
 #include "report/report_tables.h"
 
 namespace vantrel {
@@ -29,7 +31,9 @@ struct ReportInput {
     std::string project_name;                         // the entry's text; empty: "General Project"
     Record drawing_state;                             // null: no drawing, a placeholder picture
     std::optional<ReportFluid> fluid;                 // absent: no "Fluid and Pipe" block
-    QString logo_path;                                // empty, missing or unreadable: no logo
+    std::optional<std::vector<CheckWarning>> checks;  // absent: no "Checks" section
+    std::optional<RouteAnalysis> route;  // absent: no "Route Analysis" section; plots need a curve
+    QString logo_path;                   // empty, missing or unreadable: no logo
     QString web_address = DEFAULT_WEB_ADDRESS;
     std::function<QDateTime()> clock = &QDateTime::currentDateTime;  // read as each page begins
 };

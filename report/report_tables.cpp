@@ -148,6 +148,41 @@ std::vector<std::pair<std::string, std::string>> fluid_block_rows(const ReportFl
     };
 }
 
+std::vector<std::vector<std::string>> check_rows(const std::vector<CheckWarning>& checks) {
+    std::vector<std::vector<std::string>> rows;
+    for (const CheckWarning& w : checks) {
+        std::string where = "route";
+        if (w.segment)
+            where = std::to_string(*w.segment + 1) + " (" + value_text(w.i) + " -> " +
+                    value_text(w.j) + ")";
+        rows.push_back({where, w.code, w.message});
+    }
+    return rows;
+}
+
+std::vector<std::vector<std::string>> route_node_rows(const RouteAnalysis& route) {
+    std::vector<std::vector<std::string>> rows;
+    for (const RouteNode& n : route.nodes)
+        rows.push_back({std::to_string(n.id), fmt::format("{:.1f}", n.path_DP_Pa),
+                        fmt::format("{:.3f}", n.pressure_bar),
+                        n.excess_bar ? fmt::format("{:.3f}", *n.excess_bar) : std::string("—")});
+    return rows;
+}
+
+std::string route_summary_text(const RouteAnalysis& route) {
+    if (!route.is_tree || !route.required_source_Pa || !route.critical_node)
+        return "The route is not analysed: " + route.problem;
+    std::string path;
+    for (std::int64_t id : route.critical_path)
+        path += (path.empty() ? "" : " → ") + std::to_string(id);
+    const double pa = *route.required_source_Pa;
+    return fmt::format(
+        "Source node {}, critical path {} (to node {}): {:.3f} bar ({:.2f} kPa) "
+        "required at the source.",
+        route.source ? std::to_string(*route.source) : std::string("?"), path, *route.critical_node,
+        pa / 100000.0, pa / 1000.0);
+}
+
 SegmentTableTexts segment_table_texts(const FittingTables& tables, const Record& segments) {
     if (!segments.is_null() && !segments.is_array()) throw Error("the segments are not a list");
     SegmentTableTexts texts;

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/record.h"
+#include "hydraulics/checks.h"
 #include "hydraulics/fittings.h"
+#include "hydraulics/fluid.h"
+#include "hydraulics/route.h"
 #include "project/fluid_frame.h"
 
 namespace vantrel {
@@ -41,6 +44,16 @@ struct ReportFluid {
 
 // The rows of the "Fluid and Pipe" block, label and value, in the order they are printed.
 std::vector<std::pair<std::string, std::string>> fluid_block_rows(const ReportFluid& fluid);
+
+// The "Checks" table: segment ("1 (1 -> 2)" or "route"), code, message.
+std::vector<std::vector<std::string>> check_rows(const std::vector<CheckWarning>& checks);
+
+// The per-node table of a route that is a tree: node, path ΔP (Pa), pressure (bar), excess (bar).
+std::vector<std::vector<std::string>> route_node_rows(const RouteAnalysis& route);
+
+// "Source node 1, critical path 1 → 2 → 5 (to node 5): 1.234 bar (123.40 kPa) required at the
+// source." or why the route is not analysed.
+std::string route_summary_text(const RouteAnalysis& route);
 
 // All rows of both segment tables, in order; a failure names the segment it came from.
 struct SegmentTableTexts {

@@ -13,14 +13,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # The build, and what the program needs at run time (the report's font).
 required=(
   g++ cmake ninja-build
-  qt6-base-dev nlohmann-json3-dev libfmt-dev
+  qt6-base-dev qt6-svg-dev nlohmann-json3-dev libfmt-dev
   fonts-liberation2
   python3 python3-pip
 )
-tests=(libgtest-dev poppler-utils fonts-dejavu-core)
+tests=(libgtest-dev poppler-utils fonts-dejavu-core clang)
 optional=(
   libbenchmark-dev hyperfine    # benchmarks
-  dpkg-dev fakeroot file lintian # the .deb: cpack -G DEB, its computed dependencies, its check
+  dpkg-dev fakeroot file lintian strace # the .deb: cpack -G DEB, its dependencies, its check
 )
 
 case "${1:-}" in

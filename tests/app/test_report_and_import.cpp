@@ -108,8 +108,8 @@ TEST_F(ReportAndImportTest, RealSampleOpensInTheEditor) {
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->export_state()["items"].size(), count);
     QTest::qWait(20);
-    if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-        editor->grab().save(dir + "/editor_dxf.png");
+    if (const QString shots = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !shots.isEmpty())
+        editor->grab().save(shots + "/editor_dxf.png");
     editor->_cancel();
 }
 

@@ -54,7 +54,7 @@ TEST(Cli, CalcWorkedExampleAsJson) {
     EXPECT_NEAR(t["grand_total_Pa"].get<double>(), dp_total + 150000.0, 1e-9);
     EXPECT_NEAR(t["grand_total_bar"].get<double>(), (dp_total + 150000.0) / 100000.0, 1e-14);
     std::vector<std::string> keys;
-    for (const auto& [k, v] : t.items())
+    for (const auto& [k, value] : t.items())
         keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"DP_fric", "DP_static", "DP_total", "h_f", "h_static",
                                               "h_total", "P_res_bar", "P_res_Pa", "grand_total_Pa",

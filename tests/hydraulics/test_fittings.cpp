@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "hydraulics/crane.h"
 #include "hydraulics/fittings.h"
 
 namespace vantrel {
@@ -167,6 +168,62 @@ TEST(ShortTextRebuilds, TableAndReportDiffer) {
     auto shared = t;  // two codes with one description: the later code wins
     shared.merge(Record{{"bv", "Gate valve (fully open)"}}, Record());
     EXPECT_EQ(_fitcodes(shared, Record{{"manual_fittings", Record::array({gv})}}), "bv");
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(CraneMethod, ShortCodesExpandToKRecordsOfLOverDTimesFT) {
+    const FittingTables t = FittingTables::builtin();
+    const Record fits = _expand_manual_short_codes(t, _parse_short_codes(t, "e90x2, gv, cp"), "2",
+                                                   FittingsMethod::crane_k);
+    ASSERT_EQ(fits.size(), 3u);
+    EXPECT_EQ(fits[0]["method"], "K");
+    EXPECT_NEAR(fits[0]["value"].get<double>(), 30 * 0.019, 1e-15);  // 2": f_T 0.019
+    EXPECT_EQ(fits[0]["count"], 2);
+    EXPECT_EQ(fits[0]["type"], "Elbow 90° (standard)");
+    EXPECT_NEAR(fits[1]["value"].get<double>(), 8 * 0.019, 1e-15);
+    // Crane lists no coupling: it keeps its equivalent length from the table.
+    EXPECT_EQ(fits[2]["method"], "Le");
+    EXPECT_NEAR(fits[2]["value"].get<double>(), 0.5 * 0.3048, 1e-15);
+    // Labels spelt otherwise and sizes Crane does not tabulate.
+    EXPECT_EQ(crane_f_T("1-1/4"), 0.021);
+    EXPECT_EQ(crane_f_T("3/8"), 0.027);
+    EXPECT_EQ(crane_f_T("12"), 0.026);  // outside the map: as 1/2, like the row look-up
+}
+
+TEST(CraneMethod, SettingTextsAndKSums) {
+    EXPECT_EQ(fittings_method_from_text("Resistance coefficient (Crane)"), FittingsMethod::crane_k);
+    EXPECT_EQ(fittings_method_from_text("Equivalent length by NPS"),
+              FittingsMethod::equivalent_length);
+    EXPECT_FALSE(fittings_method_from_text("crane"));
+    const Record mixed = Record::array({{{"method", "K"}, {"value", 0.5}, {"count", 3}},
+                                        {{"method", "Le"}, {"value", 1.0}, {"count", 1}},
+                                        {{"method", "LeD"}, {"value", 30.0}, {"count", 1}}});
+    EXPECT_DOUBLE_EQ(_equiv_length_from_fittings(mixed, 0.05, 0.02),
+                     3 * 0.5 * 0.05 / 0.02 + 1.0 + 30 * 0.05);
+    EXPECT_DOUBLE_EQ(_equiv_length_from_fittings(mixed, 0.05, 0.0), 1.0 + 30 * 0.05);
+}
+
+TEST(FittingCounts, NegativeCountIsRefusedNamingTheField) {
+    const FittingTables t = FittingTables::builtin();
+    const Record stored =
+        Record::array({{{"type", "Coupling"}, {"method", "Le"}, {"value", 1.0}, {"count", -1}}});
+    try {
+        _equiv_length_from_fittings(stored, 0.05);
+        ADD_FAILURE() << "a count of -1 was accepted";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("count"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(
+        _expand_manual_short_codes(t, Record::array({{{"code", "gv"}, {"count", -2}}}), "2"),
+        Error);
+    EXPECT_EQ(_equiv_length_from_fittings(
+                  Record::array({{{"method", "Le"}, {"value", 1.0}, {"count", 0}}}), 0.05),
+              0.0);
 }
 
 }  // namespace

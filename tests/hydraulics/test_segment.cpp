@@ -126,7 +126,7 @@ TEST_F(SegmentTest, RefusedInputs) {
         {1, 2, 10, 50, 0, 0.001, 0.045, invalid},
         {1, 2, 10, 50, 998, 0, 0.045, invalid},
         {1, 2, 10, 50, 998, 0.001, -1000,
-         "Friction factor cannot be computed: check the pipe roughness."},
+         "Invalid roughness: ε = -1000.0 mm must not be negative."},
         {1, 2, 1e308, 50, 998, 0.001, 0.045,
          "The segment's inputs give a result that is not a finite number."},
     };
@@ -207,6 +207,59 @@ TEST(SegmentTotals, ResidualPressureText) {
     // Absent fields count as zero.
     const Record partial = Record::array({{{"DP_total", 5.0}}, Record::object()});
     EXPECT_EQ(segment_totals(partial, 0.0).DP_total, 5.0);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST_F(SegmentTest, RoughnessThatIsNoPipeIsRefusedNamingTheField) {
+    struct Case {
+        double eps;
+        bool refused;
+    };
+    // 50 mm / 3.7 = 13.5135 mm
+    for (const Case c : {Case{-0.045, true}, Case{-1e-9, true}, Case{0.0, false}, Case{13.5, false},
+                         Case{50.0 / 3.7, true}, Case{185.0, true}}) {
+        try {
+            _compute_segment(1, 2, 10, 50, 2, 998, 0.001, c.eps, Record(), "2", elev, tables);
+            EXPECT_FALSE(c.refused) << c.eps;
+        } catch (const Error& e) {
+            EXPECT_TRUE(c.refused) << c.eps;
+            EXPECT_NE(std::string(e.what()).find("roughness"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(SegmentTest, NegativeFlowMirrorsTheSegmentDrawnTheOtherWay) {
+    const Record fits =
+        _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2"), "2");
+    const Record back =
+        _compute_segment(1, 2, 10, 50, -2, 998, 0.001, 0.045, fits, "2", elev, tables);
+    const Record mirror =
+        _compute_segment(2, 1, 10, 50, 2, 998, 0.001, 0.045, fits, "2", elev, tables);
+    EXPECT_EQ(num(back, "v"), num(mirror, "v"));
+    EXPECT_GT(num(back, "v"), 0.0);
+    EXPECT_EQ(num(back, "Re"), num(mirror, "Re"));
+    EXPECT_EQ(num(back, "f"), num(mirror, "f"));
+    EXPECT_GT(num(mirror, "h_f"), 0.0);
+    EXPECT_EQ(num(back, "h_f"), -num(mirror, "h_f"));
+    EXPECT_EQ(num(back, "h_static"), 3.0);  // the elevations are not mirrored by the flow
+    EXPECT_EQ(num(back, "h_total"), -num(mirror, "h_total"));
+    EXPECT_EQ(num(back, "DP_total"), -num(mirror, "DP_total"));
+    EXPECT_EQ(num(back, "QLs"), -2.0);
+}
+
+TEST_F(SegmentTest, KRecordsAddKTimesDOverF) {
+    // K = 0.57 (a 2" elbow after Crane): f x Le / D must give K back.
+    const Record k =
+        Record::array({{{"type", "x"}, {"method", "K"}, {"value", 0.57}, {"count", 2}}});
+    const Record s = _compute_segment(1, 2, 10, 50, 2, 998, 0.001, 0.045, k, "2", elev, tables);
+    EXPECT_NEAR(num(s, "f") * num(s, "Le_manual") / 0.05, 2 * 0.57, 1e-12);
+    const Record still = _compute_segment(1, 2, 10, 50, 0, 998, 0.001, 0.045, k, "2", elev, tables);
+    EXPECT_EQ(num(still, "Le_manual"), 0.0);  // no flow, f = 0: the fittings add nothing
 }
 
 }  // namespace

@@ -77,6 +77,22 @@ TEST(ProjectFile, ReadsBackToTheSameMembersAndBytes) {
     EXPECT_EQ(write_project_text(build_project_record(again, merged)), text);
 }
 
+TEST(ProjectFile, RouteSourceOnlyWhenSetAndLast) {
+    const auto tables = FittingTables::builtin();
+    ProjectModel model = sample_model(tables);
+    const std::string without = write_project_text(build_project_record(model, tables));
+    EXPECT_EQ(without.find("route_source"), std::string::npos);
+    EXPECT_TRUE(read_project_text(without).route_source.is_null());
+
+    model.route_source = 12;
+    const std::string with = write_project_text(build_project_record(model, tables));
+    const size_t fluid_end = with.find("\n  }", with.find("\"fluid_settings\""));
+    EXPECT_EQ(with.substr(fluid_end), "\n  },\n  \"route_source\": 12\n}");
+    EXPECT_EQ(read_project_text(with).route_source, 12);
+    // A value that names no node still loads and is written back as it was.
+    EXPECT_EQ(read_project_text(R"({"route_source": "pump"})").route_source, "pump");
+}
+
 TEST(ProjectFile, LoadConversions) {
     const LoadedProject p = read_project_text(
         R"({"node_elevations": {"12": 3.5, " 3 ": "1.25"}, "codebook": [1], "table_nps": 5,

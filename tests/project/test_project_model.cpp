@@ -12,6 +12,7 @@
 #include "project/json_writer.h"
 #include "project/project_file.h"
 #include "project/project_model.h"
+#include "project/segment_record.h"
 
 namespace vantrel {
 namespace {
@@ -92,6 +93,40 @@ TEST(ProjectModel, MalformedRecordsThroughLoadRecomputeAndSave) {
         }
         EXPECT_EQ(first_message, c["message"].get<std::string>()) << name;
         EXPECT_EQ(project_text(p, tables), c["output"].get<std::string>()) << name;
+    }
+}
+
+TEST(ProjectModel, TypedRecomputeFollowsTheRecordOneForEachFittingsMethod) {
+    // Short codes, K records (which need f first), a negative flow and the refusals.
+    const std::string base = R"("i": 1, "j": 2, "L": 10.0, "Dmm": 50.0, "rho": 998.0,
+        "mu": 0.001, "nps": "2")";
+    const std::string cases[] = {
+        R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": [{"code": "e90", "count": 2},
+            {"code": "cp", "count": 1}, {"code": "gv", "count": 1}])",
+        R"("QLs": -2.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
+            "value": 0.57, "count": 3}, {"type": "y", "method": "LeD", "value": 30}])",
+        R"("QLs": 0.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
+            "value": 0.57}])",
+        R"("QLs": 2.0, "epsmm": 13.6, "manual_fittings": [])",
+        R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
+            "value": 0.57, "count": -1}])",
+    };
+    const FittingTables tables = FittingTables::builtin();
+    NodeElevations elev;
+    elev.set(2, 4.0);
+    for (const FittingsMethod method :
+         {FittingsMethod::equivalent_length, FittingsMethod::crane_k}) {
+        for (const std::string& c : cases) {
+            const std::string text = "{" + base + ", " + c + "}";
+            Record rec = Record::parse(text);
+            SegmentRecord typed = segment_from_value(parse_json(text));
+            const std::string m_rec = message_of(
+                [&] { _recalc_segment_inplace(rec, elev, tables, darcy_friction_factor, method); });
+            const std::string m_typed = message_of(
+                [&] { recalc_segment(typed, elev, tables, darcy_friction_factor, method); });
+            EXPECT_EQ(m_typed, m_rec) << c;
+            EXPECT_EQ(to_record(segment_to_value(typed)), rec) << c;
+        }
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(LongReport, LongTablesContinueUnderARepeatedHeader) {
                 QString("(?<![\\d.])%1(?![\\d])").arg(QString(t.token).arg(t.base + k)));
             int page = -1, seen = 0;
             for (int p = 0; p < pages_.size(); ++p)
-                if (const int n = pages_[p].count(cell)) {
+                if (const int n = static_cast<int>(pages_[p].count(cell))) {
                     seen += n;
                     page = p;
                 }

@@ -243,5 +243,71 @@ TEST(ReportComplete, FooterSitsOnTheStoredPageSize) {
     EXPECT_TRUE(info.out.contains(QRegularExpression(R"(Page size: +595 x 842 pts)")));
 }
 
+// A tee: 1 -> 2, then 2 -> 3 and 2 -> 4; the branch to 4 needs more.
+ReportInput tee_input() {
+    ReportInput in = pinned_input();
+    auto seg = [](int i, int j, double dp) {
+        Record s = segment(i, j);
+        s["DP_total"] = dp;
+        return s;
+    };
+    in.segments = Record::array({seg(1, 2, 1000.0), seg(2, 3, 500.0), seg(2, 4, 2500.0)});
+    in.residual_pressure_text = "1.5";
+    in.drawing_state = Record{{"items", Record::array()}};
+    RouteInput route_in = route_input_from_records(in.segments, 1.5, Record());
+    RouteAnalysis route = analyse_route(route_in);
+    route.system_curve = {{0.0, 150000.0}, {0.5, 151000.0}, {1.0, 153500.0}, {1.5, 157000.0}};
+    in.route = route;
+    CheckWarning w;
+    w.segment = 2;
+    w.i = 2;
+    w.j = 4;
+    w.code = "velocity_high";
+    w.message = "v = 3.2 m/s is above 3.0 m/s for a liquid: erosion, noise and water hammer";
+    in.checks = std::vector<CheckWarning>{w};
+    return in;
+}
+
+TEST(ReportComplete, ChecksAndRouteAnalysisFollowTheSummary) {
+    QTemporaryDir dir;
+    const QString pdf = write(dir, tee_input());
+    const QStringList pages = pdf_pages(pdf);
+    auto page_titled = [&](const QString& title) {
+        for (int p = 0; p < pages.size(); ++p)
+            if (pages[p].split(u'\n').contains(title)) return p;
+        return -1;
+    };
+    const int summary = page_titled("Summary"), checks = page_titled("Checks"),
+              route = page_titled("Route Analysis"), drawing = page_titled("Drawing");
+    EXPECT_LT(page_titled("Input Data"), page_titled("Calculations"));
+    EXPECT_LT(page_titled("Calculations"), summary);
+    EXPECT_LT(summary, checks);
+    EXPECT_LT(checks, route);
+    EXPECT_LT(route, drawing);
+    EXPECT_TRUE(pages[checks].contains("velocity_high"));
+    EXPECT_TRUE(pages[checks].contains("3 (2 -> 4)"));
+    const QString r = pages[route];
+    EXPECT_TRUE(r.contains("critical path 1 → 2 → 4 (to node 4): 1.535 bar (153.50 kPa)"))
+        << r.toStdString();
+    EXPECT_TRUE(r.contains("Excess (bar)"));
+    EXPECT_TRUE(r.contains("0.020"));  // node 3 gets 2000 Pa more than it needs
+    // Both plots are drawn as vector graphics: their texts are in the page, no image.
+    const QString all = pages.mid(route).join("");
+    EXPECT_TRUE(all.contains("Pressure profile")) << all.toStdString();
+    EXPECT_TRUE(all.contains("System curve"));
+    EXPECT_TRUE(all.contains("Required source pressure"));
+
+    // Without a tree the section says why, and the checks say there is nothing to flag.
+    ReportInput looped = tee_input();
+    RouteAnalysis not_tree;
+    not_tree.problem = "node 5 has two incoming segments: looped routes are not analysed";
+    looped.route = not_tree;
+    looped.checks = std::vector<CheckWarning>{};
+    const QString text = pdf_pages(write(dir, looped)).join("");
+    EXPECT_TRUE(text.contains("The route is not analysed: node 5 has two incoming segments"));
+    EXPECT_TRUE(text.contains("No warnings."));
+    EXPECT_FALSE(text.contains("Pressure profile"));
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -1,0 +1,68 @@
+#include "project/project_checks.h"
+
+#include "core/error.h"
+#include "core/numtext.h"
+#include "hydraulics/segment.h"
+
+namespace vantrel {
+
+FluidState fluid_state_of(const FluidTexts& frame) {
+    std::string fluid = trimmed(frame.fluid);
+    if (fluid.empty()) fluid = "Water";
+    const double P_Pa = read_real(frame.P_kPa) * 1000.0;
+    const double T_K = read_real(frame.T_C) + 273.15;
+    return fluid_state(fluid, T_K, P_Pa);
+}
+
+std::string phase_label_of(const FluidTexts& frame) {
+    try {
+        return phase_label(fluid_state_of(frame).phase);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::vector<CheckWarning> project_checks(const Record& segments, const FluidTexts& frame,
+                                         const RouteFigures& route) {
+    FluidState state;
+    std::string failure;
+    try {
+        state = fluid_state_of(frame);
+    } catch (const Error& e) {
+        failure = e.what();
+        state.phase = "unknown";
+    }
+    std::vector<CheckWarning> out =
+        run_checks(segments, state, residual_pressure_bar(frame.P_res_bar), route);
+    if (!failure.empty())
+        out.push_back({std::nullopt, Record(), Record(), "phase",
+                       "The fluid's phase cannot be told (" + failure +
+                           "): the velocity, compressibility and vapour-pressure checks are left "
+                           "out."});
+    return out;
+}
+
+std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
+                                         const FluidTexts& frame, const RouteFigures& route) {
+    Record listed = Record::array();
+    for (const SegmentRecord& s : segments)
+        listed.push_back(to_record(segment_to_value(s)));
+    return project_checks(listed, frame, route);
+}
+
+Record warning_record(const CheckWarning& w) {
+    return Record{{"segment", w.segment ? Record(*w.segment) : Record()},
+                  {"i", w.i},
+                  {"j", w.j},
+                  {"code", w.code},
+                  {"message", w.message}};
+}
+
+std::string warning_line(const CheckWarning& w) {
+    const std::string where = w.segment ? "segment " + std::to_string(*w.segment + 1) + " (" +
+                                              value_text(w.i) + " -> " + value_text(w.j) + ")"
+                                        : std::string("route");
+    return where + " " + w.code + ": " + w.message;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+#include "hydraulics/checks.h"
+#include "hydraulics/fluid.h"
+#include "project/fluid_frame.h"
+#include "core/record.h"
+#include "project/segment_record.h"
+
+namespace vantrel {
+
+// The fluid state at the frame's fluid, pressure and temperature; fails when the texts do not
+// read or CoolProp cannot tell the phase.
+FluidState fluid_state_of(const FluidTexts& frame);
+
+// The phase label ("liquid", "gas", ...) at the frame's state; empty when it cannot be told.
+std::string phase_label_of(const FluidTexts& frame);
+
+// The warnings for computed segments at the frame's fluid state and residual pressure. When the
+// state cannot be evaluated, the one warning "phase" says so and the checks that depend on the
+// phase are left out.
+std::vector<CheckWarning> project_checks(const Record& segments, const FluidTexts& frame,
+                                         const RouteFigures& route = {});
+
+std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
+                                         const FluidTexts& frame, const RouteFigures& route = {});
+
+// {"segment": index from 0 or null, "i", "j", "code", "message"}
+Record warning_record(const CheckWarning& w);
+
+// "segment 1 (1 -> 2) velocity_high: ..." or "route compressible: ..."
+std::string warning_line(const CheckWarning& w);
+
+}  // namespace vantrel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "hydraulics/checks.h"
+#include "hydraulics/route.h"
+#include "project/project_file.h"
+
+namespace vantrel {
+
+// The residual pressure in bar that a project's fluid settings give, read as the totals read it.
+double residual_pressure_of(const Record& fluid_settings);
+
+// The route analysis of a project whose segments are recomputed, with the residual pressure of
+// its fluid settings and its chosen source; the system curve only when asked for.
+RouteAnalysis analyse_project_route(const ProjectModel& model, const FittingTables& tables,
+                                    bool with_system_curve);
+
+// The figures the checks take from a route that is a tree: the friction drop along the critical
+// path (each segment in its flow's direction) and every node's pressure, each node named with
+// the segment that reaches it (the source with its first outgoing one). Empty when no tree.
+RouteFigures route_figures(const RouteAnalysis& route, const Record& segments);
+
+}  // namespace vantrel

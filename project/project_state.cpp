@@ -10,6 +10,8 @@ ProjectState project_state_from_file(const LoadedProject& file, const FluidTexts
     state.segments = file.segments;
     state.node_elevations = file.node_elevations;
     state.fluid = apply_fluid_settings(frame, file.fluid_settings);
+    state.route_source = file.route_source;
+    state.fittings_method = file.fittings_method;
     tables.merge(file.codebook, file.table_nps);
     return state;
 }
@@ -21,6 +23,8 @@ ProjectModel project_model(const ProjectState& state) {
     model.segments = state.segments;
     model.node_elevations = state.node_elevations;
     model.fluid_settings = _get_fluid_settings(state.fluid);
+    model.route_source = state.route_source;
+    model.fittings_method = state.fittings_method;
     return model;
 }
 

@@ -19,6 +19,9 @@ struct ProjectState {
     Record segments = Record::array();
     NodeElevations node_elevations;
     FluidTexts fluid;
+    // Kept as the file held them (null: absent), so that a save never drops them.
+    Record route_source;
+    Record fittings_method;
     bool operator==(const ProjectState&) const = default;
 };
 

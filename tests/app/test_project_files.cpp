@@ -125,6 +125,20 @@ TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
     EXPECT_EQ(read_file_bytes(path("b.nwk").toStdString()), first);
 }
 
+// Members the window does not edit are still the file's after a load and a save.
+TEST_F(ProjectFilesTest, RouteSourceAndFittingsMethodSurviveTheWindow) {
+    Record file = Record::parse(read_file_bytes(VANTREL_TEST_DATA "/worked_example.nwk"));
+    file["drawing_state"] = Record{{"items", Record::array()}};
+    file["route_source"] = 1;
+    file["fittings_method"] = "Resistance coefficient (Crane)";
+    save_file_atomic(path("in.nwk").toStdString(), file.dump(2));
+    load(path("in.nwk"));
+    save_as(path("out.nwk"));
+    const Record saved = Record::parse(read_file_bytes(path("out.nwk").toStdString()));
+    EXPECT_EQ(saved["route_source"], 1);
+    EXPECT_EQ(saved["fittings_method"], "Resistance coefficient (Crane)");
+}
+
 TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
     give_drawing({1, 2});
     store(1, 2, "10", "50", "2");

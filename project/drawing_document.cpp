@@ -52,21 +52,10 @@ bool has_drawing(const Record& state) {
 std::optional<std::int64_t> node_id_of(const Record& item, bool first_wins) {
     const auto tags = item.find("tags");
     if (tags == item.end() || !tags->is_array()) return std::nullopt;
-    bool is_node = false;
-    std::optional<std::int64_t> id;
-    for (const Record& tag : *tags) {
-        if (!tag.is_string()) continue;
-        const std::string& t = tag.get_ref<const std::string&>();
-        if (t == "node") is_node = true;
-        if (t.rfind("node_", 0) != 0 || (first_wins && id)) continue;
-        const size_t end = t.find('_', 5);
-        try {
-            id = read_int(t.substr(5, end == std::string::npos ? std::string::npos : end - 5));
-        } catch (const Error&) {
-            // A tag whose number does not read is no node tag.
-        }
-    }
-    return is_node ? id : std::nullopt;
+    std::vector<std::string> texts;
+    for (const Record& tag : *tags)
+        if (tag.is_string()) texts.push_back(tag.get<std::string>());
+    return node_id_of_tags(texts, first_wins);
 }
 
 std::vector<std::pair<std::int64_t, Point>> node_circles(const Record& items, bool first_wins) {

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/numtext.h"
 #include "hydraulics/segment.h"
+#include "project/load_report.h"
 
 namespace vantrel {
 
@@ -50,16 +51,6 @@ double real_or_zero(FieldCursor& fields, std::initializer_list<const char*> keys
     for (const char* key : keys)
         if (const Record* value = fields.find(key)) return to_real(*value, key);
     return 0.0;
-}
-
-std::string segment_name(size_t index, const Record& seg) {
-    std::string name = "segment " + std::to_string(index + 1);
-    if (!seg.is_object()) return name;
-    auto id = [&](const char* key) {
-        const auto it = seg.find(key);
-        return it == seg.end() ? std::string("?") : value_text(*it);
-    };
-    return name + " (" + id("i") + " -> " + id("j") + ")";
 }
 
 }  // namespace

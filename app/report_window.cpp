@@ -1,6 +1,7 @@
 // File > Save PDF Report…
 #include "app/main_app.h"
 #include "project/project_checks.h"
+#include "project/project_route.h"
 #include "report/pdf_report.h"
 #include "ui/validated_entry.h"
 
@@ -29,7 +30,25 @@ void MainApp::save_pdf_report() {
             // The block then says the values were not computed.
         }
         fluid.phase = vantrel::phase_label_of(fluid.texts);
+        const FittingsMethod method =
+            fittings_method_from_text(state.fittings_method.is_string()
+                                          ? state.fittings_method.get<std::string>()
+                                          : std::string())
+                .value_or(FittingsMethod::equivalent_length);
+        fluid.fittings_method = fittings_method_text(method);
         in.fluid = fluid;
+        // The route and the checks of the segments as the table shows them.
+        try {
+            in.route = analyse_route_records(
+                state.segments, residual_pressure_bar(fluid.texts.P_res_bar), state.route_source,
+                state.node_elevations, doc_->tables(), true, method);
+        } catch (const std::exception& e) {
+            RouteAnalysis failed;
+            failed.problem = e.what();
+            in.route = failed;
+        }
+        in.checks =
+            project_checks(state.segments, fluid.texts, route_figures(*in.route, state.segments));
         outcome = write_pdf_report(*path, in);
     } catch (const std::exception& e) {
         dialogs().error(this, "Error", "Failed to save PDF: " + QString::fromStdString(e.what()));

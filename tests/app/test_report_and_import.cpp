@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "core/file_io.h"
@@ -6,6 +7,13 @@
 
 namespace vantrel {
 namespace {
+
+QString pdf_text(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 class ReportAndImportTest : public AppTest {
   protected:
@@ -42,6 +50,10 @@ TEST_F(ReportAndImportTest, PdfReportThroughTheDialog) {
     EXPECT_EQ(dialogs->last().title, "Success");
     EXPECT_EQ(dialogs->last().text, "PDF report saved successfully.");
     EXPECT_EQ(read_file_bytes(dir.filePath("report.pdf").toStdString()).substr(0, 5), "%PDF-");
+    // The window's report states the fluid, the checks and the route as the CLI's does.
+    const QString text = pdf_text(dir.filePath("report.pdf"));
+    for (const char* part : {"Fluid and Pipe", "Checks", "Route Analysis", "critical path 1 → 2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
 
     dialogs->queue_save(dir.filePath("no/such/folder/r.pdf"));
     app->save_pdf_report();
@@ -95,8 +107,7 @@ namespace {
 // A real CAD file imported and opened in the editor; with VANTREL_SCREENSHOT_DIR set the
 // editor is saved as a picture for a person to look at.
 TEST_F(ReportAndImportTest, RealSampleOpensInTheEditor) {
-    dialogs->queue_open(
-        QStringLiteral(VANTREL_TEST_DATA "/dxf/skymakerolof-dxf__entities.dxf"));
+    dialogs->queue_open(QStringLiteral(VANTREL_TEST_DATA "/dxf/skymakerolof-dxf__entities.dxf"));
     app->import_dxf_file();
     ASSERT_EQ(dialogs->last().title, "Imported");
     const size_t count = app->document().state().drawing_state["items"].size();

@@ -205,15 +205,15 @@ TEST(DrawingImage, ItemsThatCannotBeDrawnAreSkippedAsInTheViews) {
         {{{"type", "line"}, {"coords", {0, 0, 10, 10}}, {"width", "wide"}}, "width"},
     };
     QTemporaryDir dir;
-    const QImage alone = render_state_image(state_of({line}), 200, 100);
+    const QImage alone = render_state_image(state_of(Record::array({line})), 200, 100);
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString("%1.png").arg(c.what));
-        _render_state_to_png(state_of({line, c.item}), path, 200, 100);
+        _render_state_to_png(state_of(Record::array({line, c.item})), path, 200, 100);
         EXPECT_EQ(QImage(path).convertToFormat(alone.format()), alone) << c.what;
     }
     // A size that cannot be drawn still fails and writes nothing.
     const QString path = dir.filePath("zero.png");
-    EXPECT_THROW(_render_state_to_png(state_of({line}), path, 0, 10), Error);
+    EXPECT_THROW(_render_state_to_png(state_of(Record::array({line})), path, 0, 10), Error);
     EXPECT_FALSE(QFile::exists(path));
 }
 

@@ -15,23 +15,16 @@
 #include "project/fluid_frame.h"
 #include "ui/dialogs.h"
 
-class QFrame;
-class QLabel;
-class QSpinBox;
-class QTableView;
-class QVBoxLayout;
-
 namespace vantrel {
 
-class ChoiceBox;
 class DrawingEditor;
-class EditorSpinBox;
-class TkCanvas;
-class SegmentTableModel;
-class ValidatedEntry;
+class FluidPanel;
+class PreviewPanel;
+class SegmentForm;
+class SegmentTablePanel;
 
-// The application object and the main window at once: it owns the project model, the
-// process-wide fitting tables and every widget of the window for the whole run.
+// The main window: the document, the four panels that show it, the menus and the operations
+// of the user's actions, which change the document through the panels' requests.
 class MainApp : public QMainWindow {
     Q_OBJECT
   public:
@@ -45,43 +38,11 @@ class MainApp : public QMainWindow {
     // The project: its state, the fitting tables and the undo history.
     ProjectDocument& document() { return *doc_; }
     const std::pair<int, int> editor_canvas_size{1500, 600};
-    NodeCenters nodes;  // the drawing's nodes, as the node lists show them
 
-    // Fluid frame.
-    ChoiceBox* cb_fluid = nullptr;
-    ValidatedEntry* ent_P_kPa = nullptr;
-    ValidatedEntry* ent_T_C = nullptr;
-    ValidatedEntry* ent_P_res_bar = nullptr;
-    ChoiceBox* cb_material = nullptr;
-    ValidatedEntry* ent_eps_header = nullptr;
-    QLabel* lbl_props = nullptr;
-
-    // Segment form.
-    ChoiceBox* cb_start = nullptr;
-    ChoiceBox* cb_end = nullptr;
-    ValidatedEntry* ent_zi = nullptr;
-    ValidatedEntry* ent_zj = nullptr;
-    ValidatedEntry* ent_L = nullptr;
-    ValidatedEntry* ent_Dmm = nullptr;
-    ValidatedEntry* ent_QLs = nullptr;
-    ValidatedEntry* ent_fit_short = nullptr;
-
-    // Segment table and totals.
-    QTableView* tree = nullptr;
-    QLabel* lbl_total_dp_fric = nullptr;
-    QLabel* lbl_total_dp_static = nullptr;
-    QLabel* lbl_total_dp_total = nullptr;
-    QLabel* lbl_grand_total_p = nullptr;
-    QLabel* lbl_total_hf = nullptr;
-    QLabel* lbl_total_hstatic = nullptr;
-    QLabel* lbl_total_htotal = nullptr;
-
-    // Side panel.
-    QFrame* side_panel = nullptr;
-    TkCanvas* preview = nullptr;
-    const int preview_w = 340, preview_h = 260;
-    int overlay_preview_size = 8;
-    ValidatedEntry* project_name = nullptr;
+    // The drawing's nodes, as the node lists show them.
+    const NodeCenters& nodes() const { return nodes_; }
+    // The side panel's overlay size (preview pixels).
+    int overlay_preview_size() const;
 
     // Drawing.
     void _render_preview();
@@ -137,12 +98,11 @@ class MainApp : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // The views follow the document.
+    friend struct GuardedState;  // puts the nodes back after a failed action
+
+    // The panels' requests become the operations; the node lists and the title follow the
+    // document.
     void connect_views();
-    void on_drawing_changed();
-    void on_segments_changed();
-    void on_fluid_changed();
-    void on_name_changed();
     // A new drawing with an elevation of 0.0 for each of its nodes that had none.
     ProjectChange drawing_change(Record state) const;
     // The segments recomputed; a record that fails stays as stored and the first one is named
@@ -151,26 +111,17 @@ class MainApp : public QMainWindow {
                         std::string* failure = nullptr);
     void _build_ui();
     void _build_menubar();
-    QWidget* build_fluid_frame(QWidget* parent);
-    QWidget* build_segment_form(QWidget* parent);
-    QWidget* build_table_frame(QWidget* parent);
-    QWidget* build_button_row(QWidget* parent);
-    QWidget* build_totals_row(QWidget* parent);
     void startup_tail();
     void update_title_from_name();
-    QWidget* build_project_name_row(QWidget* parent);
-    QWidget* build_preview(QWidget* parent);
     FluidTexts fluid_texts() const;
-    void set_fluid_texts(const FluidTexts& texts);
-    static void write_entry(ValidatedEntry& entry, const std::string& text);
 
     std::shared_ptr<Dialogs> dialogs_;
     ProjectDocument* doc_ = nullptr;
-    NodeElevations shown_elevations_;  // what the elevation entries were last synced with
-    bool syncing_views_ = false;       // views being written from the document
-    bool update_stopped_ = false;      // a live update that failed keeps the totals
-    SegmentTableModel* table_model_ = nullptr;
-    EditorSpinBox* overlay_spin_ = nullptr;
+    NodeCenters nodes_;
+    FluidPanel* fluid_ = nullptr;
+    SegmentForm* form_ = nullptr;
+    SegmentTablePanel* table_ = nullptr;
+    PreviewPanel* preview_ = nullptr;
     QPointer<DrawingEditor> editor_;  // the open drawing editor, if any
     bool props_wired_ = false;
     PropertyTriple last_props_;  // shown while the entries do not hold complete numbers

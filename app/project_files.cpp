@@ -3,6 +3,7 @@
 
 #include "app/choice_box.h"
 #include "app/main_app.h"
+#include "app/preview_panel.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "project/drawing_items.h"
@@ -33,7 +34,8 @@ QString problems_text(const std::vector<std::string>& problems) {
 }  // namespace
 
 void MainApp::update_title_from_name() {
-    if (!project_name->text().isEmpty()) setWindowTitle("Vantrel - " + project_name->text());
+    if (!preview_->project_name_text().isEmpty())
+        setWindowTitle("Vantrel - " + preview_->project_name_text());
 }
 
 bool MainApp::save_json_to_file() {
@@ -48,7 +50,7 @@ bool MainApp::save_json_to_file() {
         check_fluid_texts_finite(fluid_texts());
         const std::string text = project_file_text(doc_->state(), doc_->tables());
         const auto path = dialogs().save_file(this, "Save File", kProjectFilter, ".nwk",
-                                              "Vantrel " + project_name->text() + ".nwk");
+                                              "Vantrel " + preview_->project_name_text() + ".nwk");
         if (!path) {
             update_title_from_name();
             return false;

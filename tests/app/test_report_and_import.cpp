@@ -30,7 +30,7 @@ std::string dxf_with(const std::string& entities) {
 }
 
 TEST_F(ReportAndImportTest, PdfReportThroughTheDialog) {
-    app->project_name->tk_insert(0, "Plant");
+    entry("project_name")->tk_insert(0, "Plant");
     dialogs->queue_save(std::nullopt);
     app->save_pdf_report();
     const DialogCall ask = dialogs->last();
@@ -70,7 +70,7 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     ASSERT_EQ(dialogs->last().filters.size(), 2u);
     EXPECT_EQ(dialogs->last().filters[0].label, "DXF files");
     EXPECT_EQ(dialogs->last().filters[0].patterns, QStringList{"*.dxf"});
-    EXPECT_EQ(app->nodes.size(), 2u);
+    EXPECT_EQ(app->nodes().size(), 2u);
 
     dialogs->queue_open(write("broken.dxf", "0\nSECTION\n2\nENTITIES\n"));
     app->import_dxf_file();
@@ -81,7 +81,7 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     app->import_dxf_file();
     EXPECT_EQ(dialogs->last().title, "Empty");
     EXPECT_EQ(dialogs->last().text, "Didn't find any items to import.");
-    EXPECT_EQ(app->nodes.size(), 2u);  // unchanged
+    EXPECT_EQ(app->nodes().size(), 2u);  // unchanged
 
     dialogs->queue_open(
         write("line.dxf", dxf_with("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n")));
@@ -92,8 +92,8 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["coords"], Record({20.0, 580.0, 1140.0, 20.0}));
     EXPECT_EQ(items[0]["fill"], "#111");
-    EXPECT_TRUE(app->nodes.empty());
-    EXPECT_EQ(app->cb_start->count(), 0);
+    EXPECT_TRUE(app->nodes().empty());
+    EXPECT_EQ(choice("cb_start")->count(), 0);
 }
 
 }  // namespace

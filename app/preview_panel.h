@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+namespace vantrel {
+
+class EditorSpinBox;
+class ProjectDocument;
+class TkCanvas;
+class ValidatedEntry;
+
+// The side panel: the drawing preview with its segment labels, the overlay size, the editor
+// button and the project name. The preview follows the document's drawing and segments, the
+// name entry its name; the user's edits are announced by the signals.
+class PreviewPanel : public QFrame {
+    Q_OBJECT
+  public:
+    static constexpr int preview_w = 340, preview_h = 260;
+
+    PreviewPanel(const ProjectDocument& doc, QWidget* parent);
+
+    // The drawing and its labels drawn again from the document.
+    void render();
+    void clear_canvas();
+    int overlay_size() const { return overlay_preview_size; }
+    QString project_name_text() const;
+
+  Q_SIGNALS:
+    void editor_requested();
+    void overlay_size_changed();
+    void name_edited(const QString& name);
+
+  private:
+    QWidget* build_preview();
+    QWidget* build_project_name_row();
+    void on_name_changed();
+
+    const ProjectDocument& doc_;
+    bool showing_name_ = false;  // the name entry being written from the document
+    int overlay_preview_size = 8;
+    TkCanvas* preview = nullptr;
+    EditorSpinBox* overlay_spin_ = nullptr;
+    ValidatedEntry* project_name = nullptr;
+};
+
+}  // namespace vantrel

@@ -32,6 +32,13 @@ class ChangeCommand : public QUndoCommand {
         take(parts_.segments, next->parts_.segments);
         take(parts_.node_elevations, next->parts_.node_elevations);
         take(parts_.fluid, next->parts_.fluid);
+        // Typing that ends where it began (its undo in the entry) leaves no step behind.
+        const ProjectState& now = doc_.state();
+        auto same = [](const auto& old, const auto& current) { return !old || *old == current; };
+        setObsolete(
+            same(parts_.project_name, now.project_name) &&
+            same(parts_.drawing_state, now.drawing_state) && same(parts_.segments, now.segments) &&
+            same(parts_.node_elevations, now.node_elevations) && same(parts_.fluid, now.fluid));
         return true;
     }
 
@@ -73,8 +80,13 @@ bool ProjectDocument::change(const QString& text, ProjectChange parts, int merge
     const int index = undo_stack_.index();
     const QUndoCommand* top = index > 0 ? undo_stack_.command(index - 1) : nullptr;
     undo_stack_.push(new ChangeCommand(*this, text, std::move(parts), merge_id));
-    // A merged change leaves the same step on top.
-    if (undo_stack_.command(undo_stack_.index() - 1) != top) ++steps_;
+    // A merged change leaves the same step on top, or none when it came back to the start.
+    const int now = undo_stack_.index();
+    if (now < index) {
+        if (steps_ > 0) --steps_;
+    } else if ((now > 0 ? undo_stack_.command(now - 1) : nullptr) != top) {
+        ++steps_;
+    }
     return true;
 }
 
@@ -92,8 +104,8 @@ DocumentSnapshot ProjectDocument::snapshot(bool with_drawing) const {
 void ProjectDocument::restore(DocumentSnapshot before) {
     // An obsolete step is taken off the stack without being undone; the state is put back
     // below, whatever the failed action left half done.
-    for (unsigned long long made = steps_ - before.steps; made > 0 && undo_stack_.index() > 0;
-         --made) {
+    for (unsigned long long made = steps_ > before.steps ? steps_ - before.steps : 0;
+         made > 0 && undo_stack_.index() > 0; --made) {
         auto* step = const_cast<QUndoCommand*>(undo_stack_.command(undo_stack_.index() - 1));
         step->setObsolete(true);
         undo_stack_.undo();

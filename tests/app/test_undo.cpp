@@ -123,15 +123,41 @@ TEST_F(UndoTest, EditMenuAndKeys) {
 
     click("btn_clear_segments");
     EXPECT_EQ(rows(), 0);
-    // The keys reach the window's undo also from a focused entry, which keeps no history.
-    entry("ent_L")->setFocus();
-    QTest::keyClick(entry("ent_L"), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(rows(), 2);
-    QTest::keyClick(entry("ent_L"), Qt::Key_Y, Qt::ControlModifier);
+    // A focused entry with typing of its own takes the keys for that typing ...
+    ValidatedEntry* length = entry("ent_L");
+    length->setFocus();
+    QTest::keyClick(length, Qt::Key_End);
+    QTest::keyClick(length, Qt::Key_Left);
+    QTest::keyClick(length, Qt::Key_5);
+    ASSERT_EQ(length->text(), "250");
+    QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(length->text(), "20");
     EXPECT_EQ(rows(), 0);
-    QTest::keyClick(entry("ent_L"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(length->text(), "250");
+    EXPECT_EQ(rows(), 0);
+    // ... and the fluid entries' typing undone is a change of the fluid as typing is.
+    ValidatedEntry* pressure = entry("ent_P_kPa");
+    pressure->setFocus();
+    QTest::keyClick(pressure, Qt::Key_End);
+    QTest::keyClick(pressure, Qt::Key_0);
+    EXPECT_EQ(app->document().state().fluid.P_kPa, "101.3250");
+    QTest::keyClick(pressure, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pressure->text(), "101.325");
+    EXPECT_EQ(app->document().state().fluid.P_kPa, "101.325");
+    EXPECT_EQ(action("Undo")->text(), "Undo Clear Segments");  // the typing left no step
+    EXPECT_EQ(rows(), 0);
+
+    // An entry with nothing of its own to undo leaves the keys to the window's undo.
+    ValidatedEntry* zj = entry("ent_zj");  // only ever written by the program
+    zj->setFocus();
+    QTest::keyClick(zj, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 2);
+    QTest::keyClick(zj, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 0);
+    QTest::keyClick(zj, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(rows(), 0);  // nothing left to redo
-    QTest::keyClick(entry("ent_L"), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(zj, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(rows(), 2);
 }
 

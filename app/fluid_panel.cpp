@@ -86,6 +86,7 @@ PropertyTriple MainApp::_compute_fluid_props() {
     try {
         const PropertyTriple p = vantrel::_compute_fluid_props(fluid_texts());
         lbl_props->setText(QString::fromStdString(property_label_text(p)));
+        lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
         last_props_ = p;
         return p;
     } catch (const std::exception& e) {
@@ -178,6 +179,7 @@ void MainApp::_upd(int merge_id) {
     refused_state_.clear();
     last_props_ = p;
     lbl_props->setText(QString::fromStdString(property_label_text(p)));
+    lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
     Record segments = doc_->state().segments;
     apply_fluid_to_segments(segments, p);
     // A record that cannot be recomputed was named at the load; the others are recomputed.

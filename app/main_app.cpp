@@ -149,8 +149,9 @@ void MainApp::on_fluid_changed() {
         set_fluid_texts(t);
         syncing_views_ = false;
         try {
-            lbl_props->setText(
-                QString::fromStdString(property_label_text(vantrel::_compute_fluid_props(t))));
+            const PropertyTriple p = vantrel::_compute_fluid_props(t);
+            lbl_props->setText(QString::fromStdString(property_label_text(p)));
+            lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
         } catch (const std::exception&) {
         }
     }

@@ -29,11 +29,11 @@ QLabel* centred_line(QWidget* parent, const QString& text, int point_size, bool 
     return label;
 }
 
-// Escape closes the legend that has the focus, and only that one.
+// Escape closes the legend that has the focus, and only that one. A tool window: the window
+// manager keeps it with the main window (transient for it), on top, without a grab.
 class LegendWindow : public QWidget {
   public:
-    explicit LegendWindow(QWidget* parent)
-        : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {}
+    explicit LegendWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {}
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -64,8 +64,13 @@ void MainApp::_show_about() {
     } else {
         auto* picture = new QLabel(about);
         picture->setObjectName("about_logo");
-        picture->setPixmap(QPixmap::fromImage(
-            image.scaled(90, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        // 90 x 90 on the screen, drawn from as many pixels as the screen has there.
+        const qreal ratio = about->devicePixelRatioF();
+        const int side = qRound(90 * ratio);
+        QPixmap pixmap = QPixmap::fromImage(
+            image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        picture->setPixmap(pixmap);
         picture->setAlignment(Qt::AlignCenter);
         picture->setContentsMargins(0, 10, 0, 10);
         layout->addWidget(picture);

@@ -102,8 +102,7 @@ void FluidPanel::on_fluid_changed() {
     if (texts() == t) return;
     // An undo, a redo, a load: the frame shows the texts again.
     show_texts(t);
-    lbl_props->setText(
-        QString::fromStdString(property_label_text(vantrel::_compute_fluid_props(t))));
+    show_props(vantrel::_compute_fluid_props(t));
 }
 
 FluidTexts FluidPanel::texts() const {
@@ -127,8 +126,9 @@ void FluidPanel::show_texts(const FluidTexts& t) {
     ent_eps_header->setEnabled(eps_entry_enabled(t));
 }
 
-void FluidPanel::show_props(const QString& text) {
-    lbl_props->setText(text);
+void FluidPanel::show_props(const PropertyTriple& p, const QString& suffix) {
+    lbl_props->setText(QString::fromStdString(property_label_text(p)) + suffix);
+    lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
 }
 
 void FluidPanel::sync_eps_entry() {
@@ -158,7 +158,7 @@ FluidTexts MainApp::fluid_texts() const {
 PropertyTriple MainApp::_compute_fluid_props() {
     try {
         const PropertyTriple p = vantrel::_compute_fluid_props(fluid_texts());
-        fluid_->show_props(QString::fromStdString(property_label_text(p)));
+        fluid_->show_props(p);
         last_props_ = p;
         return p;
     } catch (const std::exception& e) {
@@ -200,8 +200,7 @@ void MainApp::_upd(int merge_id) {
     if (!complete_number(texts.P_kPa) || !complete_number(texts.T_C)) {
         // "", "-" or "1e" while typing is no error: the last values stay in use.
         keep_texts_only();
-        fluid_->show_props(QString::fromStdString(property_label_text(last_props_)) +
-                           "  (kept: waiting for a complete number)");
+        fluid_->show_props(last_props_, "  (kept: waiting for a complete number)");
         return;
     }
     PropertyTriple p;
@@ -223,7 +222,7 @@ void MainApp::_upd(int merge_id) {
     }
     refused_state_.clear();
     last_props_ = p;
-    fluid_->show_props(QString::fromStdString(property_label_text(p)));
+    fluid_->show_props(p);
     Record segments = doc_->state().segments;
     apply_fluid_to_segments(segments, p);
     // A record that cannot be recomputed was named at the load; the others are recomputed.

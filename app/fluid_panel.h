@@ -23,7 +23,8 @@ class FluidPanel : public QGroupBox {
 
     FluidTexts texts() const;
     void show_texts(const FluidTexts& texts);
-    void show_props(const QString& text);
+    // The properties label, and its tooltip with the values in full.
+    void show_props(const PropertyTriple& props, const QString& suffix = {});
     // The roughness entry follows the material: its value, and editable only for "Other".
     void sync_eps_entry();
     // Entries and lists left empty get the defaults back.

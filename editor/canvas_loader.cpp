@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "project/drawing_items.h"
+#include "project/label_layout.h"
 #include "ui/tk_canvas.h"
 
 namespace vantrel {
@@ -17,6 +18,55 @@ namespace {
 
 QString bold_default_font(int size) {
     return QString("TkDefaultFont %1 bold").arg(size);
+}
+
+// The smallest text a fitted view draws: its texts follow the drawing's scale down to this.
+constexpr int kSmallestFittedText = 8;
+
+int fitted_text_size(double scale) {
+    return std::max(kSmallestFittedText, static_cast<int>(std::min(std::trunc(12 * scale), 1e6)));
+}
+
+QRectF box_of(const std::vector<double>& c) {
+    return QRectF(QPointF(c[0], c[1]), QPointF(c[2], c[3])).normalized();
+}
+
+// Each node number and text box text of a fitted view inside its circle or rectangle: drawn
+// smaller while it is larger than its frame, down to the smallest size, then the frame grown.
+// `ids` are the canvas items of `items`, one for one.
+void fit_framed_texts(TkCanvas& canvas, const std::vector<DrawingItem>& items,
+                      const std::vector<ItemId>& ids, int text_size) {
+    for (const FramedText& ft : framed_texts(items)) {
+        const ItemId text = ids[ft.text], frame = ids[ft.frame];
+        const bool oval = items[ft.frame].kind == DrawingKind::oval;
+        // The text keeps clear of the frame's outline or edge by 2 pixels.
+        const bool outlined = !canvas.itemcget(frame, "outline").isEmpty();
+        const double pen = outlined ? canvas.itemcget(frame, "width").toDouble() : 0.0;
+        const double margin = pen / 2 + 2.0;
+        const QRectF frame_box = box_of(canvas.coords(frame));
+        const auto text_box = [&] { return canvas.bbox(text).value_or(QRectF()); };
+        if (frame_holds(frame_box, oval, text_box(), margin)) continue;
+        const QRectF first = text_box();
+        if (text_size > kSmallestFittedText && first.width() > 0 && first.height() > 0) {
+            // Text extents follow the font size nearly in proportion: start from the size that
+            // would just fit and step down while it does not.
+            const QRectF inner = frame_box.adjusted(margin, margin, -margin, -margin);
+            const double ratio =
+                oval ? std::min(inner.width(), inner.height()) /
+                           std::max(first.width(), first.height())
+                     : std::min(inner.width() / first.width(), inner.height() / first.height());
+            int size = std::clamp(static_cast<int>(std::floor(text_size * std::max(ratio, 0.0))),
+                                  kSmallestFittedText, text_size - 1);
+            for (;; --size) {
+                canvas.itemconfigure(text, {.font = bold_default_font(size)});
+                if (size == kSmallestFittedText || frame_holds(frame_box, oval, text_box(), margin))
+                    break;
+            }
+        }
+        const QRectF grown = frame_holding(frame_box, oval, text_box(), margin);
+        if (grown != frame_box)
+            canvas.set_coords(frame, {grown.left(), grown.top(), grown.right(), grown.bottom()});
+    }
 }
 
 // A record's node id: a whole number, or a real with a whole value.
@@ -45,8 +95,7 @@ DrawingRead load_drawing_items(TkCanvas& canvas, const Record& items, const Canv
             if (view.item_fonts || !view.fit)
                 o.font = QString::fromStdString(item.font);
             else
-                o.font = bold_default_font(
-                    std::max(8, static_cast<int>(std::min(std::trunc(12 * view.fit->scale), 1e6))));
+                o.font = bold_default_font(fitted_text_size(view.fit->scale));
             o.justify = QString::fromStdString(item.justify);
         } else {
             o.width = view.fit ? view.fit->width(item.width) : item.width;
@@ -76,6 +125,11 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
                          const std::optional<FitTransform>& fit, const OverlayStyle& style) {
     if (centres.empty() || !segments.is_array()) return;
     const QString font = bold_default_font(style.font_size);
+    struct Label {
+        ItemId text;
+        QRectF box;  // the corners of its box where it was wanted
+    };
+    std::vector<Label> labels;
     for (const Record& seg : segments) {
         if (!seg.is_object()) continue;
         const auto i = node_key(seg, "i"), j = node_key(seg, "j");
@@ -97,14 +151,29 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
         if (!style.tags.isEmpty()) text_opts.tags = style.tags;
         const ItemId text = canvas.create_text(mid.x, mid.y - 10, text_opts);
         const QRectF r = canvas.bbox(text).value_or(QRectF(mid.x, mid.y - 10, 0, 0));
-        ItemOptions box_opts;
-        box_opts.fill = "#fff";
-        box_opts.outline = "#999";
-        if (!style.tags.isEmpty()) box_opts.tags = style.tags;
-        const ItemId box = canvas.create_rectangle(
-            r.left() - style.margin_x, r.top() - style.margin_y, r.right() + style.margin_x,
-            r.bottom() + style.margin_y, box_opts);
-        canvas.tag_raise(text, box);
+        labels.push_back(
+            {text, r.adjusted(-style.margin_x, -style.margin_y, style.margin_x, style.margin_y)});
+    }
+    std::vector<QRectF> boxes;
+    boxes.reserve(labels.size());
+    for (const Label& l : labels)
+        boxes.push_back(l.box);
+    // The boxes' 1-pixel outlines stay inside the bounds, and 2 pixels keep two outlines apart.
+    if (style.bounds) boxes = place_labels(boxes, style.bounds->adjusted(1, 1, -1, -1), 2.0);
+    ItemOptions box_opts;
+    box_opts.fill = "#fff";
+    box_opts.outline = "#999";
+    if (!style.tags.isEmpty()) box_opts.tags = style.tags;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const QRectF& r = boxes[k];
+        const QPointF shift = r.topLeft() - labels[k].box.topLeft();
+        if (!shift.isNull()) {
+            const std::vector<double> c = canvas.coords(labels[k].text);
+            canvas.set_coords(labels[k].text, {c[0] + shift.x(), c[1] + shift.y()});
+        }
+        const ItemId box =
+            canvas.create_rectangle(r.left(), r.top(), r.right(), r.bottom(), box_opts);
+        canvas.tag_raise(labels[k].text, box);
     }
 }
 
@@ -118,13 +187,17 @@ void render_drawing(TkCanvas& canvas, const Record& state, const Record& segment
     if (!box) return;
     const FitTransform t = fit_to_box(*box, width, height, pad);
     load_drawing_items(canvas, drawing_items(state), CanvasView::fitted(t));
+    if (const std::vector<ItemId> ids = canvas.find_all(); ids.size() == read.items.size())
+        fit_framed_texts(canvas, read.items, ids, fitted_text_size(t.scale));
     NodeCenters centres;
     for (const DrawingItem& item : read.items)
         if (item.kind == DrawingKind::oval)
             if (const auto id = node_id_of_tags(item.tags, true))
                 centres[*id] = Point{(item.coords[0] + item.coords[2]) / 2.0,
                                      (item.coords[1] + item.coords[3]) / 2.0};
-    draw_overlay_labels(canvas, segments, centres, t, style);
+    OverlayStyle bounded = style;
+    if (!bounded.bounds) bounded.bounds = QRectF(0, 0, width, height);
+    draw_overlay_labels(canvas, segments, centres, t, bounded);
 }
 
 }  // namespace vantrel

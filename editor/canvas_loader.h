@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -35,17 +36,24 @@ struct OverlayStyle {
     int font_size = 8;
     double margin_x = 4, margin_y = 4;  // the box around the text's extent
     QStringList tags;                   // on the label and its box
+    // The view's visible area: labels are moved inside it and apart from each other, each as
+    // little as it takes. None: every label stays where it was wanted.
+    std::optional<QRectF> bounds{};
 };
 
 // One label per segment (or overlay) record whose two node ids are among the centres, centred
 // 10 pixels above the midpoint of the two (mapped by `fit` when there is one), on a white box
 // with a grey outline, the text raised above its box. A record without readable numbers gets
-// no label.
+// no label. With bounds, a label that would stick out of them or meet a label drawn before it
+// moves to the nearest place that is clear.
 void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCenters& centres,
                          const std::optional<FitTransform>& fit, const OverlayStyle& style);
 
 // The whole drawing with its overlay labels through one view, the canvas emptied first; blank
-// when there is no drawing or no item with a place.
+// when there is no drawing or no item with a place. Node numbers and text box texts stay inside
+// their circles and rectangles: a text larger than its frame is drawn smaller, down to the
+// smallest size the view draws texts at, and the frame grows about its centre for the rest.
+// The labels are kept inside the width x height box unless the style bounds them otherwise.
 void render_drawing(TkCanvas& canvas, const Record& state, const Record& segments, double width,
                     double height, double pad, const OverlayStyle& style);
 

@@ -510,8 +510,10 @@ void DrawingEditor::_draw_overlays() {
     if (centers.empty()) return;
     // The committed size: a pending edit waits for its commit.
     const int size = overlay_editor_size->value();
-    draw_overlay_labels(*canvas, _overlay_segments, centers, std::nullopt,
-                        {.font_size = size, .margin_x = 4, .margin_y = 4, .tags = {"anno"}});
+    const QRectF area(0, 0, canvas->requested_width(), canvas->requested_height());
+    draw_overlay_labels(
+        *canvas, _overlay_segments, centers, std::nullopt,
+        {.font_size = size, .margin_x = 4, .margin_y = 4, .tags = {"anno"}, .bounds = area});
 }
 
 void DrawingEditor::_on_editor_overlay_changed() {

@@ -49,6 +49,10 @@ std::string property_label_text(const PropertyTriple& p) {
     return fmt::format("ρ={:.3f} kg/m³,  μ={:.6f} Pa·s,  ε={:.4f} mm", p.rho, p.mu, p.epsmm);
 }
 
+std::string property_tooltip_text(const PropertyTriple& p) {
+    return fmt::format("ρ={:.6g} kg/m³\nμ={:.5e} Pa·s\nε={:.6g} mm", p.rho, p.mu, p.epsmm);
+}
+
 Record _get_fluid_settings(const FluidTexts& texts) {
     auto number_or_zero = [](const std::string& text) {
         return trimmed(text).empty() ? 0.0 : read_real(text);

@@ -37,6 +37,11 @@ PropertyTriple _compute_fluid_props(const FluidTexts& texts);
 // "ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  ε=0.0015 mm"
 std::string property_label_text(const PropertyTriple& props);
 
+// The same values to 6 significant digits, one a line, the viscosity always in exponent form
+// (air's is 1.8e-05 Pa·s, which the label shows as 0.000018):
+// "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm"
+std::string property_tooltip_text(const PropertyTriple& props);
+
 // The fluid settings record written into a project file; never fails.
 Record _get_fluid_settings(const FluidTexts& texts);
 

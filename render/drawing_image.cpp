@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include <QColor>
 #include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStandardPaths>
@@ -16,6 +18,7 @@
 #include "core/tk_style.h"
 #include "project/drawing_document.h"
 #include "project/drawing_items.h"
+#include "project/label_layout.h"
 
 namespace vantrel {
 
@@ -118,7 +121,28 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
     const QFont font = item_text_font();
     p.setFont(font);
 
-    for (const DrawingItem& item : items) {
+    // Node numbers and text box texts keep one size whatever the scale: a circle or rectangle
+    // too small for its text is drawn grown about its centre to hold it.
+    const QFontMetricsF metrics(font, &image);
+    const int flags = Qt::AlignCenter | Qt::TextDontClip;
+    std::unordered_map<std::size_t, QRectF> grown;
+    for (const FramedText& ft : framed_texts(items)) {
+        const DrawingItem& frame = items[ft.frame];
+        const DrawingItem& text = items[ft.text];
+        const Point at = t.map(text.coords[0], text.coords[1]);
+        const QRectF text_box = metrics.boundingRect(QRectF(at.x, at.y, 0, 0), flags,
+                                                     QString::fromStdString(text.text));
+        const Point a = t.map(frame.coords[0], frame.coords[1]);
+        const Point b = t.map(frame.coords[2], frame.coords[3]);
+        const QRectF shape = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
+        const bool oval = frame.kind == DrawingKind::oval;
+        const double margin = pen_width(frame.width) / 2.0 + 2.0;
+        if (!frame_holds(shape, oval, text_box, margin))
+            grown[ft.frame] = frame_holding(shape, oval, text_box, margin);
+    }
+
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const DrawingItem& item = items[k];
         const std::vector<double>& c = item.coords;
         if (item.kind == DrawingKind::line) {
             p.setPen(QPen(Qt::black, pen_width(item.width), Qt::SolidLine, Qt::FlatCap));
@@ -131,8 +155,7 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
             if (!fill) continue;
             p.setPen(*fill);
             const Point at = t.map(c[0], c[1]);
-            p.drawText(QRectF(at.x, at.y, 0, 0), Qt::AlignCenter | Qt::TextDontClip,
-                       QString::fromStdString(item.text));
+            p.drawText(QRectF(at.x, at.y, 0, 0), flags, QString::fromStdString(item.text));
         } else {
             const std::optional<QColor> fill = colour_of(item.fill);
             const QColor outline = colour_of(item.outline).value_or(QColor(Qt::black));
@@ -140,7 +163,10 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
                 QPen(outline, pen_width(item.width), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             p.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
             const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
-            const QRectF r = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
+            const auto g = grown.find(k);
+            const QRectF r = g != grown.end()
+                                 ? g->second
+                                 : QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
             if (item.kind == DrawingKind::oval)
                 p.drawEllipse(r);
             else

@@ -10,8 +10,9 @@ namespace vantrel {
 
 // The drawing state as a white RGB picture of out_w x out_h pixels, fitted with a 20-pixel pad;
 // a placeholder text when there is no drawing or no item. Overlay labels are never drawn.
-// Items no view can draw are skipped. Fails (vantrel::Error) on a size that cannot be
-// allocated. Text needs a QGuiApplication.
+// Items no view can draw are skipped. A node circle or text box rectangle too small for its
+// text at the picture's one text size is drawn grown about its centre to hold it. Fails
+// (vantrel::Error) on a size that cannot be allocated. Text needs a QGuiApplication.
 QImage render_state_image(const Record& state, int out_w = 1100, int out_h = 700);
 
 // The same picture saved as PNG at `path`; nothing is written unless the whole picture was

@@ -1,10 +1,12 @@
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFile>
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 
 #include "tests/app/app_fixture.h"
 
@@ -63,6 +65,24 @@ TEST_F(AuxWindowsTest, AboutScalesThePictureAndBlocksTheMainWindow) {
     EXPECT_FALSE(find_window("about_window"));
 }
 
+TEST_F(AuxWindowsTest, AboutPictureShowsTheWindowAroundItsDisc) {
+    // The program's own picture is transparent around the disc: no square of another colour.
+    ASSERT_TRUE(QFile::copy(QString(VANTREL_TEST_DATA) + "/../../resources/about.png",
+                            resources.filePath("about.png")));
+    app->_show_about();
+    QWidget* about = find_window("about_window");
+    ASSERT_TRUE(about);
+    const QLabel* logo = about->findChild<QLabel*>("about_logo");
+    const QImage picture = logo->pixmap().toImage();
+    EXPECT_EQ(logo->pixmap().deviceIndependentSize(), QSizeF(90, 90));
+    EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(45, 45)), 255);
+    const QImage shown = about->grab().toImage();
+    const QPoint corner = logo->mapTo(about, logo->contentsRect().center() - QPoint(43, 43));
+    EXPECT_EQ(shown.pixel(corner), shown.pixel(3, 3));  // the window's own background
+    about->close();
+}
+
 TEST_F(AuxWindowsTest, AboutWithoutPictureSaysSoOnStandardOutput) {
     testing::internal::CaptureStdout();
     app->_show_about();
@@ -109,6 +129,9 @@ TEST_F(AuxWindowsTest, LegendListsTheCodebookAsHeldNow) {
         EXPECT_EQ(legend->size(), QSize(360, 340));
         EXPECT_EQ(legend->pos(), QPoint(200, 200));
         EXPECT_TRUE(legend->windowFlags() & Qt::WindowStaysOnTopHint);
+        // A tool window, which X11 window managers keep with the main window (WM_TRANSIENT_FOR).
+        EXPECT_EQ(legend->windowType(), Qt::Tool);
+        EXPECT_EQ(legend->windowHandle()->transientParent(), app->windowHandle());
     }
     if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
         legends[0]->grab().save(dir + "/legend.png");

@@ -41,6 +41,18 @@ TEST_F(FluidFrameTest, EmptiedPressureWaitsForACompleteNumber) {
         QString::number(app->document().state().segments[0]["DP_fric"].get<double>(), 'f', 1));
 }
 
+TEST_F(FluidFrameTest, PropertiesTooltipGivesSixSignificantDigits) {
+    // The label rounds air's viscosity to two digits; the tooltip keeps six, in every state the
+    // label is written: at start, after a choice and after an undo.
+    EXPECT_EQ(label("lbl_props")->toolTip(), "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm");
+    choose(choice("cb_fluid"), "Air");
+    EXPECT_EQ(label("lbl_props")->text(), "ρ=1.205 kg/m³,  μ=0.000018 Pa·s,  ε=0.0015 mm");
+    EXPECT_EQ(label("lbl_props")->toolTip(), "ρ=1.20458 kg/m³\nμ=1.82057e-05 Pa·s\nε=0.0015 mm");
+    app->document().undo_stack().undo();
+    EXPECT_EQ(choice("cb_fluid")->text(), "Water");
+    EXPECT_EQ(label("lbl_props")->toolTip(), "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm");
+}
+
 TEST_F(FluidFrameTest, PartialTemperatureWaitsUntilANumber) {
     type_into(entry("ent_T_C"), "");
     dialogs->clear();

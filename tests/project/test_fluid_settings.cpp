@@ -23,6 +23,7 @@ TEST(FluidProps, WaterFromCoolProp) {
     EXPECT_NEAR(p.mu, 1.0015961e-3, 1e-9);
     EXPECT_EQ(p.epsmm, 0.0015);  // PVC
     EXPECT_EQ(property_label_text(p), "ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  ε=0.0015 mm");
+    EXPECT_EQ(property_tooltip_text(p), "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm");
     FluidTexts blank;
     blank.fluid = "  ";  // an empty name means water
     EXPECT_EQ(_compute_fluid_props(blank).rho, p.rho);

@@ -162,6 +162,54 @@ TEST(DrawingImage, NodeCircleGetsABlackOutlineAndItsLabelCentred) {
     EXPECT_TRUE(ink_box(img, QRect(mid - 150, cy - 40, 300, 35)).isEmpty());
 }
 
+TEST(DrawingImage, CirclesAndTextBoxesTooSmallForTheirTextAreDrawnGrown) {
+    // At scale 0.77 a node circle of radius 6 is 9 pixels wide and this text box 46 x 23; the
+    // texts keep their one size.
+    Record items = canvas_box();
+    items.push_back({{"type", "oval"},
+                     {"coords", {294, 294, 306, 306}},
+                     {"fill", "#1e90ff"},
+                     {"outline", ""},
+                     {"tags", {"node", "node_123"}}});
+    items.push_back({{"type", "text"},
+                     {"coords", {300, 300}},
+                     {"text", "123"},
+                     {"fill", "white"},
+                     {"tags", {"node", "node_123"}}});
+    items.push_back({{"type", "rectangle"},
+                     {"coords", {700, 300, 760, 330}},
+                     {"fill", "#f5f7ff"},
+                     {"outline", "black"},
+                     {"width", 2.0}});
+    items.push_back(
+        {{"type", "text"}, {"coords", {730, 315}}, {"text", "Pump station"}, {"fill", "#2d3436"}});
+    const QImage img = render_state_image(state_of(items), 1200, 800);
+    const double s = 1160.0 / 1500;
+    const int cx = int(300 * s + 20), cy = int(300 * s + 168);
+    // The disc holds three digits of a 14-pixel font, grown about the node's centre.
+    const QRect disc = ink_box(img, QRect(cx - 40, cy - 40, 81, 81));
+    EXPECT_GE(disc.width(), 3 * 7);
+    EXPECT_NEAR(disc.center().x(), cx, 1);
+    EXPECT_NEAR(disc.center().y(), cy, 1);
+    EXPECT_NEAR(disc.width(), disc.height(), 1);
+
+    // The text's ink lies inside the black outline.
+    const QRect area(int(600 * s + 20), int(250 * s + 168), int(260 * s), int(130 * s));
+    QRect outline, text;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (c == qRgb(0, 0, 0))
+                outline = outline.united(QRect(x, y, 1, 1));
+            else if (!is_white(c) && c != qRgb(0xf5, 0xf7, 0xff))
+                text = text.united(QRect(x, y, 1, 1));
+        }
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(outline.adjusted(1, 1, -1, -1).contains(text))
+        << outline.x() << "," << outline.width() << " " << text.x() << "," << text.width();
+    EXPECT_GT(outline.width(), int(60 * s) + 10);
+}
+
 TEST(DrawingImage, RectanglesAndOvalsTakeTheirColoursAndCornersInAnyOrder) {
     // One item alone: its box fills the image minus the pad, scale 1 on a 240 x 140 image
     // for a 200 x 100 rectangle (corners given bottom-right first).

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "core/pixels.h"
 #include "project/drawing_items.h"
 #include "ui/tk_canvas.h"
 
@@ -45,8 +46,8 @@ DrawingRead load_drawing_items(TkCanvas& canvas, const Record& items, const Canv
             if (view.item_fonts || !view.fit)
                 o.font = QString::fromStdString(item.font);
             else
-                o.font = bold_default_font(
-                    std::max(8, static_cast<int>(std::min(std::trunc(12 * view.fit->scale), 1e6))));
+                o.font =
+                    bold_default_font(clamped_int(std::trunc(12 * view.fit->scale), 8, 1'000'000));
             o.justify = QString::fromStdString(item.justify);
         } else {
             o.width = view.fit ? view.fit->width(item.width) : item.width;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -81,9 +83,11 @@ class MainApp : public QMainWindow {
     void on_close();
     // Project files. The save tells whether the file was written.
     bool save_json_to_file();
-    void load_json_from_file(const std::optional<QString>& external_path = std::nullopt);
-    // The first argument, when it names an existing file, is loaded.
-    void open_from_command_line(const QStringList& arguments);
+    void load_json_from_file(
+        const std::optional<std::filesystem::path>& external_path = std::nullopt);
+    // The first argument, when it names an existing file, is loaded (its name as given: it
+    // need not be UTF-8).
+    void open_from_command_line(const std::vector<std::filesystem::path>& arguments);
 
     // Auxiliary windows.
     void _show_about();

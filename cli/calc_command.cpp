@@ -206,7 +206,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
-    Project project = read_project(read_file_bytes(a.positional[0]));
+    Project project = read_project(read_file_bytes(path_from_arg(a.positional[0])));
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
@@ -282,7 +282,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         std::cerr << "warning: the stored fluid setting \"" << field
                   << "\" does not read as a number; it is kept as stored\n";
     if (const std::string* target = a.option("--write"))
-        save_file_atomic(*target, project_text(project, tables));
+        save_file_atomic(path_from_arg(*target), project_text(project, tables));
     return 0;
 }
 

@@ -74,7 +74,7 @@ void save_dxf_project(const std::string& path, const std::vector<DxfPiece>& piec
                       std::pair<int, int> canvas_size, const ProjectModel& model,
                       const FittingTables& tables) {
     if (pieces.empty()) throw Error(kDxfNothingToImport);
-    AtomicFile file(path);
+    AtomicFile file(path_from_arg(path));
     JsonWriter out([&](std::string_view chunk) { file.write(chunk); });
     write_import(out, pieces, canvas_size, model, tables);
     file.commit();

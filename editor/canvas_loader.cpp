@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "core/pixels.h"
 #include "project/drawing_items.h"
 #include "project/label_layout.h"
 #include "ui/tk_canvas.h"
@@ -24,7 +25,7 @@ QString bold_default_font(int size) {
 constexpr int kSmallestFittedText = 8;
 
 int fitted_text_size(double scale) {
-    return std::max(kSmallestFittedText, static_cast<int>(std::min(std::trunc(12 * scale), 1e6)));
+    return clamped_int(std::trunc(12 * scale), kSmallestFittedText, 1'000'000);
 }
 
 QRectF box_of(const std::vector<double>& c) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include <QColor>
@@ -52,6 +53,7 @@ QImage plot_image(const Plot& plot, QSize size);
 
 // PNG or SVG by the file name's extension; written beside the target and renamed over it.
 // Fails with a message naming the path.
+void save_plot(const Plot& plot, const std::filesystem::path& path, QSize size);
 void save_plot(const Plot& plot, const QString& path, QSize size);
 
 }  // namespace vantrel

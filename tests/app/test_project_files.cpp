@@ -209,7 +209,7 @@ TEST_F(ProjectFilesTest, ClosePromptYesSavesThenCloses) {
 }
 
 TEST_F(ProjectFilesTest, CommandLineOpen) {
-    app->open_from_command_line({path("absent.nwk"), "ignored"});
+    app->open_from_command_line({path_from_qstring(path("absent.nwk")), "ignored"});
     app->open_from_command_line({});
     EXPECT_TRUE(dialogs->calls().empty());
     give_drawing({1, 2});
@@ -219,10 +219,28 @@ TEST_F(ProjectFilesTest, CommandLineOpen) {
     dialogs->queue_yes_no(true);
     app->new_project();
     dialogs->clear();
-    app->open_from_command_line({path("cli.nwk")});
+    app->open_from_command_line({path_from_qstring(path("cli.nwk"))});
     EXPECT_EQ(dialogs->last().title, "Loaded");
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(entry("project_name")->text(), "From disk");
+}
+
+// The name comes from the command line as bytes: Qt's form of a Latin-1 name would lose them.
+TEST_F(ProjectFilesTest, CommandLineOpenKeepsANameThatIsNotUtf8) {
+    give_drawing({1, 2});
+    store(1, 2, "10", "50", "2");
+    name_project("Latin");
+    save_as(path("plain.nwk"));
+    const std::filesystem::path latin = path_from_qstring(dir.path()) / "caf\xe9.nwk";
+    save_file_atomic(latin, read_file_bytes(path_from_qstring(path("plain.nwk"))));
+    dialogs->queue_yes_no(true);
+    app->new_project();
+    dialogs->clear();
+    app->open_from_command_line({latin});
+    EXPECT_EQ(dialogs->last().title, "Loaded");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(app->project_name->text(), "Latin");
+    std::filesystem::remove(latin);
 }
 
 }  // namespace

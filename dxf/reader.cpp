@@ -568,17 +568,21 @@ DxfDocument read_dxf(std::string_view bytes) {
 }
 
 DxfDocument read_dxf_file(const std::string& path) {
-    // Straight into one buffer: tens of MB are common, and a second copy is a tenth of the time.
-    QFile file(QString::fromStdString(path));
+    // Mapped rather than copied: the reader keeps nothing that points into the bytes.
+    QFile file(QFile::decodeName(path.c_str()));
     if (!file.open(QIODevice::ReadOnly))
         throw Error("Cannot open " + path + ": " + file.errorString().toStdString());
-    std::string bytes(static_cast<size_t>(std::max<qint64>(file.size(), 0)), '\0');
-    const qint64 got = file.read(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (got < 0 || file.error() != QFileDevice::NoError)
-        throw Error("Cannot read " + path + ": " + file.errorString().toStdString());
-    bytes.resize(static_cast<size_t>(got));
-    if (file.size() == 0) bytes = read_file_bytes(path);  // a pipe or a special file
-    return read_dxf(bytes);
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (uchar* bytes = file.map(0, size)) {
+            DxfDocument doc = read_dxf(
+                std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)));
+            file.unmap(bytes);
+            return doc;
+        }
+    }
+    // A pipe, a special file, or a file system that cannot map.
+    return read_dxf(read_file_bytes(path));
 }
 
 }  // namespace vantrel::dxf

@@ -1,5 +1,12 @@
 #include "dxf/project.h"
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "core/file_io.h"
 #include "project/project_model.h"
 
@@ -20,33 +27,93 @@ Project typed_project(const ProjectModel& model) {
     return p;
 }
 
-// The items as dxf_drawing_state lays them out, one piece at a time.
+struct Block {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    std::string_view text() const { return {bytes.get(), size}; }
+};
+
+// The items' text exactly as the writer lays out dxf_drawing_state: only the four numbers vary,
+// so everything else is copied from texts made once for the items' depth.
+class ItemText {
+  public:
+    explicit ItemText(size_t depth) {
+        const std::string in(2 * depth, ' '), in2 = in + "  ", in4 = in2 + "  ";
+        separator_ = ",\n" + in;
+        head_ = "{\n" + in2 + "\"type\": \"line\",\n" + in2 + "\"coords\": [\n" + in4;
+        between_ = ",\n" + in4;
+        tail_ = "\n" + in2 + "],\n" + in2 + "\"fill\": \"#111\",\n" + in2 + "\"width\": 2,\n" +
+                in2 + "\"capstyle\": \"round\",\n" + in2 + "\"tags\": [\n" + in4 +
+                "\"imported\",\n" + in4 + "\"edge\"\n" + in2 + "]\n" + in + "}";
+    }
+
+    // Pieces [first, last) mapped and formatted, separated as array entries; the first has no
+    // separator before it.
+    Block format(const DxfPiece* first, const DxfPiece* last, const CanvasMap& map) const {
+        const size_t fixed = separator_.size() + head_.size() + 3 * between_.size() + tail_.size();
+        // Room for the longest text, left uninitialised: only what is written is touched.
+        Block text;
+        text.bytes.reset(new char[static_cast<size_t>(last - first) * (fixed + 4 * kPlainTextMax)]);
+        char* out = text.bytes.get();
+        const auto put = [&out](const std::string& t) {
+            std::memcpy(out, t.data(), t.size());
+            out += t.size();
+        };
+        for (const DxfPiece* p = first; p != last; ++p) {
+            if (p != first) put(separator_);
+            const Point a = map.map_pt(p->a), b = map.map_pt(p->b);
+            put(head_);
+            out = write_plain_text(a.x, out);
+            put(between_);
+            out = write_plain_text(a.y, out);
+            put(between_);
+            out = write_plain_text(b.x, out);
+            put(between_);
+            out = write_plain_text(b.y, out);
+            put(tail_);
+        }
+        text.size = static_cast<size_t>(out - text.bytes.get());
+        return text;
+    }
+
+  private:
+    std::string separator_, head_, between_, tail_;
+};
+
+// Items per block of text; a block is formatted on its own thread while earlier ones are
+// written, a few blocks ahead, so the text never has to be held whole.
+constexpr size_t kItemsPerBlock = 16384;
+
+size_t formatting_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(n, 1, 4);
+}
+
 void write_drawing(const std::vector<DxfPiece>& pieces, const CanvasMap& map, JsonWriter& out) {
     out.begin_object();
     out.key("items");
     out.begin_array();
-    for (const DxfPiece& piece : pieces) {
-        const Point a = map.map_pt(piece.a), b = map.map_pt(piece.b);
-        out.begin_object();
-        out.key("type");
-        out.string("line");
-        out.key("coords");
-        out.begin_array();
-        for (const double c : {a.x, a.y, b.x, b.y})
-            out.real(c);
-        out.end_array();
-        out.key("fill");
-        out.string("#111");
-        out.key("width");
-        out.integer(2);
-        out.key("capstyle");
-        out.string("round");
-        out.key("tags");
-        out.begin_array();
-        out.string("imported");
-        out.string("edge");
-        out.end_array();
-        out.end_object();
+    const ItemText items(out.depth());
+    const DxfPiece* const begin = pieces.data();
+    const size_t blocks = (pieces.size() + kItemsPerBlock - 1) / kItemsPerBlock;
+    const auto block = [&](size_t k) {
+        const DxfPiece* first = begin + k * kItemsPerBlock;
+        const DxfPiece* last = begin + std::min(pieces.size(), (k + 1) * kItemsPerBlock);
+        return items.format(first, last, map);
+    };
+    if (blocks <= 1) {
+        if (!pieces.empty()) out.raw_value(block(0).text());
+    } else {
+        const size_t ahead = 2 * formatting_threads();
+        std::deque<std::future<Block>> pending;
+        size_t next = 0;
+        for (size_t k = 0; k < blocks; ++k) {
+            while (next < blocks && pending.size() < ahead)
+                pending.push_back(std::async(std::launch::async, block, next++));
+            const Block text = pending.front().get();
+            pending.pop_front();
+            out.raw_value(text.text());  // the writer puts the separator between blocks
+        }
     }
     out.end_array();
     out.end_object();

@@ -239,7 +239,7 @@ TEST_F(ProjectFilesTest, CommandLineOpenKeepsANameThatIsNotUtf8) {
     app->open_from_command_line({latin});
     EXPECT_EQ(dialogs->last().title, "Loaded");
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(app->project_name->text(), "Latin");
+    EXPECT_EQ(entry("project_name")->text(), "Latin");
     std::filesystem::remove(latin);
 }
 

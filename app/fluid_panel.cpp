@@ -12,6 +12,7 @@
 #include "app/widgets.h"
 #include "core/error.h"
 #include "core/numtext.h"
+#include "project/project_analysis.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
@@ -62,6 +63,16 @@ QWidget* MainApp::build_fluid_frame(QWidget* parent) {
     ent_eps_header->setEnabled(false);
     _sync_eps_entry();
 
+    // A project setting beside the fluid's: how short codes become fitting records.
+    QStringList methods;
+    for (const auto& m : FITTINGS_METHODS)
+        methods << QString::fromStdString(m);
+    add_label(grid, "Fittings method", 4, 8);
+    cb_fittings_method = add_choice(grid, "cb_fittings_method", methods, 28, 4, 9);
+    cb_fittings_method->set_text(methods.front());
+    connect(cb_fittings_method, &ChoiceBox::chosen, this,
+            guard_slot(*this, [this] { _on_fittings_method_chosen(); }));
+
     lbl_props = new QLabel("ρ=?, μ=?", frame);
     lbl_props->setObjectName("lbl_props");
     lbl_props->setStyleSheet("color: #0a7;");
@@ -84,8 +95,9 @@ FluidTexts MainApp::fluid_texts() const {
 
 PropertyTriple MainApp::_compute_fluid_props() {
     try {
-        const PropertyTriple p = vantrel::_compute_fluid_props(fluid_texts());
-        lbl_props->setText(QString::fromStdString(property_label_text(p)));
+        const FluidTexts texts = fluid_texts();
+        const PropertyTriple p = vantrel::_compute_fluid_props(texts);
+        lbl_props->setText(QString::fromStdString(properties_label_text(p, texts)));
         last_props_ = p;
         return p;
     } catch (const std::exception& e) {
@@ -177,7 +189,7 @@ void MainApp::_upd(int merge_id) {
     }
     refused_state_.clear();
     last_props_ = p;
-    lbl_props->setText(QString::fromStdString(property_label_text(p)));
+    lbl_props->setText(QString::fromStdString(properties_label_text(p, texts)));
     Record segments = doc_->state().segments;
     apply_fluid_to_segments(segments, p);
     // A record that cannot be recomputed was named at the load; the others are recomputed.

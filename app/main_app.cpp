@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/resources.h"
 #include "project/load_report.h"
+#include "project/project_analysis.h"
 #include "project/project_state.h"
 #include "ui/validated_entry.h"
 
@@ -63,6 +64,7 @@ void MainApp::_build_ui() {
     sections->addWidget(build_table_frame(content), 1);
     sections->addWidget(build_button_row(content));
     sections->addWidget(build_totals_row(content));
+    sections->addWidget(build_analysis_row(content));
     left_layout->addWidget(content);
     scroll->setWidget(left);
     row->addWidget(scroll, 1);
@@ -73,7 +75,7 @@ void MainApp::_build_ui() {
     auto* side = new QVBoxLayout(side_panel);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    side->addWidget(build_preview(side_panel));
+    side->addWidget(build_side_tabs(side_panel));
     side->addWidget(build_project_name_row(side_panel));
     side->addStretch(1);
     row->addWidget(side_panel);
@@ -113,6 +115,12 @@ void MainApp::connect_views() {
             guarded([this] { on_segments_changed(); }));
     connect(doc_, &ProjectDocument::fluidChanged, this, guarded([this] { on_fluid_changed(); }));
     connect(doc_, &ProjectDocument::nameChanged, this, guarded([this] { on_name_changed(); }));
+    connect(doc_, &ProjectDocument::routeSourceChanged, this, guarded([this] {
+                update_analysis();
+                _render_preview();
+            }));
+    connect(doc_, &ProjectDocument::fittingsMethodChanged, this,
+            guarded([this] { update_analysis(); }));
     connect(doc_, &ProjectDocument::fileChanged, this,
             guarded([this] { update_title_from_name(); }));
     connect(project_name, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -136,6 +144,10 @@ void MainApp::on_segments_changed() {
     } catch (const std::exception&) {
     }
     try {
+        update_analysis();
+    } catch (const std::exception&) {
+    }
+    try {
         _render_preview();
     } catch (const std::exception&) {
     }
@@ -150,11 +162,13 @@ void MainApp::on_fluid_changed() {
         syncing_views_ = false;
         try {
             lbl_props->setText(
-                QString::fromStdString(property_label_text(vantrel::_compute_fluid_props(t))));
+                QString::fromStdString(properties_label_text(vantrel::_compute_fluid_props(t), t)));
         } catch (const std::exception&) {
         }
     }
-    if (!update_stopped_) _update_totals();  // the residual pressure is part of them
+    if (update_stopped_) return;
+    _update_totals();  // the residual pressure is part of them
+    update_analysis();
 }
 
 void MainApp::on_name_changed() {
@@ -180,13 +194,15 @@ ProjectChange MainApp::drawing_change(Record state) const {
 }
 
 Record MainApp::recalculated(Record segments, const NodeElevations& elevations,
-                             std::string* failure) {
+                             std::string* failure, std::optional<FittingsMethod> method) {
+    const FittingsMethod by = method.value_or(fittings_method());
     // Every record is tried: one that cannot be recomputed stays as stored, and the first one
     // is named.
     std::string failed;
     for (size_t k = 0; k < segments.size(); ++k) {
         try {
-            _recalc_segment_inplace(segments[k], elevations, doc_->tables());
+            _recalc_segment_inplace(segments[k], elevations, doc_->tables(), darcy_friction_factor,
+                                    by);
         } catch (const std::exception& e) {
             if (failed.empty()) failed = segment_name(k, segments[k]) + ": " + e.what();
         }

@@ -25,6 +25,7 @@ namespace vantrel {
 
 class ChoiceBox;
 class DrawingEditor;
+class RouteView;
 class EditorSpinBox;
 class TkCanvas;
 class SegmentTableModel;
@@ -55,6 +56,7 @@ class MainApp : public QMainWindow {
     ChoiceBox* cb_material = nullptr;
     ValidatedEntry* ent_eps_header = nullptr;
     QLabel* lbl_props = nullptr;
+    ChoiceBox* cb_fittings_method = nullptr;
 
     // Segment form.
     ChoiceBox* cb_start = nullptr;
@@ -65,6 +67,8 @@ class MainApp : public QMainWindow {
     ValidatedEntry* ent_Dmm = nullptr;
     ValidatedEntry* ent_QLs = nullptr;
     ValidatedEntry* ent_fit_short = nullptr;
+    ChoiceBox* cb_pipe_nps = nullptr;  // the pipe size: NPS and schedule from the catalogue
+    ChoiceBox* cb_pipe_schedule = nullptr;
 
     // Segment table and totals.
     QTableView* tree = nullptr;
@@ -75,10 +79,13 @@ class MainApp : public QMainWindow {
     QLabel* lbl_total_hf = nullptr;
     QLabel* lbl_total_hstatic = nullptr;
     QLabel* lbl_total_htotal = nullptr;
+    QLabel* lbl_route = nullptr;     // the pressure the source must give, or why it is not known
+    QLabel* lbl_warnings = nullptr;  // "2 warnings", the list as its tooltip
 
     // Side panel.
     QFrame* side_panel = nullptr;
     TkCanvas* preview = nullptr;
+    RouteView* route_view = nullptr;  // the tab beside the preview
     const int preview_w = 340, preview_h = 260;
     int overlay_preview_size = 8;
     ValidatedEntry* project_name = nullptr;
@@ -116,6 +123,12 @@ class MainApp : public QMainWindow {
     void _update_totals(const Record& counted);
     void _on_tree_select();
 
+    // Route analysis, checks and the settings that steer them.
+    FittingsMethod fittings_method() const;
+    void _on_fittings_method_chosen();
+    void _on_route_source_chosen(const QString& choice);
+    void _on_pipe_size_chosen();
+
     // Shell.
     void on_close();
     // Project files. The save tells whether the file was written.
@@ -145,10 +158,16 @@ class MainApp : public QMainWindow {
     void on_name_changed();
     // A new drawing with an elevation of 0.0 for each of its nodes that had none.
     ProjectChange drawing_change(Record state) const;
-    // The segments recomputed; a record that fails stays as stored and the first one is named
-    // in `failure` (without it, thrown as the error).
+    // The segments recomputed (by `method`, else the project's); a record that fails stays as
+    // stored and the first one is named in `failure` (without it, thrown as the error).
     Record recalculated(Record segments, const NodeElevations& elevations,
-                        std::string* failure = nullptr);
+                        std::string* failure = nullptr,
+                        std::optional<FittingsMethod> method = std::nullopt);
+    // The route label, the warnings, the rows' marks and the critical path's labels.
+    void update_analysis();
+    QWidget* build_analysis_row(QWidget* parent);
+    QWidget* build_pipe_size_choice(QWidget* parent);
+    QWidget* build_side_tabs(QWidget* parent);
     void _build_ui();
     void _build_menubar();
     QWidget* build_fluid_frame(QWidget* parent);
@@ -179,6 +198,7 @@ class MainApp : public QMainWindow {
     std::vector<std::string> load_problem_lines() const;
     bool closing_ = false;  // the close prompt decided to close
     bool in_close_event_ = false;
+    std::vector<bool> critical_marks_;  // per segment: on the critical path
 };
 
 }  // namespace vantrel

@@ -23,14 +23,8 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* heading = new QLabel("Drawing Preview", box);
-    QFont font = heading->font();
-    font.setPointSize(12);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setContentsMargins(0, 10, 0, 4);
-    layout->addWidget(heading);
+    // The tab over it names it "Drawing Preview".
+    layout->addSpacing(6);
 
     preview = new TkCanvas(preview_w, preview_h, "#fafafa", box);
     preview->setObjectName("preview");
@@ -73,7 +67,11 @@ void MainApp::_render_preview() {
     // The label's offset, font size and margins are preview pixels: they do not scale.
     render_drawing(*preview, doc_->state().drawing_state, doc_->state().segments, preview_w,
                    preview_h, 10,
-                   {.font_size = overlay_preview_size, .margin_x = 3, .margin_y = 2, .tags = {}});
+                   {.font_size = overlay_preview_size,
+                    .margin_x = 3,
+                    .margin_y = 2,
+                    .tags = {},
+                    .marked = critical_marks_});
 }
 
 }  // namespace vantrel

@@ -49,6 +49,7 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
     ent_Dmm = add_entry(grid, "ent_Dmm", "Diameter, D (mm)", 12, 2, 2);
     ent_QLs = add_entry(grid, "ent_QLs", "Flow Rate, Q (L/s)", 12, 2, 4);
     ent_fit_short = add_entry(grid, "ent_fit_short", "Fittings :", 20, 3, 0);
+    grid->addWidget(build_pipe_size_choice(frame), 3, 3, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* legend = new QPushButton("?", frame);
     legend->setObjectName("btn_fittings_legend");
@@ -161,8 +162,8 @@ void MainApp::add_or_update_segment() {
     const std::string fit_text = trimmed(ent_fit_short->text().toStdString());
     if (!fit_text.empty()) {
         try {
-            fittings =
-                _expand_manual_short_codes(tables, _parse_short_codes(tables, fit_text), nps);
+            fittings = _expand_manual_short_codes(tables, _parse_short_codes(tables, fit_text), nps,
+                                                  fittings_method());
         } catch (const std::exception& e) {
             keep_elevations();
             dialogs().error(this, "Fitting codes error", QString::fromStdString(e.what()));

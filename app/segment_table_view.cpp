@@ -126,7 +126,7 @@ void MainApp::_refresh_table() {
     const Record& segments = doc_->state().segments;
     std::vector<SegmentTableModel::Row> rows;
     rows.reserve(segments.size());
-    std::vector<size_t> left_out;
+    std::vector<size_t> left_out, shown_segments;
     for (size_t k = 0; k < segments.size(); ++k) {
         try {
             const std::vector<std::string> cells = segment_row_cells(segments[k]);
@@ -134,11 +134,12 @@ void MainApp::_refresh_table() {
             for (size_t c = 0; c < row.size(); ++c)
                 row[c] = QString::fromStdString(cells[c]);
             rows.push_back(std::move(row));
+            shown_segments.push_back(k);
         } catch (const std::exception&) {
             left_out.push_back(k);
         }
     }
-    table_model_->set_rows(std::move(rows));
+    table_model_->set_rows(std::move(rows), std::move(shown_segments));
     if (left_out.empty()) {
         _update_totals(segments);
         return;

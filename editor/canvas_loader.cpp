@@ -76,8 +76,10 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
                          const std::optional<FitTransform>& fit, const OverlayStyle& style) {
     if (centres.empty() || !segments.is_array()) return;
     const QString font = bold_default_font(style.font_size);
-    for (const Record& seg : segments) {
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const Record& seg = segments[k];
         if (!seg.is_object()) continue;
+        const bool marked = k < style.marked.size() && style.marked[k];
         const auto i = node_key(seg, "i"), j = node_key(seg, "j");
         if (!i || !j || !centres.count(*i) || !centres.count(*j)) continue;
         std::string label;
@@ -90,7 +92,7 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
         Point mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
         if (fit) mid = fit->map(mid.x, mid.y);
         ItemOptions text_opts;
-        text_opts.fill = "#222";
+        text_opts.fill = marked ? style.marked_fill : "#222";
         text_opts.text = QString::fromStdString(label);
         text_opts.font = font;
         text_opts.justify = "center";
@@ -99,7 +101,7 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
         const QRectF r = canvas.bbox(text).value_or(QRectF(mid.x, mid.y - 10, 0, 0));
         ItemOptions box_opts;
         box_opts.fill = "#fff";
-        box_opts.outline = "#999";
+        box_opts.outline = marked ? style.marked_fill : "#999";
         if (!style.tags.isEmpty()) box_opts.tags = style.tags;
         const ItemId box = canvas.create_rectangle(
             r.left() - style.margin_x, r.top() - style.margin_y, r.right() + style.margin_x,

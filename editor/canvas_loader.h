@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ struct OverlayStyle {
     int font_size = 8;
     double margin_x = 4, margin_y = 4;  // the box around the text's extent
     QStringList tags;                   // on the label and its box
+    // Per segment record: its label in the marked colour (the route's critical path).
+    std::vector<bool> marked{};
+    const char* marked_fill = "#c0392b";
 };
 
 // One label per segment (or overlay) record whose two node ids are among the centres, centred

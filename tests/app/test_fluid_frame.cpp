@@ -59,7 +59,7 @@ TEST_F(FluidFrameTest, CustomRoughnessSequence) {
     EXPECT_TRUE(app->ent_eps_header->isEnabled());
     EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
     type_into(app->ent_eps_header, "");
-    EXPECT_TRUE(app->lbl_props->text().endsWith("ε=0.0450 mm"));
+    EXPECT_TRUE(app->lbl_props->text().endsWith("ε=0.0450 mm,  phase: liquid"));
     EXPECT_EQ(app->document().state().segments[0]["epsmm"], 0.045);
     type_into(app->ent_eps_header, "0.2");
     EXPECT_EQ(app->document().state().segments[0]["epsmm"], 0.2);

@@ -19,7 +19,8 @@ class PreviewTest : public AppTest {
     QStringList label_texts() const {
         QStringList out;
         for (ItemId id : of_kind("text"))
-            if (app->preview->itemcget(id, "fill") == "#222")
+            if (const QString fill = app->preview->itemcget(id, "fill");
+                fill == "#222" || fill == "#c0392b")
                 out << app->preview->itemcget(id, "text");
         return out;
     }
@@ -86,7 +87,8 @@ TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
     const auto boxes = of_kind("rectangle");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(app->preview->itemcget(boxes[0], "fill"), "#fff");
-    EXPECT_EQ(app->preview->itemcget(boxes[0], "outline"), "#999");
+    // The one segment from the source is the critical path: its box has the marked colour.
+    EXPECT_EQ(app->preview->itemcget(boxes[0], "outline"), "#c0392b");
     const auto order = app->preview->find_all();
     EXPECT_EQ(app->preview->type(order.back()), "text");
 
@@ -100,7 +102,8 @@ TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
     auto label_font = [&] {
         for (ItemId id : of_kind("text"))
-            if (app->preview->itemcget(id, "fill") == "#222")
+            if (const QString fill = app->preview->itemcget(id, "fill");
+                fill == "#222" || fill == "#c0392b")
                 return app->preview->itemcget(id, "font");
         return QString();
     };
@@ -126,7 +129,7 @@ TEST_F(PreviewTest, OverlayArrowsRedrawAndTheSizeIsUsedLater) {
     app->_render_preview();  // a later redraw keeps the shown size
     bool found = false;
     for (ItemId id : of_kind("text"))
-        if (app->preview->itemcget(id, "fill") == "#222") {
+        if (app->preview->itemcget(id, "fill") == "#c0392b") {  // on the critical path
             EXPECT_EQ(app->preview->itemcget(id, "font"), "TkDefaultFont 12 bold");
             found = true;
         }

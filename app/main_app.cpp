@@ -10,6 +10,7 @@
 #include "app/fluid_panel.h"
 #include "app/guard.h"
 #include "app/preview_panel.h"
+#include "app/route_view.h"
 #include "app/segment_form.h"
 #include "app/segment_table_panel.h"
 #include "core/error.h"
@@ -69,12 +70,16 @@ void MainApp::_build_ui() {
     sections->addWidget(fluid_);
     sections->addWidget(form_);
     sections->addWidget(table_, 1);
+    sections->addWidget(build_analysis_row(content));
     left_layout->addWidget(content);
     scroll->setWidget(left);
     row->addWidget(scroll, 1);
 
     preview_ = new PreviewPanel(*doc_, central);
     row->addWidget(preview_);
+    route_view_ = new RouteView(*doc_, preview_);
+    route_view_->setObjectName("route_view");
+    preview_->add_view(route_view_, "Route");
 
     setCentralWidget(central);
     startup_tail();
@@ -93,6 +98,24 @@ void MainApp::connect_views() {
     };
     connect(doc_, &ProjectDocument::drawingChanged, this, quiet([this] { _refresh_nodes(); }));
     connect(doc_, &ProjectDocument::fileChanged, this, quiet([this] { update_title_from_name(); }));
+    // After the panels' own updates: the analysis marks their rows and labels.
+    connect(doc_, &ProjectDocument::segmentsChanged, this, quiet([this] { update_analysis(); }));
+    connect(doc_, &ProjectDocument::fluidChanged, this, quiet([this] {
+                if (!table_->totals_held()) update_analysis();  // a state being typed
+            }));
+    connect(doc_, &ProjectDocument::routeSourceChanged, this, quiet([this] { update_analysis(); }));
+    connect(doc_, &ProjectDocument::fittingsMethodChanged, this,
+            quiet([this] { update_analysis(); }));
+    connect(fluid_, &FluidPanel::fittings_method_chosen, this, [this](const QString& choice) {
+        guarded(*this, [this, choice] { _on_fittings_method_chosen(choice); });
+    });
+    connect(form_, &SegmentForm::pipe_size_chosen, this,
+            [this](const QString& nps, const QString& schedule) {
+                guarded(*this, [this, nps, schedule] { _on_pipe_size_chosen(nps, schedule); });
+            });
+    connect(route_view_, &RouteView::sourceChosen, this, [this](const QString& choice) {
+        guarded(*this, [this, choice] { _on_route_source_chosen(choice); });
+    });
 
     connect(form_, &SegmentForm::store_requested, this,
             guard_slot(*this, [this] { add_or_update_segment(); }));
@@ -128,13 +151,15 @@ ProjectChange MainApp::drawing_change(Record state) const {
 }
 
 Record MainApp::recalculated(Record segments, const NodeElevations& elevations,
-                             std::string* failure) {
+                             std::string* failure, std::optional<FittingsMethod> method) {
+    const FittingsMethod by = method.value_or(fittings_method());
     // Every record is tried: one that cannot be recomputed stays as stored, and the first one
     // is named.
     std::string failed;
     for (size_t k = 0; k < segments.size(); ++k) {
         try {
-            _recalc_segment_inplace(segments[k], elevations, doc_->tables());
+            _recalc_segment_inplace(segments[k], elevations, doc_->tables(), darcy_friction_factor,
+                                    by);
         } catch (const std::exception& e) {
             if (failed.empty()) failed = segment_name(k, segments[k]) + ": " + e.what();
         }

@@ -17,11 +17,14 @@
 #include "project/fluid_frame.h"
 #include "ui/dialogs.h"
 
+class QLabel;
+
 namespace vantrel {
 
 class DrawingEditor;
 class FluidPanel;
 class PreviewPanel;
+class RouteView;
 class SegmentForm;
 class SegmentTablePanel;
 
@@ -79,6 +82,12 @@ class MainApp : public QMainWindow {
     void _update_totals(const Record& counted);
     void _on_tree_select();
 
+    // Route analysis, checks and the settings that steer them.
+    FittingsMethod fittings_method() const;
+    void _on_fittings_method_chosen(const QString& choice);
+    void _on_route_source_chosen(const QString& choice);
+    void _on_pipe_size_chosen(const QString& nps, const QString& schedule);
+
     // Shell.
     void on_close();
     // Project files. The save tells whether the file was written.
@@ -109,10 +118,14 @@ class MainApp : public QMainWindow {
     void connect_views();
     // A new drawing with an elevation of 0.0 for each of its nodes that had none.
     ProjectChange drawing_change(Record state) const;
-    // The segments recomputed; a record that fails stays as stored and the first one is named
-    // in `failure` (without it, thrown as the error).
+    // The segments recomputed (by `method`, else the project's); a record that fails stays as
+    // stored and the first one is named in `failure` (without it, thrown as the error).
     Record recalculated(Record segments, const NodeElevations& elevations,
-                        std::string* failure = nullptr);
+                        std::string* failure = nullptr,
+                        std::optional<FittingsMethod> method = std::nullopt);
+    // The route label, the warnings, the rows' marks and the critical path's labels.
+    void update_analysis();
+    QWidget* build_analysis_row(QWidget* parent);
     void _build_ui();
     void _build_menubar();
     void startup_tail();
@@ -126,7 +139,10 @@ class MainApp : public QMainWindow {
     SegmentForm* form_ = nullptr;
     SegmentTablePanel* table_ = nullptr;
     PreviewPanel* preview_ = nullptr;
-    QPointer<DrawingEditor> editor_;  // the open drawing editor, if any
+    RouteView* route_view_ = nullptr;  // the tab beside the preview
+    QLabel* lbl_route = nullptr;       // the pressure the source must give, or why not known
+    QLabel* lbl_warnings = nullptr;    // "2 warnings", the list as its tooltip
+    QPointer<DrawingEditor> editor_;   // the open drawing editor, if any
     bool props_wired_ = false;
     PropertyTriple last_props_;  // shown while the entries do not hold complete numbers
     std::string refused_state_;  // the fluid state CoolProp refused last, shown once

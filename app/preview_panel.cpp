@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/guard.h"
@@ -26,7 +27,11 @@ PreviewPanel::PreviewPanel(const ProjectDocument& doc, QWidget* parent)
     auto* side = new QVBoxLayout(this);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    side->addWidget(build_preview());
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("side_tabs");
+    tabs_->setDocumentMode(true);
+    tabs_->addTab(build_preview(), "Drawing Preview");
+    side->addWidget(tabs_);
     side->addWidget(build_project_name_row());
     side->addStretch(1);
 
@@ -57,14 +62,8 @@ QWidget* PreviewPanel::build_preview() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* heading = new QLabel("Drawing Preview", box);
-    QFont font = heading->font();
-    font.setPointSize(12);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setContentsMargins(0, 10, 0, 4);
-    layout->addWidget(heading);
+    // The tab over it names it "Drawing Preview".
+    layout->addSpacing(6);
 
     preview = new TkCanvas(preview_w, preview_h, "#fafafa", box);
     preview->setObjectName("preview");
@@ -118,7 +117,21 @@ void PreviewPanel::render() {
     // The label's offset, font size and margins are preview pixels: they do not scale.
     render_drawing(*preview, doc_.state().drawing_state, doc_.state().segments, preview_w,
                    preview_h, 10,
-                   {.font_size = overlay_preview_size, .margin_x = 3, .margin_y = 2, .tags = {}});
+                   {.font_size = overlay_preview_size,
+                    .margin_x = 3,
+                    .margin_y = 2,
+                    .tags = {},
+                    .marked = critical_marks_});
+}
+
+void PreviewPanel::add_view(QWidget* view, const QString& title) {
+    tabs_->addTab(view, title);
+}
+
+void PreviewPanel::set_marked(std::vector<bool> marked) {
+    if (marked == critical_marks_) return;
+    critical_marks_ = std::move(marked);
+    render();
 }
 
 void PreviewPanel::clear_canvas() {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <vector>
+
 #include <QFrame>
 #include <QString>
+
+class QTabWidget;
 
 namespace vantrel {
 
@@ -25,6 +29,11 @@ class PreviewPanel : public QFrame {
     void clear_canvas();
     int overlay_size() const { return overlay_preview_size; }
     QString project_name_text() const;
+    // Per segment: its label drawn in the marked colour (the critical path); drawn again when
+    // the marks change.
+    void set_marked(std::vector<bool> marked);
+    // Another view of the project in a tab beside the preview.
+    void add_view(QWidget* view, const QString& title);
 
   Q_SIGNALS:
     void editor_requested();
@@ -39,6 +48,8 @@ class PreviewPanel : public QFrame {
     const ProjectDocument& doc_;
     bool showing_name_ = false;  // the name entry being written from the document
     int overlay_preview_size = 8;
+    std::vector<bool> critical_marks_;
+    QTabWidget* tabs_ = nullptr;
     TkCanvas* preview = nullptr;
     EditorSpinBox* overlay_spin_ = nullptr;
     ValidatedEntry* project_name = nullptr;

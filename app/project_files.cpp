@@ -8,6 +8,7 @@
 #include "project/drawing_items.h"
 #include "project/fluid_frame.h"
 #include "project/load_report.h"
+#include "project/project_analysis.h"
 #include "project/project_file.h"
 #include "project/project_state.h"
 #include "ui/validated_entry.h"
@@ -91,7 +92,8 @@ void MainApp::load_json_from_file(const std::optional<std::filesystem::path>& ex
     }
     // Shown even when a record cannot be recomputed, rather than the previous project's rows.
     std::string failure;
-    state.segments = recalculated(std::move(state.segments), state.node_elevations, &failure);
+    state.segments = recalculated(std::move(state.segments), state.node_elevations, &failure,
+                                  fittings_method_of(state.fittings_method));
     doc_->reset(std::move(state), QString::fromStdString(path_text(path)));
     try {
         _compute_fluid_props();

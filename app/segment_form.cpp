@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -15,6 +16,7 @@
 #include "app/widgets.h"
 #include "core/error.h"
 #include "core/numtext.h"
+#include "hydraulics/pipe_catalogue.h"
 #include "project/project_state.h"
 #include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
@@ -49,6 +51,7 @@ SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
     ent_Dmm = add_entry(grid, "ent_Dmm", "Diameter, D (mm)", 12, 2, 2);
     ent_QLs = add_entry(grid, "ent_QLs", "Flow Rate, Q (L/s)", 12, 2, 4);
     ent_fit_short = add_entry(grid, "ent_fit_short", "Fittings :", 20, 3, 0);
+    grid->addWidget(build_pipe_size_choice(), 3, 3, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* legend = new QPushButton("?", this);
     legend->setObjectName("btn_fittings_legend");
@@ -72,6 +75,43 @@ SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
     connect(&doc_, &ProjectDocument::segmentsChanged, this, [this] {
         if (!(shown_elevations_ == doc_.state().node_elevations)) sync_elevations();
     });
+}
+
+// Steel's NPS and schedules, then PVC's schedules marked as such: one pair of lists.
+QWidget* SegmentForm::build_pipe_size_choice() {
+    auto* box = new QWidget(this);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QStringList sizes, schedules;
+    for (const std::string& s : pipe_sizes(PipeKind::steel))
+        sizes << QString::fromStdString(s);
+    for (const std::string& s : pipe_schedules(PipeKind::steel))
+        schedules << QString::fromStdString(s);
+    for (const std::string& s : pipe_schedules(PipeKind::pvc))
+        schedules << kPvcSchedulePrefix + QString::fromStdString(s);
+    auto* label = new QLabel("Pipe size (NPS, schedule)", box);
+    cb_pipe_nps = new ChoiceBox(box);
+    cb_pipe_nps->setObjectName("cb_pipe_nps");
+    cb_pipe_nps->set_choices(sizes);
+    cb_pipe_nps->setFixedWidth(char_width(cb_pipe_nps, 6) + 20);
+    cb_pipe_schedule = new ChoiceBox(box);
+    cb_pipe_schedule->setObjectName("cb_pipe_schedule");
+    cb_pipe_schedule->set_choices(schedules);
+    cb_pipe_schedule->set_text("40");
+    cb_pipe_schedule->setFixedWidth(char_width(cb_pipe_schedule, 8) + 20);
+    label->setBuddy(cb_pipe_nps);
+    layout->addWidget(label);
+    layout->addWidget(cb_pipe_nps);
+    layout->addWidget(cb_pipe_schedule);
+    for (ChoiceBox* b : {cb_pipe_nps, cb_pipe_schedule})
+        connect(b, &ChoiceBox::chosen, this,
+                [this] { Q_EMIT pipe_size_chosen(cb_pipe_nps->text(), cb_pipe_schedule->text()); });
+    return box;
+}
+
+void SegmentForm::set_diameter(const std::string& text) {
+    _set_entry_safe(*ent_Dmm, QString::fromStdString(text));
 }
 
 SegmentFormTexts SegmentForm::texts() const {
@@ -205,8 +245,8 @@ void MainApp::add_or_update_segment() {
     const std::string fit_text = trimmed(form.fittings.toStdString());
     if (!fit_text.empty()) {
         try {
-            fittings =
-                _expand_manual_short_codes(tables, _parse_short_codes(tables, fit_text), nps);
+            fittings = _expand_manual_short_codes(tables, _parse_short_codes(tables, fit_text), nps,
+                                                  fittings_method());
         } catch (const std::exception& e) {
             keep_elevations();
             dialogs().error(this, "Fitting codes error", QString::fromStdString(e.what()));

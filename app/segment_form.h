@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 #include "app/segment_table_model.h"
 #include "project/project_state.h"
 
@@ -35,12 +37,19 @@ class SegmentForm : public QGroupBox {
     void show_row(const SegmentTableModel::Row& cells);
     // Every node and entry emptied, as New Project leaves the form.
     void clear();
+    // The diameter entry alone gets the text (a pipe size chosen from the catalogue).
+    void set_diameter(const std::string& text);
+    // PVC's schedules share the schedule list with steel's, behind this prefix.
+    static inline const QString kPvcSchedulePrefix = "PVC ";
 
   Q_SIGNALS:
     void store_requested();
     void legend_requested();
+    // A pipe size picked in the catalogue lists (either list).
+    void pipe_size_chosen(const QString& nps, const QString& schedule);
 
   private:
+    QWidget* build_pipe_size_choice();
     const ProjectDocument& doc_;
     NodeElevations shown_elevations_;  // what the elevation entries were last synced with
     ChoiceBox* cb_start = nullptr;
@@ -51,6 +60,8 @@ class SegmentForm : public QGroupBox {
     ValidatedEntry* ent_Dmm = nullptr;
     ValidatedEntry* ent_QLs = nullptr;
     ValidatedEntry* ent_fit_short = nullptr;
+    ChoiceBox* cb_pipe_nps = nullptr;
+    ChoiceBox* cb_pipe_schedule = nullptr;
 };
 
 }  // namespace vantrel

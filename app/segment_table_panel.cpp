@@ -138,13 +138,17 @@ QWidget* SegmentTablePanel::build_totals_row() {
     return row;
 }
 
+void SegmentTablePanel::set_warnings(std::vector<std::string> texts) {
+    table_model_->set_warnings(std::move(texts));
+}
+
 void SegmentTablePanel::refresh() {
     // A record whose row cannot be made (a loaded one without its results) is left out of the
     // table and the totals; it stays in the project as it was.
     const Record& segments = doc_.state().segments;
     std::vector<SegmentTableModel::Row> rows;
     rows.reserve(segments.size());
-    std::vector<size_t> left_out;
+    std::vector<size_t> left_out, shown_segments;
     for (size_t k = 0; k < segments.size(); ++k) {
         try {
             const std::vector<std::string> cells = segment_row_cells(segments[k]);
@@ -152,11 +156,12 @@ void SegmentTablePanel::refresh() {
             for (size_t c = 0; c < row.size(); ++c)
                 row[c] = QString::fromStdString(cells[c]);
             rows.push_back(std::move(row));
+            shown_segments.push_back(k);
         } catch (const std::exception&) {
             left_out.push_back(k);
         }
     }
-    table_model_->set_rows(std::move(rows));
+    table_model_->set_rows(std::move(rows), std::move(shown_segments));
     if (left_out.empty()) {
         update_totals(segments);
         return;

@@ -28,9 +28,12 @@ class SegmentTablePanel : public QWidget {
     void update_totals(const Record& counted);
     // While held, a fluid change leaves the totals as they are (a state that does not compute).
     void hold_totals(bool held) { totals_held_ = held; }
+    bool totals_held() const { return totals_held_; }
 
     // The selected rows, top to bottom.
     std::vector<SegmentTableModel::Row> selected_rows() const;
+    // Per segment index: the messages its row's mark shows; empty for none.
+    void set_warnings(std::vector<std::string> texts);
 
   Q_SIGNALS:
     void delete_requested();

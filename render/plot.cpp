@@ -164,7 +164,12 @@ std::vector<double> plot_ticks(double lo, double hi, int target) {
     return ticks;
 }
 
-void draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
+QPointF PlotFrame::map(QPointF p) const {
+    return {box.left() + (p.x() - x_lo) / (x_hi - x_lo) * box.width(),
+            box.bottom() - (p.y() - y_lo) / (y_hi - y_lo) * box.height()};
+}
+
+PlotFrame draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(area);
@@ -208,7 +213,7 @@ void draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
             y_ticks.front(), y_ticks.back()};
     if (f.box.width() < unit || f.box.height() < unit) {
         painter.restore();
-        return;  // too small to show anything
+        return {};  // too small to show anything
     }
 
     if (!plot.title.isEmpty()) {
@@ -284,6 +289,7 @@ void draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
         draw_series(painter, f, s, unit);
     draw_legend(painter, f, plot.series, unit);
     painter.restore();
+    return {f.box, f.x_lo, f.x_hi, f.y_lo, f.y_hi};
 }
 
 QImage plot_image(const Plot& plot, QSize size) {

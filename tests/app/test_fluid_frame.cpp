@@ -46,7 +46,8 @@ TEST_F(FluidFrameTest, PropertiesTooltipGivesSixSignificantDigits) {
     // label is written: at start, after a choice and after an undo.
     EXPECT_EQ(label("lbl_props")->toolTip(), "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm");
     choose(choice("cb_fluid"), "Air");
-    EXPECT_EQ(label("lbl_props")->text(), "ρ=1.205 kg/m³,  μ=0.000018 Pa·s,  ε=0.0015 mm");
+    EXPECT_EQ(label("lbl_props")->text().toStdString(),
+              "ρ=1.205 kg/m³,  μ=0.000018 Pa·s,  ε=0.0015 mm,  phase: supercritical gas");
     EXPECT_EQ(label("lbl_props")->toolTip(), "ρ=1.20458 kg/m³\nμ=1.82057e-05 Pa·s\nε=0.0015 mm");
     app->document().undo_stack().undo();
     EXPECT_EQ(choice("cb_fluid")->text(), "Water");
@@ -71,7 +72,7 @@ TEST_F(FluidFrameTest, CustomRoughnessSequence) {
     EXPECT_TRUE(entry("ent_eps_header")->isEnabled());
     EXPECT_EQ(entry("ent_eps_header")->text(), "0.0015");
     type_into(entry("ent_eps_header"), "");
-    EXPECT_TRUE(label("lbl_props")->text().endsWith("ε=0.0450 mm"));
+    EXPECT_TRUE(label("lbl_props")->text().endsWith("ε=0.0450 mm,  phase: liquid"));
     EXPECT_EQ(app->document().state().segments[0]["epsmm"], 0.045);
     type_into(entry("ent_eps_header"), "0.2");
     EXPECT_EQ(app->document().state().segments[0]["epsmm"], 0.2);

@@ -265,7 +265,8 @@ TEST_F(MalformedProjectTest, SmallStoredNumbersReloadIntoTheirEntries) {
 }
 
 TEST_F(MalformedProjectTest, IncompletePressureWaitsAndARefusedStateIsShownOnce) {
-    const QString shown = label("lbl_props")->text();
+    // The values stay; the phase of a state being typed is not known.
+    const QString shown = label("lbl_props")->text().section(",  phase", 0, 0);
     for (const char* partial : {"", "-", ".", "+"}) {
         SCOPED_TRACE(partial);
         dialogs->clear();

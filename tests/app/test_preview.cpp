@@ -19,7 +19,9 @@ class PreviewTest : public AppTest {
     QStringList label_texts() const {
         QStringList out;
         for (ItemId id : of_kind("text"))
-            if (canvas()->itemcget(id, "fill") == "#222") out << canvas()->itemcget(id, "text");
+            if (const QString fill = canvas()->itemcget(id, "fill");
+                fill == "#222" || fill == "#c0392b")
+                out << canvas()->itemcget(id, "text");
         return out;
     }
     void set_drawing(Record items) { app->_on_editor_save(Record{{"items", std::move(items)}}); }
@@ -85,7 +87,8 @@ TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
     const auto boxes = of_kind("rectangle");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(canvas()->itemcget(boxes[0], "fill"), "#fff");
-    EXPECT_EQ(canvas()->itemcget(boxes[0], "outline"), "#999");
+    // The one segment from the source is the critical path: its box has the marked colour.
+    EXPECT_EQ(canvas()->itemcget(boxes[0], "outline"), "#c0392b");
     const auto order = canvas()->find_all();
     EXPECT_EQ(canvas()->type(order.back()), "text");
 
@@ -99,7 +102,9 @@ TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
     auto label_font = [&] {
         for (ItemId id : of_kind("text"))
-            if (canvas()->itemcget(id, "fill") == "#222") return canvas()->itemcget(id, "font");
+            if (const QString fill = canvas()->itemcget(id, "fill");
+                fill == "#222" || fill == "#c0392b")
+                return canvas()->itemcget(id, "font");
         return QString();
     };
     QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
@@ -124,7 +129,7 @@ TEST_F(PreviewTest, OverlayArrowsRedrawAndTheSizeIsUsedLater) {
     app->_render_preview();  // a later redraw keeps the shown size
     bool found = false;
     for (ItemId id : of_kind("text"))
-        if (canvas()->itemcget(id, "fill") == "#222") {
+        if (canvas()->itemcget(id, "fill") == "#c0392b") {  // on the critical path
             EXPECT_EQ(canvas()->itemcget(id, "font"), "TkDefaultFont 12 bold");
             found = true;
         }

@@ -43,13 +43,15 @@ class PreviewLabelsTest : public AppTest {
     }
     TkCanvas& canvas() const { return *AppTest::canvas(); }
     QRectF bbox(ItemId id) const { return *canvas().bbox(id); }
-    // Each overlay label's box and text: a box, outlined "#999", right below its text.
+    // Each overlay label's box and text: a box, outlined "#999" (or in the critical path's
+    // colour), right below its text.
     std::vector<std::pair<ItemId, ItemId>> labels() const {
         std::vector<std::pair<ItemId, ItemId>> out;
         const std::vector<ItemId> order = canvas().find_all();
         for (size_t k = 0; k + 1 < order.size(); ++k)
             if (canvas().type(order[k]) == "rectangle" &&
-                canvas().itemcget(order[k], "outline") == "#999")
+                (canvas().itemcget(order[k], "outline") == "#999" ||
+                 canvas().itemcget(order[k], "outline") == "#c0392b"))
                 out.emplace_back(order[k], order[k + 1]);
         return out;
     }
@@ -115,7 +117,8 @@ TEST_F(PreviewLabelsTest, ALabelWithRoomStaysAboveTheMidpoint) {
     const Record items =
         Record::array({node(1, 100, 100), node(2, 300, 100), node(3, 100, 300), node(4, 300, 300)});
     show(items, Record::array({segment(1, 2), segment(3, 4)}));
-    const FitTransform t = fit_to_box(*_bbox(items), PreviewPanel::preview_w, PreviewPanel::preview_h, 10);
+    const FitTransform t =
+        fit_to_box(*_bbox(items), PreviewPanel::preview_w, PreviewPanel::preview_h, 10);
     const auto shown = labels();
     ASSERT_EQ(shown.size(), 2u);
     const Point top = t.map(200, 100), bottom = t.map(200, 300);

@@ -10,9 +10,9 @@ namespace {
 TEST_F(AppTest, StartsWithTheDefaultProject) {
     EXPECT_EQ(app->windowTitle(), "Vantrel");
     EXPECT_EQ(app->size(), QSize(1300, 820));
-    EXPECT_TRUE(label("lbl_props")->text().endsWith("ε=0.0015 mm"))
-        << label("lbl_props")->text().toStdString();
-    EXPECT_TRUE(label("lbl_props")->text().startsWith("ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  "));
+    // The phase CoolProp reports is named: a state that is steam is never computed silently.
+    EXPECT_EQ(label("lbl_props")->text(),
+              "ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  ε=0.0015 mm,  phase: liquid");
     EXPECT_EQ(choice("cb_fluid")->text(), "Water");
     EXPECT_EQ(entry("ent_P_kPa")->text(), "101.325");
     EXPECT_EQ(entry("ent_T_C")->text(), "20");

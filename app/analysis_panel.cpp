@@ -88,6 +88,29 @@ void MainApp::_on_route_source_chosen(const QString& choice) {
     doc_->change("Choose Source Node", {.route_source = route_source_member(choice.toStdString())});
 }
 
+QWidget* MainApp::build_fittings_method_choice(QWidget* parent) {
+    // A project setting: how the short codes of every segment become fitting records.
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QStringList methods;
+    for (const std::string& m : FITTINGS_METHODS)
+        methods << QString::fromStdString(m);
+    auto* label = new QLabel("Fittings method", box);
+    cb_fittings_method = new ChoiceBox(box);
+    cb_fittings_method->setObjectName("cb_fittings_method");
+    cb_fittings_method->set_choices(methods);
+    cb_fittings_method->set_text(methods.front());
+    cb_fittings_method->setFixedWidth(char_width(cb_fittings_method, 28) + 20);
+    label->setBuddy(cb_fittings_method);
+    layout->addWidget(label);
+    layout->addWidget(cb_fittings_method);
+    connect(cb_fittings_method, &ChoiceBox::chosen, this,
+            guard_slot(*this, [this] { _on_fittings_method_chosen(); }));
+    return box;
+}
+
 QWidget* MainApp::build_pipe_size_choice(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QHBoxLayout(box);

@@ -63,16 +63,6 @@ QWidget* MainApp::build_fluid_frame(QWidget* parent) {
     ent_eps_header->setEnabled(false);
     _sync_eps_entry();
 
-    // A project setting beside the fluid's: how short codes become fitting records.
-    QStringList methods;
-    for (const auto& m : FITTINGS_METHODS)
-        methods << QString::fromStdString(m);
-    add_label(grid, "Fittings method", 4, 8);
-    cb_fittings_method = add_choice(grid, "cb_fittings_method", methods, 28, 4, 9);
-    cb_fittings_method->set_text(methods.front());
-    connect(cb_fittings_method, &ChoiceBox::chosen, this,
-            guard_slot(*this, [this] { _on_fittings_method_chosen(); }));
-
     lbl_props = new QLabel("ρ=?, μ=?", frame);
     lbl_props->setObjectName("lbl_props");
     lbl_props->setStyleSheet("color: #0a7;");

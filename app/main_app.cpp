@@ -75,9 +75,8 @@ void MainApp::_build_ui() {
     auto* side = new QVBoxLayout(side_panel);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    side->addWidget(build_side_tabs(side_panel));
+    side->addWidget(build_side_tabs(side_panel), 1);  // the Route tab's plots take the height
     side->addWidget(build_project_name_row(side_panel));
-    side->addStretch(1);
     row->addWidget(side_panel);
 
     setCentralWidget(central);

@@ -167,6 +167,7 @@ class MainApp : public QMainWindow {
     void update_analysis();
     QWidget* build_analysis_row(QWidget* parent);
     QWidget* build_pipe_size_choice(QWidget* parent);
+    QWidget* build_fittings_method_choice(QWidget* parent);
     QWidget* build_side_tabs(QWidget* parent);
     void _build_ui();
     void _build_menubar();

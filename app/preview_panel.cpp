@@ -55,6 +55,7 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     row->addWidget(editor);
     row->addStretch(1);
     layout->addLayout(row);
+    layout->addStretch(1);
     return box;
 }
 

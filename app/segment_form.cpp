@@ -63,6 +63,8 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
     connect(store, &QPushButton::clicked, this,
             guard_slot(*this, [this] { add_or_update_segment(); }));
     grid->addWidget(store, 4, 0, 1, 2);
+    grid->addWidget(build_fittings_method_choice(frame), 4, 2, 1, 4,
+                    Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(10, 1);
 
     // The form's numeric entries get their rules once placed.

@@ -75,20 +75,6 @@ FluidPanel::FluidPanel(const ProjectDocument& doc, QWidget* parent)
     ent_eps_header->setEnabled(false);
     sync_eps_entry();
 
-    // A project setting beside the fluid's: how short codes become fitting records.
-    QStringList methods;
-    for (const auto& m : FITTINGS_METHODS)
-        methods << QString::fromStdString(m);
-    add_label(grid, "Fittings method", 4, 8);
-    cb_fittings_method = add_choice(grid, "cb_fittings_method", methods, 28, 4, 9);
-    cb_fittings_method->set_text(methods.front());
-    connect(cb_fittings_method, &ChoiceBox::chosen, this,
-            [this] { Q_EMIT fittings_method_chosen(cb_fittings_method->text()); });
-    connect(&doc_, &ProjectDocument::fittingsMethodChanged, this, [this] {
-        cb_fittings_method->set_text(QString::fromStdString(
-            fittings_method_text(fittings_method_of(doc_.state().fittings_method))));
-    });
-
     lbl_props = new QLabel("ρ=?, μ=?", this);
     lbl_props->setObjectName("lbl_props");
     lbl_props->setStyleSheet("color: #0a7;");

@@ -35,8 +35,6 @@ class FluidPanel : public QGroupBox {
     void material_chosen();
     // A key released in one of the numeric entries; `merge_id` tells the entries apart.
     void entry_typed(int merge_id);
-    // A fittings method picked, by its text.
-    void fittings_method_chosen(const QString& method);
 
   private:
     void on_fluid_changed();
@@ -49,7 +47,6 @@ class FluidPanel : public QGroupBox {
     ChoiceBox* cb_material = nullptr;
     ValidatedEntry* ent_eps_header = nullptr;
     QLabel* lbl_props = nullptr;
-    ChoiceBox* cb_fittings_method = nullptr;
 };
 
 }  // namespace vantrel

@@ -106,7 +106,7 @@ void MainApp::connect_views() {
     connect(doc_, &ProjectDocument::routeSourceChanged, this, quiet([this] { update_analysis(); }));
     connect(doc_, &ProjectDocument::fittingsMethodChanged, this,
             quiet([this] { update_analysis(); }));
-    connect(fluid_, &FluidPanel::fittings_method_chosen, this, [this](const QString& choice) {
+    connect(form_, &SegmentForm::fittings_method_chosen, this, [this](const QString& choice) {
         guarded(*this, [this, choice] { _on_fittings_method_chosen(choice); });
     });
     connect(form_, &SegmentForm::pipe_size_chosen, this,

@@ -12,6 +12,9 @@ namespace vantrel {
 namespace {
 
 constexpr double kHoverRadius = 24.0;  // px: farther points read out nothing
+// The renderer sizes its text by the picture; a view this small is drawn as a smaller picture
+// enlarged, so that its text stays readable.
+constexpr double kEnlarge = 1.35;
 
 QString value_text(double v) {
     return QString::number(v, 'f', std::fabs(v) >= 100.0 ? 1 : 3);
@@ -42,22 +45,38 @@ PlotFrame PlotView::frame() {
         // Drawn once off screen to learn where the values lie; the paint keeps it current.
         QImage scratch(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         QPainter p(&scratch);
-        frame_ = draw_plot(p, QRectF(rect()), *plot_);
+        frame_ = draw(p);
     }
     return frame_.value_or(PlotFrame{});
+}
+
+PlotFrame PlotView::draw(QPainter& painter) const {
+    painter.save();
+    painter.scale(kEnlarge, kEnlarge);
+    const PlotFrame f =
+        draw_plot(painter, QRectF(0, 0, width() / kEnlarge, height() / kEnlarge), *plot_);
+    painter.restore();
+    return f;
+}
+
+QPointF PlotView::screen_point(QPointF value) {
+    const PlotFrame f = frame();
+    if (!plot_ || f.box.isEmpty())
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    return f.map(value) * kEnlarge;
 }
 
 QString PlotView::hover(QPointF pos) {
     QString text;
     QPointF at;
     if (plot_) {
-        const PlotFrame f = frame();
         double best = kHoverRadius;
         for (const PlotSeries& s : plot_->series) {
             for (size_t k = 0; k < s.points.size(); ++k) {
                 const QPointF p = s.points[k];
-                if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || f.box.isEmpty()) continue;
-                const QPointF screen = f.map(p);
+                if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+                const QPointF screen = screen_point(p);
+                if (!std::isfinite(screen.x())) continue;
                 const double d = std::hypot(screen.x() - pos.x(), screen.y() - pos.y());
                 if (d >= best) continue;
                 best = d;
@@ -94,7 +113,7 @@ void PlotView::paintEvent(QPaintEvent*) {
                          why_);
         return;
     }
-    frame_ = draw_plot(painter, QRectF(rect()), *plot_);
+    frame_ = draw(painter);
     if (readout_.isEmpty()) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(40, 40, 40), 1.2));
@@ -130,6 +149,7 @@ void PlotView::leaveEvent(QEvent* event) {
 
 void PlotView::resizeEvent(QResizeEvent* event) {
     frame_.reset();
+    readout_.clear();  // its point has moved
     QWidget::resizeEvent(event);
 }
 

@@ -8,6 +8,8 @@
 
 #include "render/plot.h"
 
+class QPainter;
+
 namespace vantrel {
 
 // A plot drawn by the plot renderer, with a read-out of the point nearest the mouse.
@@ -19,6 +21,9 @@ class PlotView : public QWidget {
     // No plot: `why` is shown in its place.
     void set_plot(std::optional<Plot> plot, const QString& why = {});
     const std::optional<Plot>& plot() const { return plot_; }
+
+    // Where a value of the plot lies in the view (NaN when nothing is drawn).
+    QPointF screen_point(QPointF value);
 
     // What the mouse at `pos` reads out (empty when no point is near); the view shows it.
     QString hover(QPointF pos);
@@ -35,6 +40,7 @@ class PlotView : public QWidget {
   private:
     // The frame the plot takes at the widget's size, as the last paint drew it.
     PlotFrame frame();
+    PlotFrame draw(QPainter& painter) const;
 
     std::optional<Plot> plot_;
     QString why_;

@@ -31,9 +31,8 @@ PreviewPanel::PreviewPanel(const ProjectDocument& doc, QWidget* parent)
     tabs_->setObjectName("side_tabs");
     tabs_->setDocumentMode(true);
     tabs_->addTab(build_preview(), "Drawing Preview");
-    side->addWidget(tabs_);
+    side->addWidget(tabs_, 1);  // the Route tab's plots take the height
     side->addWidget(build_project_name_row());
-    side->addStretch(1);
 
     // A preview that cannot be drawn stays as it was.
     auto redraw = [this] {
@@ -96,6 +95,7 @@ QWidget* PreviewPanel::build_preview() {
     row->addWidget(editor);
     row->addStretch(1);
     layout->addLayout(row);
+    layout->addStretch(1);
     return box;
 }
 

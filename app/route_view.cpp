@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,15 +60,19 @@ RouteView::RouteView(ProjectDocument& doc, QWidget* parent) : QWidget(parent), d
     route_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     route_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     route_table->setFixedHeight(route_table->horizontalHeader()->sizeHint().height() +
-                                5 * route_table->verticalHeader()->defaultSectionSize() + 4);
+                                7 * route_table->verticalHeader()->defaultSectionSize() + 4);
     layout->addWidget(route_table);
 
-    plot_profile = new PlotView(this);
+    // One plot at a time, each at the full height the panel has left.
+    auto* plots = new QTabWidget(this);
+    plots->setObjectName("route_plots");
+    plot_profile = new PlotView(plots);
     plot_profile->setObjectName("plot_profile");
-    plot_system = new PlotView(this);
+    plot_system = new PlotView(plots);
     plot_system->setObjectName("plot_system");
-    layout->addWidget(plot_profile, 1);
-    layout->addWidget(plot_system, 1);
+    plots->addTab(plot_profile, "Pressure profile");
+    plots->addTab(plot_system, "System curve");
+    layout->addWidget(plots, 1);
 
     for (auto signal :
          {&ProjectDocument::segmentsChanged, &ProjectDocument::fluidChanged,

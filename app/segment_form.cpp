@@ -17,6 +17,7 @@
 #include "core/error.h"
 #include "core/numtext.h"
 #include "hydraulics/pipe_catalogue.h"
+#include "project/project_analysis.h"
 #include "project/project_state.h"
 #include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
@@ -63,6 +64,7 @@ SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
     store->setObjectName("btn_add_update");
     connect(store, &QPushButton::clicked, this, &SegmentForm::store_requested);
     grid->addWidget(store, 4, 0, 1, 2);
+    grid->addWidget(build_fittings_method_choice(), 4, 2, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(10, 1);
 
     // The form's numeric entries get their rules once placed.
@@ -75,6 +77,34 @@ SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
     connect(&doc_, &ProjectDocument::segmentsChanged, this, [this] {
         if (!(shown_elevations_ == doc_.state().node_elevations)) sync_elevations();
     });
+}
+
+// A project setting: how the short codes of every segment become fitting records. It shows
+// the document's method after an undo, a redo or a load.
+QWidget* SegmentForm::build_fittings_method_choice() {
+    auto* box = new QWidget(this);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QStringList methods;
+    for (const std::string& m : FITTINGS_METHODS)
+        methods << QString::fromStdString(m);
+    auto* label = new QLabel("Fittings method", box);
+    cb_fittings_method = new ChoiceBox(box);
+    cb_fittings_method->setObjectName("cb_fittings_method");
+    cb_fittings_method->set_choices(methods);
+    cb_fittings_method->set_text(methods.front());
+    cb_fittings_method->setFixedWidth(char_width(cb_fittings_method, 28) + 20);
+    label->setBuddy(cb_fittings_method);
+    layout->addWidget(label);
+    layout->addWidget(cb_fittings_method);
+    connect(cb_fittings_method, &ChoiceBox::chosen, this,
+            [this] { Q_EMIT fittings_method_chosen(cb_fittings_method->text()); });
+    connect(&doc_, &ProjectDocument::fittingsMethodChanged, this, [this] {
+        cb_fittings_method->set_text(QString::fromStdString(
+            fittings_method_text(fittings_method_of(doc_.state().fittings_method))));
+    });
+    return box;
 }
 
 // Steel's NPS and schedules, then PVC's schedules marked as such: one pair of lists.

@@ -47,9 +47,12 @@ class SegmentForm : public QGroupBox {
     void legend_requested();
     // A pipe size picked in the catalogue lists (either list).
     void pipe_size_chosen(const QString& nps, const QString& schedule);
+    // A fittings method picked, by its text.
+    void fittings_method_chosen(const QString& method);
 
   private:
     QWidget* build_pipe_size_choice();
+    QWidget* build_fittings_method_choice();
     const ProjectDocument& doc_;
     NodeElevations shown_elevations_;  // what the elevation entries were last synced with
     ChoiceBox* cb_start = nullptr;
@@ -62,6 +65,7 @@ class SegmentForm : public QGroupBox {
     ValidatedEntry* ent_fit_short = nullptr;
     ChoiceBox* cb_pipe_nps = nullptr;
     ChoiceBox* cb_pipe_schedule = nullptr;
+    ChoiceBox* cb_fittings_method = nullptr;
 };
 
 }  // namespace vantrel

@@ -164,12 +164,8 @@ TEST_F(RouteWindowTest, RouteViewTableAndPlotsEqualTheCommandLine) {
     const QImage shot = system->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(view->plot_system->hover(QPointF(-100, -100)), "");
-    // Where the renderer puts the point of factor 1.0: the read-out names it.
-    QImage scratch(system->size(), QImage::Format_RGB32);
-    QPainter painter(&scratch);
-    const PlotFrame f = draw_plot(painter, QRectF(system->rect()), *system->plot());
-    painter.end();
-    const QPointF design = f.map({1.0, route["required_source_bar"].get<double>()});
+    // Where the view puts the point of factor 1.0: the read-out names it.
+    const QPointF design = system->screen_point({1.0, route["required_source_bar"].get<double>()});
     const QString text = system->hover(design);
     EXPECT_TRUE(text.contains("Flow factor: 1.000")) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString(fmt::format(

@@ -42,18 +42,18 @@ done
 
 # "seconds KB" of one run; the command's own output is dropped, a failure stops the script.
 measure() {
-    local out
-    out=$( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 ) ||
+    /usr/bin/time -o "$work/time.txt" -f "%e %M" "$@" >/dev/null 2>&1 ||
         { echo "failed: $*" >&2; exit 1; }
-    echo "${out##*$'\n'}"
+    tail -1 "$work/time.txt"
 }
 
 # The median of three runs, time and memory each.
 median3() {
-    local runs=() k
+    local runs=() k t m
     for k in 1 2 3; do runs+=("$(measure "$@")"); done
-    printf '%s\n' "${runs[@]}" | awk '{t[NR]=$1; m[NR]=$2} END {
-        n=asort(t); asort(m); printf "%.2f %d", t[2], m[2] / 1024 }'
+    t=$(printf '%s\n' "${runs[@]}" | awk '{print $1}' | sort -g | sed -n 2p)
+    m=$(printf '%s\n' "${runs[@]}" | awk '{print $2}' | sort -g | sed -n 2p)
+    echo "$t $((m / 1024))"
 }
 
 commands=("calc table" "calc json" "calc --write" "report" "render" "plot profile"

@@ -206,7 +206,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
-    Project project = read_project(read_file_bytes(path_from_arg(a.positional[0])));
+    Project& project =
+        keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
@@ -281,8 +282,10 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     for (const std::string& field : unreadable_fluid_settings(to_record(project.fluid_settings)))
         std::cerr << "warning: the stored fluid setting \"" << field
                   << "\" does not read as a number; it is kept as stored\n";
-    if (const std::string* target = a.option("--write"))
+    if (const std::string* target = a.option("--write")) {
+        out.flush();  // the table first when the target is the standard output
         save_file_atomic(path_from_arg(*target), project_text(project, tables));
+    }
     return 0;
 }
 

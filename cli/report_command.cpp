@@ -52,8 +52,8 @@ int run_report(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArgs a = parse_args(args, {}, {});
     if (a.positional.size() != 2)
         throw UsageError{"report needs a project file and the PDF to write"};
-    const LoadedProject project =
-        read_project_text(read_file_bytes(path_from_arg(a.positional[0])));
+    const LoadedProject& project =
+        keep_until_exit(read_project_text(read_file_bytes(path_from_arg(a.positional[0]))));
     const auto app = gui_application();
 
     ReportInput in;
@@ -104,10 +104,13 @@ int run_render(const std::vector<std::string>& args, std::ostream& out) {
     if (a.positional.size() != 2)
         throw UsageError{"render needs a project file and the PNG to write"};
     const auto [w, h] = size_option(a, 1100, 700);
-    const LoadedProject project =
-        read_project_text(read_file_bytes(path_from_arg(a.positional[0])));
+    // Only the drawing is converted for the picture: the segments of a large project would
+    // cost more than the drawing itself.
+    const Project& project =
+        keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
+    const Record& state = keep_until_exit(to_record(project.drawing_state));
     const auto app = gui_application();
-    _render_state_to_png(project.drawing_state, path_from_arg(a.positional[1]), w, h);
+    _render_state_to_png(state, path_from_arg(a.positional[1]), w, h);
     out << "wrote " << a.positional[1] << "\n";
     return 0;
 }
@@ -124,7 +127,8 @@ int run_plot(const std::vector<std::string>& args, std::ostream& out) {
     if (suffix != "png" && suffix != "svg") throw UsageError{"the plot is written as .png or .svg"};
     const auto [w, h] = size_option(a, 900, 600);
 
-    Project project = read_project(read_file_bytes(path_from_arg(a.positional[0])));
+    Project& project =
+        keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     recalc_project(project, tables);

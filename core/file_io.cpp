@@ -195,13 +195,14 @@ class AtomicFileDevice : public QIODevice {
 };
 
 AtomicFile::AtomicFile(const fs::path& path) : target_(path), final_(link_target(path)) {
+    // The type through every link, the system's own ones (/dev/stdout) included.
     std::error_code ec;
-    const fs::file_status st = fs::status(final_, ec);
+    const fs::file_status st = fs::status(target_, ec);
     const fs::file_type type = ec ? fs::file_type::not_found : st.type();
     if (type == fs::file_type::character || type == fs::file_type::fifo) {
         // A FIFO opens when its reader does, as a shell's redirection would.
         do {
-            fd_ = open_in_place(final_);
+            fd_ = open_in_place(target_);
         } while (fd_ < 0 && interrupted());
         if (fd_ < 0) fail(system_text(errno));
         return;

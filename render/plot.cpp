@@ -54,6 +54,8 @@ void widen(double& lo, double& hi) {
 }
 
 QString tick_text(double v, double step) {
+    // Past 1e15 fixed notation runs to hundreds of digits.
+    if (std::fabs(step) >= 1e15) return QString::number(v, 'g', 6);
     const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
     if (std::fabs(v) < step * 1e-6) v = 0.0;  // no "-0"
     return QString::number(v, 'f', decimals);

@@ -101,6 +101,17 @@ TEST(CliTargets, NamesThatAreNotUtf8AreReadAndWrittenByTheirBytes) {
         fs::remove(dir / name);  // Qt's form of the names would miss them
 }
 
+// The system's link to the standard output, a pipe here, is written into, not replaced.
+TEST(CliTargets, WriteToTheStandardOutput) {
+    const CliRun r = cli({"calc", VANTREL_TEST_DATA "/worked_example.nwk", "--format", "csv",
+                          "--write", "/dev/stdout"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t json = r.out.find("{\n  \"project_name\": \"Pump house\"");
+    ASSERT_NE(json, std::string::npos) << r.out;
+    EXPECT_EQ(read_project_text(r.out.substr(json)).project_name, "Pump house");
+    EXPECT_EQ(r.out.rfind("i,j,", 0), 0u);  // the table first
+}
+
 // A device that takes nothing, made in the scratch folder where mknod is permitted; the
 // system's /dev/full only without root rights, which a faulty writer could replace.
 std::optional<fs::path> full_device(const fs::path& dir) {

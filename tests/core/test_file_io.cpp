@@ -92,7 +92,15 @@ TEST(AtomicFile, AFifoIsWrittenInPlaceForItsReader) {
     save_file_atomic(fifo, text);
     EXPECT_EQ(reader.get(), text);
     EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"pipe"});
+
+    // Through a link too: the link and the FIFO stay.
+    const fs::path link = path_in(dir, "to-pipe");
+    fs::create_symlink("pipe", link);
+    auto second = std::async(std::launch::async, [&] { return read_file_bytes(fifo); });
+    save_file_atomic(link, "through the link");
+    EXPECT_EQ(second.get(), "through the link");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"pipe", "to-pipe"}));
 }
 
 TEST(AtomicFile, ACharacterDeviceIsWrittenInPlace) {

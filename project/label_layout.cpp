@@ -6,8 +6,7 @@
 #include <map>
 #include <optional>
 #include <queue>
-#include <set>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace vantrel {
@@ -19,75 +18,103 @@ bool too_close(const QRectF& a, const QRectF& b, double gap) {
            b.top() < a.bottom() + gap;
 }
 
-// The placed labels by the cells of a coarse grid they cover, so that a label meets only its
-// neighbours: a view with a thousand labels stays quick to lay out.
+// The placed labels by the cells of a grid over the bounds that they cover, so that a label
+// meets only its neighbours: a view with a thousand labels stays quick to lay out.
 class PlacedLabels {
   public:
-    explicit PlacedLabels(double gap) : gap_(gap) {}
+    PlacedLabels(const QRectF& bounds, double gap)
+        : origin_(bounds.topLeft()),
+          gap_(gap),
+          columns_(cells_along(bounds.width())),
+          rows_(cells_along(bounds.height())),
+          cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
     void add(const QRectF& r) {
-        const std::size_t index = rects_.size();
+        const auto index = static_cast<std::uint32_t>(rects_.size());
         rects_.push_back(r);
         stamps_.push_back(0);
-        for_cells(r, [&](std::int64_t key) { cells_[key].push_back(index); });
+        for_cells(r, [&](std::vector<std::uint32_t>& cell) { cell.push_back(index); });
     }
 
-    // The placed labels nearer to `r` than the gap.
-    std::vector<QRectF> in_the_way(const QRectF& r) {
-        std::vector<QRectF> out;
+    // The placed labels nearer to `r` than the gap, at most `limit` of them.
+    const std::vector<QRectF>& in_the_way(const QRectF& r, std::size_t limit) {
+        found_.clear();
         ++stamp_;
-        for_cells(r, [&](std::int64_t key) {
-            const auto it = cells_.find(key);
-            if (it == cells_.end()) return;
-            for (const std::size_t k : it->second) {
+        for_cells(r, [&](const std::vector<std::uint32_t>& cell) {
+            for (const std::uint32_t k : cell) {
+                if (found_.size() >= limit) return;
                 if (stamps_[k] == stamp_) continue;
                 stamps_[k] = stamp_;
-                if (too_close(r, rects_[k], gap_)) out.push_back(rects_[k]);
+                if (too_close(r, rects_[k], gap_)) found_.push_back(rects_[k]);
             }
         });
-        return out;
+        return found_;
     }
 
   private:
-    static constexpr double kCell = 64.0;
+    static constexpr double kCell = 32.0;
 
-    template <class F>
-    void for_cells(const QRectF& r, F&& f) const {
-        const auto cell = [](double v) {
-            return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e9, 1e9) / kCell));
-        };
-        const std::int64_t x0 = cell(r.left() - gap_), x1 = cell(r.right() + gap_);
-        const std::int64_t y0 = cell(r.top() - gap_), y1 = cell(r.bottom() + gap_);
-        for (std::int64_t y = y0; y <= y1; ++y)
-            for (std::int64_t x = x0; x <= x1; ++x)
-                f((y << 32) ^ (x & 0xffffffff));
+    static int cells_along(double length) {
+        return static_cast<int>(std::clamp(std::ceil(length / kCell), 1.0, 4096.0));
     }
 
+    template <class F>
+    void for_cells(const QRectF& r, F&& f) {
+        // Labels only lie inside the bounds, apart from one larger than them, which covers
+        // the cells at its edge.
+        const auto cell = [](double v, int count) {
+            return static_cast<int>(std::clamp(std::floor(v / kCell), 0.0, count - 1.0));
+        };
+        const int x0 = cell(r.left() - gap_ - origin_.x(), columns_);
+        const int x1 = cell(r.right() + gap_ - origin_.x(), columns_);
+        const int y0 = cell(r.top() - gap_ - origin_.y(), rows_);
+        const int y1 = cell(r.bottom() + gap_ - origin_.y(), rows_);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                f(cells_[static_cast<std::size_t>(y) * columns_ + x]);
+    }
+
+    QPointF origin_;
     double gap_;
+    int columns_, rows_;
+    std::vector<std::vector<std::uint32_t>> cells_;
     std::vector<QRectF> rects_;
     std::vector<unsigned> stamps_;
     unsigned stamp_ = 0;
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells_;
+    std::vector<QRectF> found_;
 };
 
 // The nearest free place for a label that starts at `start`: a search outward through the places
-// that touch what stands in the way, nearest first, with a bound on the places tried.
+// that touch what stands in the way, nearest first, with a bound on the places tried, taken
+// from `budget`; none is tried when the budget is spent.
 std::optional<QRectF> free_place(const QRectF& start, const QRectF& bounds, double gap,
-                                 PlacedLabels& placed) {
+                                 PlacedLabels& placed, int& budget) {
+    if (placed.in_the_way(start, 1).empty()) return start;
+    if (budget <= 0) return std::nullopt;
     struct Candidate {
         double cost;
         QPointF offset;
         bool operator>(const Candidate& o) const { return cost > o.cost; }
     };
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> frontier;
-    std::set<std::pair<double, double>> seen{{0.0, 0.0}};
+    // Offsets tried, by their eighths of a pixel.
+    const auto key = [](const QPointF& o) {
+        const auto eighths = [](double v) {
+            return static_cast<std::int64_t>(std::llround(std::clamp(v, -1e12, 1e12) * 8));
+        };
+        return (eighths(o.y()) << 32) ^ (eighths(o.x()) & 0xffffffff);
+    };
+    std::unordered_set<std::int64_t> seen{key(QPointF(0, 0))};
     frontier.push({0.0, QPointF(0, 0)});
-    constexpr int kMaxTries = 48;
-    for (int tries = 0; tries < kMaxTries && !frontier.empty(); ++tries) {
+    // In a crowd a place meets many labels; the few first lead on far enough.
+    constexpr std::size_t kMaxBlocking = 4;
+    const int max_tries = std::min(budget, 32);
+    for (int tries = 0; tries < max_tries && !frontier.empty(); ++tries) {
+        --budget;
         const Candidate c = frontier.top();
         frontier.pop();
         const QRectF r = start.translated(c.offset);
-        const std::vector<QRectF> blocking = placed.in_the_way(r);
+        const std::vector<QRectF>& blocking = placed.in_the_way(r, kMaxBlocking);
         if (blocking.empty()) return r;
         for (const QRectF& p : blocking) {
             QRectF moves[4] = {r, r, r, r};
@@ -98,7 +125,7 @@ std::optional<QRectF> free_place(const QRectF& start, const QRectF& bounds, doub
             for (QRectF m : moves) {
                 m = keep_inside(m, bounds);
                 const QPointF offset = m.topLeft() - start.topLeft();
-                if (!seen.emplace(offset.x(), offset.y()).second) continue;
+                if (!seen.insert(key(offset)).second) continue;
                 frontier.push({std::hypot(offset.x(), offset.y()), offset});
             }
         }
@@ -143,12 +170,15 @@ std::vector<QRectF> place_labels(const std::vector<QRectF>& wanted, const QRectF
                                  double gap) {
     std::vector<QRectF> out;
     out.reserve(wanted.size());
-    PlacedLabels placed(gap);
+    PlacedLabels placed(bounds, gap);
+    // The places tried over all labels are bounded: in a view too full for its labels the later
+    // ones only take their own place when it is free, and a thousand labels stay quick.
+    int budget = 4096;
     for (const QRectF& w : wanted) {
         const QRectF start = keep_inside(w, bounds);
         // A label that finds no room keeps its place and is not in the way of later ones: they
-        // could not avoid it anyway, and the crowd stays quick to lay out.
-        const std::optional<QRectF> at = free_place(start, bounds, gap, placed);
+        // could not avoid it anyway.
+        const std::optional<QRectF> at = free_place(start, bounds, gap, placed, budget);
         if (at) placed.add(*at);
         out.push_back(at.value_or(start));
     }

@@ -19,8 +19,9 @@ QRectF keep_inside(const QRectF& r, const QRectF& bounds);
 // The rectangles of the labels, in their order: each where it was wanted when that lies inside
 // `bounds` and at least `gap` away from every label placed before it; otherwise at the nearest
 // place that does, found among the places touching the labels in its way. A label for which no
-// such place is found stays at its wanted place, moved inside. Whole-pixel rectangles and bounds
-// give whole-pixel moves.
+// such place is found stays at its wanted place, moved inside; the search is bounded over all
+// labels, so that in a view far too full the later labels only take a free wanted place.
+// Whole-pixel rectangles and bounds give whole-pixel moves.
 std::vector<QRectF> place_labels(const std::vector<QRectF>& wanted, const QRectF& bounds,
                                  double gap);
 

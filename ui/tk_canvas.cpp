@@ -125,11 +125,14 @@ class CanvasItem : public QGraphicsItem {
         return {};
     }
 
-    // Recomputes the text layout and the bounds after a change of coordinates or options.
-    void relayout() {
+    // Recomputes the text layout and the bounds after a change of coordinates or options; a
+    // text that only moved keeps its measured size.
+    void relayout(bool moved_only = false) {
         prepareGeometryChange();
         if (kind == Text) {
-            const QSizeF size = QFontMetricsF(qfont).size(0, text.isEmpty() ? QString() : text);
+            const QSizeF size =
+                moved_only ? text_rect.size()
+                           : QFontMetricsF(qfont).size(0, text.isEmpty() ? QString() : text);
             text_rect =
                 QRectF(clamped_pixel(coords[0]) - size.width() / 2.0,
                        clamped_pixel(coords[1]) - size.height() / 2.0, size.width(), size.height());
@@ -360,7 +363,7 @@ void TkCanvas::set_coords(ItemId id, const std::vector<double>& coords) {
                  .arg(coords.size()));
     check_finite(coords.data(), it->coord_count());
     std::copy(coords.begin(), coords.end(), it->coords);
-    it->relayout();
+    it->relayout(true);
 }
 
 QString TkCanvas::type(ItemId id) const {

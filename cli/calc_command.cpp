@@ -223,12 +223,13 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     const SegmentTotals totals =
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
-    RouteAnalysis route;
-    std::vector<CheckWarning> warnings;
-    if (format != "csv") {
-        route = project_route(project, tables, format == "json");
-        warnings = project_checks(project.segments, frame, route_figures(route, project.segments));
-    }
+    // Everything that does not need the fluid state is made before the checks, which wait for
+    // CoolProp's load.
+    const RouteAnalysis route =
+        format == "csv" ? RouteAnalysis() : project_route(project, tables, format == "json");
+    auto warnings = [&] {
+        return project_checks(project.segments, frame, route_figures(route, project.segments));
+    };
 
     if (format == "json") {
         JsonWriter json;
@@ -250,7 +251,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         write_route(json, route);
         json.key("warnings");
         json.begin_array();
-        for (const auto& w : warnings)
+        for (const auto& w : warnings())
             json.value(from_record(warning_record(w)));
         json.end_array();
         json.end_object();
@@ -272,7 +273,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         if (format == "csv")
             print_csv(rows, out);
         else
-            print_table(rows, totals_row_texts(totals), route_lines(route), warnings, out);
+            print_table(rows, totals_row_texts(totals), route_lines(route), warnings(), out);
     }
 
     // The settings go back as stored: a field that does not read must not turn every other

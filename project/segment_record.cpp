@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/numtext.h"
+#include "project/segment_table.h"
 
 namespace vantrel {
 
@@ -330,24 +331,19 @@ std::vector<std::string> segment_cells(const SegmentRecord& s) {
         if (!s.has(k)) throw Error("missing field \"" + std::string(segment_key_name(k)) + "\"");
         return value_text(s.held(k));
     };
-    auto fixed = [&](K k, int decimals) { return fmt::format("{:.{}f}", s.real(k), decimals); };
+    // The number columns' keys, looked up once.
+    static const std::array<SegmentKey, SEGMENT_NUMBER_COLUMNS.size()> keys = [] {
+        std::array<SegmentKey, SEGMENT_NUMBER_COLUMNS.size()> out{};
+        for (size_t c = 0; c < out.size(); ++c)
+            out[c] = *segment_key(SEGMENT_NUMBER_COLUMNS[c].key);
+        return out;
+    }();
     std::vector<std::string> cells;
     cells.reserve(16);
     cells.push_back(id(K::i));
     cells.push_back(id(K::j));
-    cells.push_back(fixed(K::z_i, 3));
-    cells.push_back(fixed(K::z_j, 3));
-    cells.push_back(fixed(K::dh, 3));
-    cells.push_back(fixed(K::L, 3));
-    cells.push_back(fixed(K::Dmm, 1));
-    cells.push_back(fixed(K::QLs, 2));
-    cells.push_back(fixed(K::v, 3));
-    cells.push_back(fixed(K::h_f, 3));
-    cells.push_back(fixed(K::h_static, 3));
-    cells.push_back(fixed(K::h_total, 3));
-    cells.push_back(fixed(K::DP_fric, 1));
-    cells.push_back(fixed(K::DP_static, 1));
-    cells.push_back(fixed(K::DP_total, 1));
+    for (size_t c = 0; c < keys.size(); ++c)
+        cells.push_back(number_cell_text(s.real(keys[c]), SEGMENT_NUMBER_COLUMNS[c]));
     // The typed fittings text, else the text rebuilt from the fitting records.
     const JsonValue& raw = s.held(K::fit_short_raw);
     std::string typed = raw.is_null() ? std::string() : trimmed(value_text(raw));

@@ -25,11 +25,10 @@ int run_render(const std::vector<std::string>& args, std::ostream& out);
 int run_plot(const std::vector<std::string>& args, std::ostream& out);
 
 // Shared by calc and plot: every segment recomputed with the project's fittings method (a
-// failure names the segment), the segments as records, and the route analysis of them.
+// failure names the segment), and the route analysis of them.
 void recalc_project(Project& project, const FittingTables& tables);
-Record segment_records(const std::vector<SegmentRecord>& segments);
-RouteAnalysis project_route(const Project& project, const Record& segments,
-                            const FittingTables& tables, bool with_system_curve);
+RouteAnalysis project_route(const Project& project, const FittingTables& tables,
+                            bool with_system_curve);
 
 // A loaded project left to the end of the process: freeing a tree of millions of values costs
 // about as long as building it, while the system takes the memory back at once. Held from a

@@ -132,8 +132,7 @@ int run_plot(const std::vector<std::string>& args, std::ostream& out) {
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     recalc_project(project, tables);
-    const RouteAnalysis route =
-        project_route(project, segment_records(project.segments), tables, *kind == "system");
+    const RouteAnalysis route = project_route(project, tables, *kind == "system");
     const Plot plot = *kind == "system" ? route_system_plot(route) : route_profile_plot(route);
     const auto app = gui_application();
     save_plot(plot, target, QSize(w, h));

@@ -15,6 +15,9 @@ namespace {
 constexpr double kPad = 20.0;
 constexpr double kMinExtent = 1e-06;
 
+// Entities or items between two looks at the cancel flag.
+constexpr size_t kCancelStride = 4096;
+
 // Model spaces of this many entities are flattened on several threads.
 constexpr size_t kParallelEntities = 20000;
 
@@ -270,6 +273,7 @@ class LayoutWalk {
             if (k < stretch_counts_.size() && stretch_counts_[k] <= opt_.max_pieces)
                 pieces.reserve(static_cast<size_t>(stretch_counts_[k]));
             for (const DxfEntity* e = first; e != last; ++e) {
+                if ((e - first) % kCancelStride == 0) check_cancel();
                 if (!direct(*e)) continue;
                 convert(*e, opt_.tol, Placement(), pieces);
                 check(pieces);
@@ -285,6 +289,7 @@ class LayoutWalk {
         for (const DxfEntity& e : doc_.modelspace) {
             const auto* insert = std::get_if<DxfInsert>(&e.geometry);
             if (!insert || !wanted(e)) continue;
+            check_cancel();
             try {
                 expand(e, *insert, out);
             } catch (const DxfGeometryError&) {
@@ -294,6 +299,10 @@ class LayoutWalk {
     }
 
   private:
+    void check_cancel() const {
+        if (opt_.cancel && *opt_.cancel) throw DxfCancelled();
+    }
+
     // A model-space entity that makes its pieces where it stands (block references come after).
     bool direct(const DxfEntity& e) const {
         return wanted(e) && !std::holds_alternative<DxfInsert>(e.geometry);
@@ -489,14 +498,17 @@ Record line_item(const Point& a, const Point& b) {
 
 }  // namespace
 
-Record dxf_drawing_state(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size) {
+Record dxf_drawing_state(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size,
+                         const std::atomic<bool>* cancel) {
     if (pieces.empty()) throw Error(kDxfNothingToImport);
     const CanvasMap map = canvas_map(pieces, canvas_size);
     Record items(Record::value_t::array);
     auto& list = items.get_ref<Record::array_t&>();
     list.reserve(pieces.size());
-    for (const DxfPiece& s : pieces)
-        list.push_back(line_item(map.map_pt(s.a), map.map_pt(s.b)));
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (k % kCancelStride == 0 && cancel && *cancel) throw DxfCancelled();
+        list.push_back(line_item(map.map_pt(pieces[k].a), map.map_pt(pieces[k].b)));
+    }
     Record state(Record::value_t::object);
     state["items"] = std::move(items);
     return state;

@@ -43,6 +43,8 @@ class MainApp : public QMainWindow {
     // The project: its state, the fitting tables and the undo history.
     ProjectDocument& document() { return *doc_; }
     const std::pair<int, int> editor_canvas_size{1500, 600};
+    // A DXF import that runs longer than this shows its progress dialog.
+    int dxf_progress_delay_ms = 500;
 
     // The drawing's nodes, as the node lists show them.
     const NodeCenters& nodes() const { return nodes_; }

@@ -27,10 +27,18 @@ Project typed_project(const ProjectModel& model) {
     return p;
 }
 
-struct Block {
+// Room for a block's text, left uninitialised and used again for later blocks: only what is
+// written is touched, and the pages are touched once.
+struct Buffer {
     std::unique_ptr<char[]> bytes;
-    size_t size = 0;
-    std::string_view text() const { return {bytes.get(), size}; }
+    size_t capacity = 0;
+    char* room(size_t size) {
+        if (capacity < size) {
+            bytes.reset(new char[size]);
+            capacity = size;
+        }
+        return bytes.get();
+    }
 };
 
 // The items' text exactly as the writer lays out dxf_drawing_state: only the four numbers vary,
@@ -49,12 +57,12 @@ class ItemText {
 
     // Pieces [first, last) mapped and formatted, separated as array entries; the first has no
     // separator before it.
-    Block format(const DxfPiece* first, const DxfPiece* last, const CanvasMap& map) const {
+    std::string_view format(const DxfPiece* first, const DxfPiece* last, const CanvasMap& map,
+                            Buffer& buffer) const {
         const size_t fixed = separator_.size() + head_.size() + 3 * between_.size() + tail_.size();
-        // Room for the longest text, left uninitialised: only what is written is touched.
-        Block text;
-        text.bytes.reset(new char[static_cast<size_t>(last - first) * (fixed + 4 * kPlainTextMax)]);
-        char* out = text.bytes.get();
+        char* const start =
+            buffer.room(static_cast<size_t>(last - first) * (fixed + 4 * kPlainTextMax));
+        char* out = start;
         const auto put = [&out](const std::string& t) {
             std::memcpy(out, t.data(), t.size());
             out += t.size();
@@ -72,8 +80,7 @@ class ItemText {
             out = write_plain_text(b.y, out);
             put(tail_);
         }
-        text.size = static_cast<size_t>(out - text.bytes.get());
-        return text;
+        return {start, static_cast<size_t>(out - start)};
     }
 
   private:
@@ -96,23 +103,25 @@ void write_drawing(const std::vector<DxfPiece>& pieces, const CanvasMap& map, Js
     const ItemText items(out.depth());
     const DxfPiece* const begin = pieces.data();
     const size_t blocks = (pieces.size() + kItemsPerBlock - 1) / kItemsPerBlock;
+    const size_t ahead = blocks <= 1 ? 1 : 2 * formatting_threads();
+    // Block k is formatted into buffer k % ahead, free again once block k - ahead is written.
+    std::vector<Buffer> buffers(ahead);
     const auto block = [&](size_t k) {
         const DxfPiece* first = begin + k * kItemsPerBlock;
         const DxfPiece* last = begin + std::min(pieces.size(), (k + 1) * kItemsPerBlock);
-        return items.format(first, last, map);
+        return items.format(first, last, map, buffers[k % ahead]);
     };
-    if (blocks <= 1) {
-        if (!pieces.empty()) out.raw_value(block(0).text());
-    } else {
-        const size_t ahead = 2 * formatting_threads();
-        std::deque<std::future<Block>> pending;
+    if (blocks == 1) {
+        out.raw_value(block(0));
+    } else if (blocks > 1) {
+        std::deque<std::future<std::string_view>> pending;
         size_t next = 0;
         for (size_t k = 0; k < blocks; ++k) {
             while (next < blocks && pending.size() < ahead)
                 pending.push_back(std::async(std::launch::async, block, next++));
-            const Block text = pending.front().get();
+            const std::string_view text = pending.front().get();
             pending.pop_front();
-            out.raw_value(text.text());  // the writer puts the separator between blocks
+            out.raw_value(text);  // the writer puts the separator between blocks
         }
     }
     out.end_array();

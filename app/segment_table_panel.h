@@ -41,6 +41,8 @@ class SegmentTablePanel : public QWidget {
     QWidget* build_table_frame();
     QWidget* build_button_row();
     QWidget* build_totals_row();
+    void fit_columns();
+    void fit_fittings_column();
 
     const ProjectDocument& doc_;
     bool totals_held_ = false;

@@ -91,6 +91,7 @@ QWidget* SegmentTablePanel::build_table_frame() {
     tree->setCornerButtonEnabled(false);
     tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setTabKeyNavigation(false);  // Tab goes on to the buttons
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree->horizontalHeader()->setStretchLastSection(false);
     tree->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -101,6 +102,7 @@ QWidget* SegmentTablePanel::build_table_frame() {
     fit_columns();
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SegmentTablePanel::selection_changed);
+    connect(tree, &QAbstractItemView::clicked, this, &SegmentTablePanel::row_clicked);
     layout->addWidget(tree);
     return frame;
 }

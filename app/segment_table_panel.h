@@ -36,6 +36,8 @@ class SegmentTablePanel : public QWidget {
     void delete_requested();
     void clear_requested();
     void selection_changed();
+    // A row clicked, also one already selected (the form is filled from it again).
+    void row_clicked();
 
   private:
     QWidget* build_table_frame();

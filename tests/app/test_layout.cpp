@@ -1,6 +1,7 @@
 // The window at the sizes people have, with the desktop's font: nothing of the left area hidden.
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -20,6 +21,8 @@ class LayoutTest : public AppTest {
         saved_font_ = QApplication::font();
         QApplication::setFont(QFont("DejaVu Sans", 10));
         AppTest::SetUp();
+        ASSERT_EQ(QFontInfo(QApplication::font()).family().toStdString(), "DejaVu Sans")
+            << "the tests need fonts-dejavu-core (scripts/setup.sh --tests)";
     }
     void TearDown() override {
         AppTest::TearDown();

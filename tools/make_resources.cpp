@@ -15,9 +15,10 @@
 namespace {
 
 // A blue disc with a white pipe run: two straight pieces joined by an elbow, and a node.
-QImage draw_logo(int size, bool backdrop) {
+QImage draw_logo(int size) {
+    // Transparent round the disc: the About window's own background shows there.
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(backdrop ? QColor("#f5f7ff") : QColor(Qt::transparent));
+    img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 256.0, size / 256.0);
@@ -66,7 +67,7 @@ bool write_ico(const QString& path, const QList<int>& sizes) {
     };
     QList<QByteArray> images;
     for (int s : sizes)
-        images << png_bytes(draw_logo(s, false));
+        images << png_bytes(draw_logo(s));
     put16(0);
     put16(1);
     put16(static_cast<quint16>(sizes.size()));
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    const bool ok = draw_logo(256, false).save(dir.filePath("logo.png")) &&
-                    draw_logo(256, true).save(dir.filePath("about.png")) &&
+    const bool ok = draw_logo(256).save(dir.filePath("logo.png")) &&
+                    draw_logo(256).save(dir.filePath("about.png")) &&
                     write_ico(dir.filePath("logo.ico"), {16, 24, 32, 48, 64, 128, 256});
     if (!ok) std::fprintf(stderr, "vantrel-make-resources: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "app/choice_box.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 namespace vantrel {
@@ -10,6 +11,18 @@ ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
     lineEdit()->setReadOnly(true);
     setInsertPolicy(QComboBox::NoInsert);
     connect(this, &QComboBox::activated, this, [this] { Q_EMIT chosen(); });
+    lineEdit()->installEventFilter(this);
+}
+
+bool ChoiceBox::eventFilter(QObject* watched, QEvent* event) {
+    // The text is no place to type: a click on it opens the list, as one on the arrow does.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && isEnabled()) {
+        setFocus(Qt::MouseFocusReason);
+        showPopup();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void ChoiceBox::set_text(const QString& text) {

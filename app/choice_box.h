@@ -17,6 +17,9 @@ class ChoiceBox : public QComboBox {
     // Replaces the choices and keeps the text shown.
     void set_choices(const QStringList& choices);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   Q_SIGNALS:
     // The user picked an entry of the list (also the one already shown).
     void chosen();

@@ -54,32 +54,34 @@ FluidPanel::FluidPanel(const ProjectDocument& doc, QWidget* parent)
     for (const auto& [name, eps] : PIPE_MATERIAL_ROUGHNESS_MM)
         materials << QString::fromStdString(name);
 
-    add_label(grid, "Fluid", 3, 0);
-    cb_fluid = add_choice(grid, "cb_fluid", fluids, 14, 3, 1);
+    // Three rows in the reading order: fluid and state; material and roughness; the
+    // properties and the residual pressure.
+    add_label(grid, "Fluid", 0, 0);
+    cb_fluid = add_choice(grid, "cb_fluid", fluids, 14, 0, 1);
     const FluidTexts defaults;
     cb_fluid->set_text(QString::fromStdString(defaults.fluid));
-    ent_P_kPa = add_entry(grid, "ent_P_kPa", "Pressure (kPa)", 12, 3, 2);
+    ent_P_kPa = add_entry(grid, "ent_P_kPa", "Pressure (kPa)", 12, 0, 2);
     signed_rule(*ent_P_kPa, "key");
     ent_P_kPa->tk_insert(0, QString::fromStdString(defaults.P_kPa));
-    ent_T_C = add_entry(grid, "ent_T_C", "Temperature (°C)", 12, 3, 4);
+    ent_T_C = add_entry(grid, "ent_T_C", "Temperature (°C)", 12, 0, 4);
     signed_rule(*ent_T_C, "key");
     ent_T_C->tk_insert(0, QString::fromStdString(defaults.T_C));
-    ent_P_res_bar = add_entry(grid, "ent_P_res_bar", "Residual P (bar)", 10, 4, 6);
-    unsigned_rule(*ent_P_res_bar, "key");
-    ent_P_res_bar->tk_insert(0, QString::fromStdString(defaults.P_res_bar));
-    add_label(grid, "Pipe material", 3, 6);
-    cb_material = add_choice(grid, "cb_material", materials, 22, 3, 7);
+    add_label(grid, "Pipe material", 1, 0);
+    cb_material = add_choice(grid, "cb_material", materials, 22, 1, 1);
     cb_material->set_text(QString::fromStdString(defaults.material));
-    ent_eps_header = add_entry(grid, "ent_eps_header", "ε (mm)", 10, 3, 8);
+    ent_eps_header = add_entry(grid, "ent_eps_header", "ε (mm)", 10, 1, 2);
     signed_rule(*ent_eps_header, "key");
     ent_eps_header->setEnabled(false);
-    sync_eps_entry();
 
     lbl_props = new QLabel("ρ=?, μ=?", this);
     lbl_props->setObjectName("lbl_props");
     lbl_props->setStyleSheet("color: #0a7;");
     lbl_props->setContentsMargins(0, 0, 0, 6);
-    grid->addWidget(lbl_props, 4, 0, 1, 6, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(lbl_props, 2, 0, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
+    ent_P_res_bar = add_entry(grid, "ent_P_res_bar", "Residual P (bar)", 10, 2, 4);
+    unsigned_rule(*ent_P_res_bar, "key");
+    ent_P_res_bar->tk_insert(0, QString::fromStdString(defaults.P_res_bar));
+    sync_eps_entry();
     grid->setColumnStretch(10, 1);  // columns keep their widths, packed from the left
 
     connect(cb_fluid, &ChoiceBox::chosen, this, &FluidPanel::fluid_chosen);

@@ -55,6 +55,7 @@ void MainApp::_build_ui() {
     scroll->setObjectName("left_scroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // its widgets take the focus, it follows them
     auto* left = new QFrame(scroll);
     left->setObjectName("left_area");
     auto* left_layout = new QVBoxLayout(left);
@@ -126,6 +127,8 @@ void MainApp::connect_views() {
     connect(table_, &SegmentTablePanel::clear_requested, this,
             guard_slot(*this, [this] { clear_segments(); }));
     connect(table_, &SegmentTablePanel::selection_changed, this,
+            guard_slot(*this, [this] { _on_tree_select(); }));
+    connect(table_, &SegmentTablePanel::row_clicked, this,
             guard_slot(*this, [this] { _on_tree_select(); }));
     connect(preview_, &PreviewPanel::overlay_size_changed, this,
             guard_slot(*this, [this] { _on_preview_overlay_changed(); }));

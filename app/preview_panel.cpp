@@ -67,6 +67,7 @@ QWidget* PreviewPanel::build_preview() {
     preview = new TkCanvas(preview_w, preview_h, "#fafafa", box);
     preview->setObjectName("preview");
     preview->set_highlight("#ddd", 1);
+    preview->setFocusPolicy(Qt::NoFocus);  // shows only: Tab goes past it
     auto* canvas_row = new QHBoxLayout;
     canvas_row->setContentsMargins(16, 6, 16, 6);
     canvas_row->addWidget(preview);

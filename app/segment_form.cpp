@@ -52,13 +52,14 @@ SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
     ent_Dmm = add_entry(grid, "ent_Dmm", "Diameter, D (mm)", 12, 2, 2);
     ent_QLs = add_entry(grid, "ent_QLs", "Flow Rate, Q (L/s)", 12, 2, 4);
     ent_fit_short = add_entry(grid, "ent_fit_short", "Fittings :", 20, 3, 0);
-    grid->addWidget(build_pipe_size_choice(), 3, 3, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* legend = new QPushButton("?", this);
     legend->setObjectName("btn_fittings_legend");
     legend->setFixedWidth(char_width(legend, 2) + 8);
     connect(legend, &QPushButton::clicked, this, &SegmentForm::legend_requested);
     grid->addWidget(legend, 3, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    // Made after the legend button: the Tab key follows the reading order.
+    grid->addWidget(build_pipe_size_choice(), 3, 3, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* store = new QPushButton("Add/Update Segment", this);
     store->setObjectName("btn_add_update");

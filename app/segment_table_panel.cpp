@@ -2,6 +2,7 @@
 #include "app/segment_table_panel.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include "project/load_report.h"
 #include "project/project_state.h"
 #include "project/segment_table.h"
+#include "ui/flow_layout.h"
 
 namespace vantrel {
 
@@ -27,15 +29,23 @@ namespace {
 
 // A flat list of rows: ten rows tall by default, growing with the window. A table view lays
 // out rows lazily, which keeps the rebuild at every key release cheap for long lists.
+// Its columns follow its width (Fittings takes the rest); wider content scrolls inside it.
 class SegmentTree : public QTableView {
   public:
     using QTableView::QTableView;
+    std::function<void()> on_resize;
     QSize sizeHint() const override {
         return {QTableView::sizeHint().width(), horizontalHeader()->sizeHint().height() +
                                                     10 * verticalHeader()->defaultSectionSize() +
                                                     4};
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override { return {200, sizeHint().height()}; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTableView::resizeEvent(event);
+        if (on_resize) on_resize();
+    }
 };
 
 }  // namespace
@@ -81,20 +91,25 @@ QWidget* SegmentTablePanel::build_table_frame() {
     tree->setCornerButtonEnabled(false);
     tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setTabKeyNavigation(false);  // Tab goes on to the buttons
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree->horizontalHeader()->setStretchLastSection(false);
     tree->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     tree->horizontalHeader()->setHighlightSections(false);
-    for (size_t c = 0; c < SEGMENT_COLUMNS.size(); ++c)
-        tree->setColumnWidth(static_cast<int>(c), SEGMENT_COLUMNS[c].width_px);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tree->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    static_cast<SegmentTree*>(tree)->on_resize = [this] { fit_fittings_column(); };
+    fit_columns();
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SegmentTablePanel::selection_changed);
+    connect(tree, &QAbstractItemView::clicked, this, &SegmentTablePanel::row_clicked);
     layout->addWidget(tree);
     return frame;
 }
 
 QWidget* SegmentTablePanel::build_button_row() {
     auto* row = new QWidget(this);
+    row->setObjectName("button_row");
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(12);
@@ -112,14 +127,13 @@ QWidget* SegmentTablePanel::build_button_row() {
 
 QWidget* SegmentTablePanel::build_totals_row() {
     auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
+    row->setObjectName("totals_row");
+    // One line when the width allows, else the totals wrap: each is always shown whole.
+    auto* layout = new FlowLayout(row, 12, 4);
     layout->setContentsMargins(6, 0, 6, 8);
-    layout->setSpacing(12);
     auto label = [&](QLabel*& field, const char* name, const char* text) {
         field = new QLabel(QString::fromUtf8(text), row);
         field->setObjectName(name);
-        // Totals are never cut short: a narrow window scrolls the left area instead.
-        field->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         layout->addWidget(field);
     };
     label(lbl_total_dp_fric, "lbl_total_dp_fric", "ΣΔP_fric: 0.0 Pa (0.000 kPa)");
@@ -134,7 +148,6 @@ QWidget* SegmentTablePanel::build_totals_row() {
     bold.setBold(true);
     lbl_grand_total_p->setFont(bold);
     lbl_grand_total_p->setStyleSheet("color: #1e90ff;");
-    layout->addStretch(1);
     return row;
 }
 
@@ -162,6 +175,7 @@ void SegmentTablePanel::refresh() {
         }
     }
     table_model_->set_rows(std::move(rows), std::move(shown_segments));
+    fit_columns();
     if (left_out.empty()) {
         update_totals(segments);
         return;
@@ -189,6 +203,34 @@ void SegmentTablePanel::update_totals(const Record& counted) {
         lbl_total_hf,      lbl_total_hstatic,   lbl_total_htotal};
     for (size_t k = 0; k < order.size(); ++k)
         order[k]->setText(QString::fromStdString(texts[k]));
+}
+
+void SegmentTablePanel::fit_columns() {
+    // Each column at least its set width and as wide as its heading and its widest cell. Only
+    // the longest texts are measured: the digits are all equally wide.
+    const std::vector<SegmentTableModel::Row>& rows = table_model_->rows();
+    const int fittings = static_cast<int>(SEGMENT_COLUMNS.size()) - 1;
+    for (int c = 0; c < fittings; ++c) {
+        qsizetype longest = 0;
+        for (const SegmentTableModel::Row& row : rows)
+            longest = std::max(longest, row[static_cast<size_t>(c)].size());
+        int width = std::max(SEGMENT_COLUMNS[static_cast<size_t>(c)].width_px,
+                             tree->horizontalHeader()->sectionSizeHint(c));
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+            if (rows[static_cast<size_t>(r)][static_cast<size_t>(c)].size() + 2 >= longest)
+                width = std::max(width, tree->sizeHintForIndex(table_model_->index(r, c)).width());
+        if (tree->columnWidth(c) != width) tree->setColumnWidth(c, width);
+    }
+    fit_fittings_column();
+}
+
+void SegmentTablePanel::fit_fittings_column() {
+    const int fittings = static_cast<int>(SEGMENT_COLUMNS.size()) - 1;
+    int used = 0;
+    for (int c = 0; c < fittings; ++c)
+        used += tree->columnWidth(c);
+    const int width = std::max(SEGMENT_COLUMNS.back().width_px, tree->viewport()->width() - used);
+    if (tree->columnWidth(fittings) != width) tree->setColumnWidth(fittings, width);
 }
 
 std::vector<SegmentTableModel::Row> SegmentTablePanel::selected_rows() const {

@@ -39,11 +39,15 @@ class SegmentTablePanel : public QWidget {
     void delete_requested();
     void clear_requested();
     void selection_changed();
+    // A row clicked, also one already selected (the form is filled from it again).
+    void row_clicked();
 
   private:
     QWidget* build_table_frame();
     QWidget* build_button_row();
     QWidget* build_totals_row();
+    void fit_columns();
+    void fit_fittings_column();
 
     const ProjectDocument& doc_;
     bool totals_held_ = false;

@@ -387,7 +387,7 @@ namespace {
 // The chooser's answer, "#rrggbb", or the colour as it was when it is cancelled.
 void choose_color(Dialogs& dialogs, QWidget* parent, const char* title, QString& color) {
     const auto current = parse_tk_color(color);
-    const QColor initial = current && *current ? **current : QColor();
+    const QColor initial = current && *current ? to_qcolor(**current) : QColor();
     const std::optional<QColor> chosen = dialogs.ask_color(parent, title, initial);
     if (chosen && chosen->isValid()) color = chosen->name();
 }

@@ -53,7 +53,9 @@ QFont item_text_font() {
 // colours that do not read.
 std::optional<QColor> colour_of(const std::string& text) {
     const auto c = parse_tk_color(QString::fromStdString(text));
-    return c ? *c : std::nullopt;
+    if (!c || !*c) return std::nullopt;
+    const TkColor& rgb = **c;
+    return QColor::fromRgba64(rgb.r, rgb.g, rgb.b, rgb.a);
 }
 
 QImage blank_image(int out_w, int out_h) {

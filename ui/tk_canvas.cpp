@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -218,19 +219,45 @@ CanvasItem* TkCanvas::checked(ItemId id) const {
     return it;
 }
 
+QColor to_qcolor(const TkColor& colour) {
+    return QColor::fromRgba64(colour.r, colour.g, colour.b, colour.a);
+}
+
+QFont to_qfont(const TkFont& tk) {
+    QFont font = QGuiApplication::font();
+    switch (tk.family_kind) {
+        case TkFont::Family::fixed:
+            font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+            break;
+        case TkFont::Family::named:
+            font.setFamily(tk.family);
+            break;
+        case TkFont::Family::application:
+            font.setFamily(QGuiApplication::font().family());
+            break;
+    }
+    if (tk.point_size > 0) font.setPointSize(tk.point_size);
+    if (tk.pixel_size > 0) font.setPixelSize(tk.pixel_size);
+    if (tk.bold) font.setBold(*tk.bold);
+    if (tk.italic) font.setItalic(*tk.italic);
+    if (tk.underline) font.setUnderline(true);
+    if (tk.overstrike) font.setStrikeOut(true);
+    return font;
+}
+
 const QColor* TkCanvas::color_of(const QString& text) const {
     auto it = colors_.constFind(text);
     if (it == colors_.constEnd()) {
-        const std::optional<std::optional<QColor>> c = parse_tk_color(text);
+        const std::optional<std::optional<TkColor>> c = parse_tk_color(text);
         if (!c) fail(QStringLiteral("unknown color name \"%1\"").arg(text));
-        it = colors_.insert(text, *c);
+        it = colors_.insert(text, *c ? std::optional<QColor>(to_qcolor(**c)) : std::nullopt);
     }
     return it->has_value() ? &**it : nullptr;
 }
 
 QFont TkCanvas::font_of(const QString& text) const {
     auto it = fonts_.constFind(text);
-    if (it == fonts_.constEnd()) it = fonts_.insert(text, parse_tk_font(text));
+    if (it == fonts_.constEnd()) it = fonts_.insert(text, to_qfont(parse_tk_font(text)));
     return *it;
 }
 

@@ -20,6 +20,11 @@ namespace vantrel {
 
 class CanvasItem;
 
+// What a colour or font text says (core/tk_style.h), as Qt's colour and font; what the font
+// text leaves unsaid is the application font's.
+QColor to_qcolor(const TkColor& colour);
+QFont to_qfont(const TkFont& font);
+
 // Item ids start at 1 and are never reused within one canvas; 0 is no item.
 using ItemId = int;
 

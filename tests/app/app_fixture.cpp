@@ -10,6 +10,8 @@ void AppTest::SetUp() {
     app = std::make_unique<MainApp>(dialogs);
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->activateWindow();
+    (void)QTest::qWaitForWindowActive(app.get());
     QCoreApplication::processEvents();  // the idle-time computation
 }
 

@@ -83,6 +83,17 @@ TEST_F(AuxWindowsTest, AboutPictureShowsTheWindowAroundItsDisc) {
     about->close();
 }
 
+// The shipped picture is a disc with nothing opaque round it: the window's own background shows.
+TEST_F(AuxWindowsTest, TheShippedAboutPictureHasNoSquareBehindIt) {
+    const QImage picture(QString(VANTREL_TEST_DATA) + "/../../resources/about.png");
+    ASSERT_FALSE(picture.isNull());
+    const int last = picture.width() - 1;
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last), QPoint(last / 2, 2)})
+        EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(qAlpha(picture.pixel(last / 2, last / 2)), 255);
+}
+
 TEST_F(AuxWindowsTest, AboutWithoutPictureSaysSoOnStandardOutput) {
     testing::internal::CaptureStdout();
     app->_show_about();

@@ -154,8 +154,33 @@ TEST(TkCanvasColours, NamesHexFormsAndTheEmptyText) {
             EXPECT_FALSE(c->has_value()) << k.text;
         } else {
             ASSERT_TRUE(c.has_value() && c->has_value()) << k.text;
-            EXPECT_EQ((*c)->name(), k.rgb) << k.text;
+            EXPECT_EQ(to_qcolor(**c).name(), k.rgb) << k.text;
         }
+    }
+}
+
+// The Qt-free reading gives the colour QColor gives, name for name and digit for digit.
+TEST(TkCanvasColours, TheReadingAgreesWithQColor) {
+    QStringList texts = QColor::colorNames();
+    for (const QString& name : QColor::colorNames()) {
+        texts << name.toUpper();
+        texts << name.left(3) + " " + name.mid(3);
+    }
+    texts << "Dodger Blue"
+          << "dodger\tblue"
+          << "#abc"
+          << "#a1b2c3"
+          << "#123456789"
+          << "#fedcba987654"
+          << "#FFF"
+          << "r\u00e9d";
+    for (const QString& text : texts) {
+        const auto c = parse_tk_color(text);
+        const QColor q = QColor::fromString(text);
+        ASSERT_EQ(c.has_value(), q.isValid()) << text.toStdString();
+        if (!q.isValid()) continue;
+        ASSERT_TRUE(c->has_value()) << text.toStdString();
+        EXPECT_EQ(to_qcolor(**c).rgba64(), q.rgba64()) << text.toStdString();
     }
 }
 
@@ -177,7 +202,7 @@ TEST(TkCanvasFonts, FamilySizeAndStylesAreParsed) {
         {"Helvetica 0 normal roman", "Helvetica", -1, false, false, false, false},
     };
     for (const Case& k : cases) {
-        const QFont f = parse_tk_font(k.text);
+        const QFont f = to_qfont(parse_tk_font(k.text));
         EXPECT_EQ(f.family(), k.family) << k.text;
         if (k.point_size == -1) {
             EXPECT_EQ(f.pointSizeF(), QApplication::font().pointSizeF()) << k.text;

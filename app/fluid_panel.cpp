@@ -87,7 +87,8 @@ PropertyTriple MainApp::_compute_fluid_props() {
     try {
         const FluidTexts texts = fluid_texts();
         const PropertyTriple p = vantrel::_compute_fluid_props(texts);
-        lbl_props->setText(QString::fromStdString(properties_label_text(p, texts)));
+        lbl_props->setText(
+            QString::fromStdString(properties_label_text(p, fluid_state_->of(texts))));
         last_props_ = p;
         return p;
     } catch (const std::exception& e) {
@@ -179,7 +180,7 @@ void MainApp::_upd(int merge_id) {
     }
     refused_state_.clear();
     last_props_ = p;
-    lbl_props->setText(QString::fromStdString(properties_label_text(p, texts)));
+    lbl_props->setText(QString::fromStdString(properties_label_text(p, fluid_state_->of(texts))));
     Record segments = doc_->state().segments;
     apply_fluid_to_segments(segments, p);
     // A record that cannot be recomputed was named at the load; the others are recomputed.

@@ -21,7 +21,10 @@
 namespace vantrel {
 
 MainApp::MainApp(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(std::move(dialogs)), doc_(new ProjectDocument(this)) {
+    : QMainWindow(parent),
+      dialogs_(std::move(dialogs)),
+      doc_(new ProjectDocument(this)),
+      fluid_state_(std::make_unique<FluidStateCache>()) {
     setObjectName("MainApp");
     setWindowTitle("Vantrel");
     resize(1300, 820);
@@ -160,8 +163,8 @@ void MainApp::on_fluid_changed() {
         set_fluid_texts(t);
         syncing_views_ = false;
         try {
-            lbl_props->setText(
-                QString::fromStdString(properties_label_text(vantrel::_compute_fluid_props(t), t)));
+            lbl_props->setText(QString::fromStdString(
+                properties_label_text(vantrel::_compute_fluid_props(t), fluid_state_->of(t))));
         } catch (const std::exception&) {
         }
     }

@@ -25,6 +25,7 @@ namespace vantrel {
 
 class ChoiceBox;
 class DrawingEditor;
+class FluidStateCache;
 class RouteView;
 class EditorSpinBox;
 class TkCanvas;
@@ -200,6 +201,7 @@ class MainApp : public QMainWindow {
     bool closing_ = false;  // the close prompt decided to close
     bool in_close_event_ = false;
     std::vector<bool> critical_marks_;  // per segment: on the critical path
+    std::unique_ptr<FluidStateCache> fluid_state_;
 };
 
 }  // namespace vantrel

@@ -22,24 +22,32 @@ std::string phase_label_of(const FluidTexts& frame) {
     }
 }
 
-std::vector<CheckWarning> project_checks(const Record& segments, const FluidTexts& frame,
-                                         const RouteFigures& route) {
-    FluidState state;
-    std::string failure;
+FluidStateResult evaluate_fluid_state(const FluidTexts& frame) {
+    FluidStateResult r;
     try {
-        state = fluid_state_of(frame);
-    } catch (const Error& e) {
-        failure = e.what();
-        state.phase = "unknown";
+        r.state = fluid_state_of(frame);
+    } catch (const std::exception& e) {
+        r.failure = e.what();
+        r.state.phase = "unknown";
     }
-    std::vector<CheckWarning> out =
-        run_checks(segments, state, residual_pressure_bar(frame.P_res_bar), route);
-    if (!failure.empty())
+    return r;
+}
+
+std::vector<CheckWarning> project_checks(const Record& segments, const FluidStateResult& fluid,
+                                         double P_res_bar, const RouteFigures& route) {
+    std::vector<CheckWarning> out = run_checks(segments, fluid.state, P_res_bar, route);
+    if (!fluid.failure.empty())
         out.push_back({std::nullopt, Record(), Record(), "phase",
-                       "The fluid's phase cannot be told (" + failure +
+                       "The fluid's phase cannot be told (" + fluid.failure +
                            "): the velocity, compressibility and vapour-pressure checks are left "
                            "out."});
     return out;
+}
+
+std::vector<CheckWarning> project_checks(const Record& segments, const FluidTexts& frame,
+                                         const RouteFigures& route) {
+    return project_checks(segments, evaluate_fluid_state(frame),
+                          residual_pressure_bar(frame.P_res_bar), route);
 }
 
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,

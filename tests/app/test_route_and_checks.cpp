@@ -127,7 +127,9 @@ TEST_F(RouteWindowTest, RouteViewTableAndPlotsEqualTheCommandLine) {
     const CliRun r = cli({"calc", kBranched, "--format", "json", "--refresh-fluid"});
     ASSERT_EQ(r.status, 0) << r.err;
     type_into(app->ent_P_res_bar, "1.0");
-    QCoreApplication::processEvents();
+    EXPECT_EQ(view->curve_computations(), 1);  // not at every key: once the typing pauses
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->refresh_pending(); }, 5000));
+    EXPECT_EQ(view->curve_computations(), 2);
     const Record route = Record::parse(r.out)["route"];
     ASSERT_EQ(view->route_table->rowCount(), static_cast<int>(route["nodes"].size()));
     for (int k = 0; k < view->route_table->rowCount(); ++k) {
@@ -181,8 +183,8 @@ TEST_F(RouteWindowTest, RouteViewSaysWhyALoopIsNotAnalysed) {
     back["j"] = 1;
     segments.push_back(back);
     app->document().change("", {.segments = segments});
-    QCoreApplication::processEvents();
     RouteView* view = app->route_view;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->refresh_pending(); }, 5000));
     EXPECT_FALSE(view->analysis().is_tree);
     EXPECT_EQ(view->route_table->rowCount(), 0);
     EXPECT_FALSE(view->plot_profile->plot().has_value());

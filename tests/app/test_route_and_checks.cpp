@@ -302,6 +302,13 @@ TEST_F(RouteWindowTest, FittingsMethodChoiceReexpandsTypedCodesAndIsUndoable) {
     dialogs->queue_save(saved);
     ASSERT_TRUE(app->save_json_to_file());
     EXPECT_EQ(read_file_bytes(saved.toStdString()).find("fittings_method"), std::string::npos);
+    // New Project goes back to the default.
+    app->document().undo_stack().redo();
+    EXPECT_EQ(app->cb_fittings_method->text(), "Resistance coefficient (Crane)");
+    dialogs->queue_yes_no(true);
+    app->new_project();
+    EXPECT_EQ(app->cb_fittings_method->text(), "Equivalent length by NPS");
+    EXPECT_EQ(app->route_view->cb_route_source->text(), "automatic");
 }
 
 TEST_F(RouteWindowTest, LegendShowsLengthRatiosInTheCraneMode) {

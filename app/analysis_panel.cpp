@@ -24,6 +24,24 @@ namespace {
 
 const QString kPvcPrefix = "PVC ";  // PVC schedules share the list with steel's
 
+QHBoxLayout* packed_row(QWidget* box) {
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    return layout;
+}
+
+ChoiceBox* choice_in_row(QHBoxLayout* row, const char* name, const QStringList& choices,
+                         const QString& shown, int chars) {
+    auto* box = new ChoiceBox(row->parentWidget());
+    box->setObjectName(name);
+    box->set_choices(choices);
+    box->set_text(shown);
+    box->setFixedWidth(char_width(box, chars) + 20);
+    row->addWidget(box);
+    return box;
+}
+
 }  // namespace
 
 FittingsMethod MainApp::fittings_method() const {
@@ -91,21 +109,14 @@ void MainApp::_on_route_source_chosen(const QString& choice) {
 QWidget* MainApp::build_fittings_method_choice(QWidget* parent) {
     // A project setting: how the short codes of every segment become fitting records.
     auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QHBoxLayout* row = packed_row(box);
     QStringList methods;
     for (const std::string& m : FITTINGS_METHODS)
         methods << QString::fromStdString(m);
     auto* label = new QLabel("Fittings method", box);
-    cb_fittings_method = new ChoiceBox(box);
-    cb_fittings_method->setObjectName("cb_fittings_method");
-    cb_fittings_method->set_choices(methods);
-    cb_fittings_method->set_text(methods.front());
-    cb_fittings_method->setFixedWidth(char_width(cb_fittings_method, 28) + 20);
+    row->addWidget(label);
+    cb_fittings_method = choice_in_row(row, "cb_fittings_method", methods, methods.front(), 28);
     label->setBuddy(cb_fittings_method);
-    layout->addWidget(label);
-    layout->addWidget(cb_fittings_method);
     connect(cb_fittings_method, &ChoiceBox::chosen, this,
             guard_slot(*this, [this] { _on_fittings_method_chosen(); }));
     return box;
@@ -113,9 +124,7 @@ QWidget* MainApp::build_fittings_method_choice(QWidget* parent) {
 
 QWidget* MainApp::build_pipe_size_choice(QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QHBoxLayout* row = packed_row(box);
     QStringList sizes, schedules;
     for (const std::string& s : pipe_sizes(PipeKind::steel))
         sizes << QString::fromStdString(s);
@@ -124,19 +133,10 @@ QWidget* MainApp::build_pipe_size_choice(QWidget* parent) {
     for (const std::string& s : pipe_schedules(PipeKind::pvc))
         schedules << kPvcPrefix + QString::fromStdString(s);
     auto* label = new QLabel("Pipe size (NPS, schedule)", box);
-    cb_pipe_nps = new ChoiceBox(box);
-    cb_pipe_nps->setObjectName("cb_pipe_nps");
-    cb_pipe_nps->set_choices(sizes);
-    cb_pipe_nps->setFixedWidth(char_width(cb_pipe_nps, 6) + 20);
-    cb_pipe_schedule = new ChoiceBox(box);
-    cb_pipe_schedule->setObjectName("cb_pipe_schedule");
-    cb_pipe_schedule->set_choices(schedules);
-    cb_pipe_schedule->set_text("40");
-    cb_pipe_schedule->setFixedWidth(char_width(cb_pipe_schedule, 8) + 20);
+    row->addWidget(label);
+    cb_pipe_nps = choice_in_row(row, "cb_pipe_nps", sizes, "", 6);
+    cb_pipe_schedule = choice_in_row(row, "cb_pipe_schedule", schedules, "40", 8);
     label->setBuddy(cb_pipe_nps);
-    layout->addWidget(label);
-    layout->addWidget(cb_pipe_nps);
-    layout->addWidget(cb_pipe_schedule);
     for (ChoiceBox* b : {cb_pipe_nps, cb_pipe_schedule})
         connect(b, &ChoiceBox::chosen, this, guard_slot(*this, [this] { _on_pipe_size_chosen(); }));
     return box;

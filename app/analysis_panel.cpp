@@ -172,10 +172,6 @@ QWidget* MainApp::build_side_tabs(QWidget* parent) {
     connect(route_view, &RouteView::sourceChosen, this, [this](const QString& choice) {
         guarded(*this, [this, choice] { _on_route_source_chosen(choice); });
     });
-    connect(doc_, &ProjectDocument::fittingsMethodChanged, this, [this] {
-        cb_fittings_method->set_text(
-            QString::fromStdString(fittings_method_text(fittings_method())));
-    });
     return tabs;
 }
 

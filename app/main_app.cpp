@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/choice_box.h"
 #include "app/segment_table_model.h"
 #include "app/widgets.h"
 #include "core/error.h"
@@ -121,8 +122,11 @@ void MainApp::connect_views() {
                 update_analysis();
                 _render_preview();
             }));
-    connect(doc_, &ProjectDocument::fittingsMethodChanged, this,
-            guarded([this] { update_analysis(); }));
+    connect(doc_, &ProjectDocument::fittingsMethodChanged, this, guarded([this] {
+                cb_fittings_method->set_text(
+                    QString::fromStdString(fittings_method_text(fittings_method())));
+                update_analysis();
+            }));
     connect(doc_, &ProjectDocument::fileChanged, this,
             guarded([this] { update_title_from_name(); }));
     connect(project_name, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -51,7 +51,7 @@ void MainApp::update_analysis() {
     const size_t n = state.segments.is_array() ? state.segments.size() : 0;
     ProjectAnalysis a;
     try {
-        a = analyse_project_state(state, doc_->tables());
+        a = analyse_project_state(state, doc_->tables(), *fluid_state_);
     } catch (const std::exception& e) {
         a.route.problem = e.what();
     }

@@ -42,8 +42,10 @@ void write_entry(ValidatedEntry& entry, const std::string& text) {
 
 }  // namespace
 
-FluidPanel::FluidPanel(const ProjectDocument& doc, QWidget* parent)
-    : QGroupBox("Fluid Properties and Pipe Material", parent), doc_(doc) {
+FluidPanel::FluidPanel(const ProjectDocument& doc, FluidStateCache& fluid_state, QWidget* parent)
+    : QGroupBox("Fluid Properties and Pipe Material", parent),
+      doc_(doc),
+      fluid_state_(fluid_state) {
     setObjectName("fluid_frame");
     auto* grid = new QGridLayout(this);
     grid_cell_spacing(grid);
@@ -131,9 +133,10 @@ void FluidPanel::show_texts(const FluidTexts& t) {
 
 void FluidPanel::show_props(const PropertyTriple& p, const QString& suffix) {
     // The phase is told for a state that reads; one being typed has none yet.
-    lbl_props->setText(QString::fromStdString(suffix.isEmpty() ? properties_label_text(p, texts())
-                                                               : property_label_text(p)) +
-                       suffix);
+    lbl_props->setText(
+        QString::fromStdString(suffix.isEmpty() ? properties_label_text(p, fluid_state_.of(texts()))
+                                                : property_label_text(p)) +
+        suffix);
     lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
 }
 

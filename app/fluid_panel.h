@@ -10,6 +10,7 @@ class QLabel;
 namespace vantrel {
 
 class ChoiceBox;
+class FluidStateCache;
 class ProjectDocument;
 class ValidatedEntry;
 
@@ -19,7 +20,7 @@ class ValidatedEntry;
 class FluidPanel : public QGroupBox {
     Q_OBJECT
   public:
-    FluidPanel(const ProjectDocument& doc, QWidget* parent);
+    FluidPanel(const ProjectDocument& doc, FluidStateCache& fluid_state, QWidget* parent);
 
     FluidTexts texts() const;
     void show_texts(const FluidTexts& texts);
@@ -40,6 +41,7 @@ class FluidPanel : public QGroupBox {
     void on_fluid_changed();
 
     const ProjectDocument& doc_;
+    FluidStateCache& fluid_state_;  // the phase for the label, shared with the checks
     ChoiceBox* cb_fluid = nullptr;
     ValidatedEntry* ent_P_kPa = nullptr;
     ValidatedEntry* ent_T_C = nullptr;

@@ -16,13 +16,17 @@
 #include "core/error.h"
 #include "core/resources.h"
 #include "project/load_report.h"
+#include "project/project_analysis.h"
 #include "project/project_state.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
 
 MainApp::MainApp(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(std::move(dialogs)), doc_(new ProjectDocument(this)) {
+    : QMainWindow(parent),
+      dialogs_(std::move(dialogs)),
+      doc_(new ProjectDocument(this)),
+      fluid_state_(std::make_unique<FluidStateCache>()) {
     setObjectName("MainApp");
     setWindowTitle("Vantrel");
     resize(1300, 820);
@@ -65,7 +69,7 @@ void MainApp::_build_ui() {
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(0);
-    fluid_ = new FluidPanel(*doc_, content);
+    fluid_ = new FluidPanel(*doc_, *fluid_state_, content);
     form_ = new SegmentForm(*doc_, content);
     table_ = new SegmentTablePanel(*doc_, content);
     sections->addWidget(fluid_);

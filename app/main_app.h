@@ -22,6 +22,7 @@ class QLabel;
 namespace vantrel {
 
 class DrawingEditor;
+class FluidStateCache;
 class FluidPanel;
 class PreviewPanel;
 class RouteView;
@@ -136,6 +137,8 @@ class MainApp : public QMainWindow {
 
     std::shared_ptr<Dialogs> dialogs_;
     ProjectDocument* doc_ = nullptr;
+    // One evaluation of the fluid state per change, shared by the properties label and the checks.
+    std::unique_ptr<FluidStateCache> fluid_state_;
     NodeCenters nodes_;
     FluidPanel* fluid_ = nullptr;
     SegmentForm* form_ = nullptr;

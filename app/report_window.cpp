@@ -1,6 +1,7 @@
 // File > Save PDF Report…
 #include "app/main_app.h"
 #include "app/preview_panel.h"
+#include "project/project_analysis.h"
 #include "project/project_checks.h"
 #include "project/project_route.h"
 #include "report/pdf_report.h"
@@ -32,11 +33,7 @@ void MainApp::save_pdf_report() {
             // The block then says the values were not computed.
         }
         fluid.phase = vantrel::phase_label_of(fluid.texts);
-        const FittingsMethod method =
-            fittings_method_from_text(state.fittings_method.is_string()
-                                          ? state.fittings_method.get<std::string>()
-                                          : std::string())
-                .value_or(FittingsMethod::equivalent_length);
+        const FittingsMethod method = fittings_method_of(state.fittings_method);
         fluid.fittings_method = fittings_method_text(method);
         in.fluid = fluid;
         // The route and the checks of the segments as the table shows them.

@@ -78,6 +78,15 @@ RouteView::RouteView(ProjectDocument& doc, QWidget* parent) : QWidget(parent), d
          {&ProjectDocument::segmentsChanged, &ProjectDocument::fluidChanged,
           &ProjectDocument::routeSourceChanged, &ProjectDocument::fittingsMethodChanged})
         connect(&doc_, signal, this, [this] { on_document_changed(); });
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettleMs);
+    connect(settle_, &QTimer::timeout, this, [this] {
+        try {
+            if (isVisible() && stale_) refresh();
+        } catch (const std::exception&) {
+        }
+    });
     update_source_choices();
 }
 
@@ -87,13 +96,11 @@ void RouteView::on_document_changed() {
     } catch (const std::exception&) {
     }
     stale_ = true;
-    if (!isVisible() || pending_) return;
-    // A change often comes as several signals (segments, then fluid): one computation for all.
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        if (isVisible() && stale_) refresh();
-    });
+    if (isVisible()) settle_->start();
+}
+
+bool RouteView::refresh_pending() const {
+    return settle_->isActive();
 }
 
 void RouteView::update_source_choices() {
@@ -112,6 +119,7 @@ void RouteView::showEvent(QShowEvent* event) {
 
 void RouteView::refresh() {
     stale_ = false;
+    settle_->stop();
     const ProjectState& state = doc_.state();
     const FittingsMethod method = fittings_method_of(state.fittings_method);
     QString curve_problem;

@@ -6,6 +6,7 @@
 #include "hydraulics/route.h"
 
 class QLabel;
+class QTimer;
 class QTableWidget;
 
 namespace vantrel {
@@ -34,6 +35,10 @@ class RouteView : public QWidget {
 
     // Recomputes and shows the analysis now.
     void refresh();
+    // While shown, a change is followed after this pause without another (typing in an entry
+    // recomputes the curve once, not at every key).
+    static constexpr int kSettleMs = 150;
+    bool refresh_pending() const;
 
   Q_SIGNALS:
     // The user picked an entry of the source node list.
@@ -49,7 +54,7 @@ class RouteView : public QWidget {
     ProjectDocument& doc_;
     RouteAnalysis route_;
     bool stale_ = true;
-    bool pending_ = false;
+    QTimer* settle_ = nullptr;  // a refresh once the changes pause
     int curve_computations_ = 0;
 };
 

@@ -79,18 +79,29 @@ Record reexpand_fittings(Record segments, const FittingTables& tables, FittingsM
     return segments;
 }
 
-std::string properties_label_text(const PropertyTriple& props, const FluidTexts& frame) {
-    const std::string phase = phase_label_of(frame);
+const FluidStateResult& FluidStateCache::of(const FluidTexts& frame) {
+    const std::string key = frame.fluid + '\n' + frame.P_kPa + '\n' + frame.T_C;
+    if (key_ != key) {
+        last_ = evaluate_fluid_state(frame);
+        key_ = key;
+    }
+    return last_;
+}
+
+std::string properties_label_text(const PropertyTriple& props, const FluidStateResult& fluid) {
+    const std::string phase = fluid.failure.empty() ? phase_label(fluid.state.phase) : "";
     return property_label_text(props) + (phase.empty() ? std::string() : ",  phase: " + phase);
 }
 
-ProjectAnalysis analyse_project_state(const ProjectState& state, const FittingTables& tables) {
+ProjectAnalysis analyse_project_state(const ProjectState& state, const FittingTables& tables,
+                                      FluidStateCache& fluid) {
     ProjectAnalysis a;
     a.route = analyse_route_records(state.segments, residual_pressure_bar(state.fluid.P_res_bar),
                                     state.route_source, state.node_elevations, tables, false,
                                     fittings_method_of(state.fittings_method));
-    a.warnings =
-        project_checks(state.segments, state.fluid, route_figures(a.route, state.segments));
+    a.warnings = project_checks(state.segments, fluid.of(state.fluid),
+                                residual_pressure_bar(state.fluid.P_res_bar),
+                                route_figures(a.route, state.segments));
     return a;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "hydraulics/checks.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/route.h"
+#include "project/project_checks.h"
 #include "project/project_state.h"
 
 // What the window shows of a project beyond its table and totals: the route analysis, the
@@ -26,16 +28,29 @@ Record fittings_method_member(FittingsMethod method);
 // program did not make from short codes (or cannot trace back) stay as they are.
 Record reexpand_fittings(Record segments, const FittingTables& tables, FittingsMethod method);
 
+// The fluid state of the last fluid, pressure and temperature asked for: a key release asks for
+// it several times (the label, the checks after each of the change's signals), and each
+// evaluation costs CoolProp several calls.
+class FluidStateCache {
+  public:
+    const FluidStateResult& of(const FluidTexts& frame);
+
+  private:
+    std::optional<std::string> key_;
+    FluidStateResult last_;
+};
+
 // The properties label with the phase CoolProp reports for the frame's state, when it tells one:
 // "ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  ε=0.0015 mm,  phase: liquid".
-std::string properties_label_text(const PropertyTriple& props, const FluidTexts& frame);
+std::string properties_label_text(const PropertyTriple& props, const FluidStateResult& fluid);
 
 // The route (without the system curve) and the checks of the state's recomputed segments.
 struct ProjectAnalysis {
     RouteAnalysis route;
     std::vector<CheckWarning> warnings;
 };
-ProjectAnalysis analyse_project_state(const ProjectState& state, const FittingTables& tables);
+ProjectAnalysis analyse_project_state(const ProjectState& state, const FittingTables& tables,
+                                      FluidStateCache& fluid);
 
 // "Required at source: 1.234 bar (critical path to node 5)", or why the route is not analysed;
 // empty without segments.

@@ -1,7 +1,5 @@
 #include "project/project_checks.h"
 
-#include <functional>
-
 #include "core/error.h"
 #include "core/numtext.h"
 #include "hydraulics/segment.h"
@@ -24,23 +22,24 @@ std::string phase_label_of(const FluidTexts& frame) {
     }
 }
 
+FluidStateResult evaluate_fluid_state(const FluidTexts& frame) {
+    FluidStateResult r;
+    try {
+        r.state = fluid_state_of(frame);
+    } catch (const std::exception& e) {
+        r.failure = e.what();
+        r.state.phase = "unknown";
+    }
+    return r;
+}
+
 namespace {
 
-std::vector<CheckWarning> checks_at(
-    const FluidTexts& frame,
-    const std::function<std::vector<CheckWarning>(const FluidState&)>& run) {
-    FluidState state;
-    std::string failure;
-    try {
-        state = fluid_state_of(frame);
-    } catch (const Error& e) {
-        failure = e.what();
-        state.phase = "unknown";
-    }
-    std::vector<CheckWarning> out = run(state);
-    if (!failure.empty())
+std::vector<CheckWarning> with_failure(std::vector<CheckWarning> out,
+                                       const FluidStateResult& fluid) {
+    if (!fluid.failure.empty())
         out.push_back({std::nullopt, Record(), Record(), "phase",
-                       "The fluid's phase cannot be told (" + failure +
+                       "The fluid's phase cannot be told (" + fluid.failure +
                            "): the velocity, compressibility and vapour-pressure checks are left "
                            "out."});
     return out;
@@ -55,11 +54,15 @@ std::optional<double> number_of(const SegmentRecord& s, SegmentKey k) {
 
 }  // namespace
 
+std::vector<CheckWarning> project_checks(const Record& segments, const FluidStateResult& fluid,
+                                         double P_res_bar, const RouteFigures& route) {
+    return with_failure(run_checks(segments, fluid.state, P_res_bar, route), fluid);
+}
+
 std::vector<CheckWarning> project_checks(const Record& segments, const FluidTexts& frame,
                                          const RouteFigures& route) {
-    return checks_at(frame, [&](const FluidState& state) {
-        return run_checks(segments, state, residual_pressure_bar(frame.P_res_bar), route);
-    });
+    return project_checks(segments, evaluate_fluid_state(frame),
+                          residual_pressure_bar(frame.P_res_bar), route);
 }
 
 std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segments) {
@@ -78,10 +81,10 @@ std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segme
 
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
                                          const FluidTexts& frame, const RouteFigures& route) {
-    const std::vector<CheckSegment> segs = check_segments(segments);
-    return checks_at(frame, [&](const FluidState& state) {
-        return run_checks(segs, state, residual_pressure_bar(frame.P_res_bar), route);
-    });
+    const FluidStateResult fluid = evaluate_fluid_state(frame);
+    return with_failure(run_checks(check_segments(segments), fluid.state,
+                                   residual_pressure_bar(frame.P_res_bar), route),
+                        fluid);
 }
 
 Record warning_record(const CheckWarning& w) {

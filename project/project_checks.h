@@ -17,11 +17,22 @@ FluidState fluid_state_of(const FluidTexts& frame);
 // The phase label ("liquid", "gas", ...) at the frame's state; empty when it cannot be told.
 std::string phase_label_of(const FluidTexts& frame);
 
+// The fluid state, or why it cannot be evaluated; never fails.
+struct FluidStateResult {
+    FluidState state;
+    std::string failure;  // empty when `state` holds
+};
+FluidStateResult evaluate_fluid_state(const FluidTexts& frame);
+
 // The warnings for computed segments at the frame's fluid state and residual pressure. When the
 // state cannot be evaluated, the one warning "phase" says so and the checks that depend on the
 // phase are left out.
 std::vector<CheckWarning> project_checks(const Record& segments, const FluidTexts& frame,
                                          const RouteFigures& route = {});
+
+// The same with the fluid state already evaluated.
+std::vector<CheckWarning> project_checks(const Record& segments, const FluidStateResult& fluid,
+                                         double P_res_bar, const RouteFigures& route = {});
 
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
                                          const FluidTexts& frame, const RouteFigures& route = {});

@@ -129,7 +129,9 @@ TEST_F(RouteWindowTest, RouteViewTableAndPlotsEqualTheCommandLine) {
     const CliRun r = cli({"calc", kBranched, "--format", "json", "--refresh-fluid"});
     ASSERT_EQ(r.status, 0) << r.err;
     type_into(entry("ent_P_res_bar"), "1.0");
-    QCoreApplication::processEvents();
+    EXPECT_EQ(view->curve_computations(), 1);  // not at every key: once the typing pauses
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->refresh_pending(); }, 5000));
+    EXPECT_EQ(view->curve_computations(), 2);
     const Record route = Record::parse(r.out)["route"];
     ASSERT_EQ(view->route_table->rowCount(), static_cast<int>(route["nodes"].size()));
     for (int k = 0; k < view->route_table->rowCount(); ++k) {
@@ -183,8 +185,8 @@ TEST_F(RouteWindowTest, RouteViewSaysWhyALoopIsNotAnalysed) {
     back["j"] = 1;
     segments.push_back(back);
     app->document().change("", {.segments = segments});
-    QCoreApplication::processEvents();
     RouteView* view = named<RouteView>("route_view");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->refresh_pending(); }, 5000));
     EXPECT_FALSE(view->analysis().is_tree);
     EXPECT_EQ(view->route_table->rowCount(), 0);
     EXPECT_FALSE(view->plot_profile->plot().has_value());
@@ -302,6 +304,13 @@ TEST_F(RouteWindowTest, FittingsMethodChoiceReexpandsTypedCodesAndIsUndoable) {
     dialogs->queue_save(saved);
     ASSERT_TRUE(app->save_json_to_file());
     EXPECT_EQ(read_file_bytes(saved.toStdString()).find("fittings_method"), std::string::npos);
+    // New Project goes back to the default.
+    app->document().undo_stack().redo();
+    EXPECT_EQ(choice("cb_fittings_method")->text(), "Resistance coefficient (Crane)");
+    dialogs->queue_yes_no(true);
+    app->new_project();
+    EXPECT_EQ(choice("cb_fittings_method")->text(), "Equivalent length by NPS");
+    EXPECT_EQ(named<RouteView>("route_view")->cb_route_source->text(), "automatic");
 }
 
 TEST_F(RouteWindowTest, LegendShowsLengthRatiosInTheCraneMode) {

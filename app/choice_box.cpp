@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace vantrel {
 
@@ -15,12 +17,24 @@ ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
 }
 
 bool ChoiceBox::eventFilter(QObject* watched, QEvent* event) {
-    // The text is no place to type: a click on it opens the list, as one on the arrow does.
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && isEnabled()) {
-        setFocus(Qt::MouseFocusReason);
-        showPopup();
-        return true;
+    // The text is no place to type: a press on it opens the list as one on the arrow does,
+    // through the combo box's own handling, so that the release that follows does not pick
+    // the entry under the pointer and close the list at once.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress && isEnabled()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            QStyleOptionComboBox option;
+            initStyleOption(&option);
+            const QPoint arrow =
+                style()
+                    ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this)
+                    .center();
+            QMouseEvent on_arrow(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow),
+                                 Qt::LeftButton, press->buttons(), press->modifiers());
+            setFocus(Qt::MouseFocusReason);
+            mousePressEvent(&on_arrow);
+            return true;
+        }
     }
     return QComboBox::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -206,19 +207,37 @@ void SegmentTablePanel::update_totals(const Record& counted) {
 }
 
 void SegmentTablePanel::fit_columns() {
-    // Each column at least its set width and as wide as its heading and its widest cell. Only
-    // the longest texts are measured: the digits are all equally wide.
+    // Each column at least its set width and as wide as its heading and its widest cell. The
+    // texts are compared by the sum of their characters' advances (cheap for thousands of
+    // rows); the widest is measured through the view, which adds the cell's margins, with 2 px
+    // to spare for kerning.
     const std::vector<SegmentTableModel::Row>& rows = table_model_->rows();
+    const QFontMetrics metrics(tree->font());
+    std::array<int, 128> ascii{};
+    for (int ch = 0; ch < 128; ++ch)
+        ascii[static_cast<size_t>(ch)] = metrics.horizontalAdvance(QChar(ch));
+    const auto estimate = [&](const QString& text) {
+        int sum = 0;
+        for (const QChar ch : text)
+            sum += ch.unicode() < 128 ? ascii[ch.unicode()] : metrics.horizontalAdvance(ch);
+        return sum;
+    };
     const int fittings = static_cast<int>(SEGMENT_COLUMNS.size()) - 1;
     for (int c = 0; c < fittings; ++c) {
-        qsizetype longest = 0;
-        for (const SegmentTableModel::Row& row : rows)
-            longest = std::max(longest, row[static_cast<size_t>(c)].size());
-        int width = std::max(SEGMENT_COLUMNS[static_cast<size_t>(c)].width_px,
+        const auto column = static_cast<size_t>(c);
+        int widest_row = -1, widest = -1;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const int advance = estimate(rows[r][column]);
+            if (advance > widest) {
+                widest = advance;
+                widest_row = static_cast<int>(r);
+            }
+        }
+        int width = std::max(SEGMENT_COLUMNS[column].width_px,
                              tree->horizontalHeader()->sectionSizeHint(c));
-        for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-            if (rows[static_cast<size_t>(r)][static_cast<size_t>(c)].size() + 2 >= longest)
-                width = std::max(width, tree->sizeHintForIndex(table_model_->index(r, c)).width());
+        if (widest_row >= 0)
+            width = std::max(
+                width, tree->sizeHintForIndex(table_model_->index(widest_row, c)).width() + 2);
         if (tree->columnWidth(c) != width) tree->setColumnWidth(c, width);
     }
     fit_fittings_column();

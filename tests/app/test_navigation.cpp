@@ -53,9 +53,15 @@ TEST_F(NavigationTest, TabFollowsTheReadingOrderAndLeavesTheTable) {
 
 TEST_F(NavigationTest, AClickOnAListsTextOpensTheList) {
     ChoiceBox* box = choice("cb_material");
-    QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier,
-                      box->lineEdit()->rect().center());
-    EXPECT_TRUE(box->view()->isVisible());
+    const QPoint on_text = box->lineEdit()->rect().center();
+    QTest::mousePress(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, on_text);
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    // The press's own release goes to the open list (it has the mouse): it does not close it.
+    QWidget* popup = list->window();
+    QTest::mouseRelease(popup, Qt::LeftButton, Qt::NoModifier,
+                        popup->mapFromGlobal(box->lineEdit()->mapToGlobal(on_text)));
+    EXPECT_TRUE(list->isVisible());
     box->hidePopup();
     // Still read-only: nothing typed reaches the text.
     QTest::keyClicks(box->lineEdit(), "zz");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `vantrel-cli calc` of a 10 000-segment project as a whole process, against the same job in
 # Python with the fluids library, side by side in one run (medians, both formats, with the
-# part that is CoolProp's load); then calc's peak memory at 10 000
+# part that is CoolProp's load); then calc's peak memory at 10 000, 50 000
 # and 100 000 segments. Not part of the test suite.
 #
 #   bench/calc_vs_fluids.sh [BUILD_DIR]        (default: build; needs cli/vantrel-cli in it)
@@ -18,7 +18,7 @@ py=/usr/bin/python3  # Debian's, where python3-fluids lives
 [ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
 "$py" -c 'import fluids' 2>/dev/null || { echo "needs python3-fluids" >&2; exit 2; }
 mkdir -p "$work"
-for n in 10000 100000; do
+for n in 10000 50000 100000; do
     [ -s "$work/in$n.nwk" ] || "$py" "$here/calc_bench_gen.py" "$work/in$n.nwk" "$n"
     # The file as the program writes it: every segment with its results (4.4 MB at 10 000).
     [ -s "$work/p$n.nwk" ] || "$cli" calc "$work/in$n.nwk" --format csv --write "$work/p$n.nwk" >/dev/null
@@ -57,13 +57,18 @@ printf 'csv    vantrel-cli %7.1f ms   (no fluid state: no CoolProp)\n' "${m[4]}"
 printf 'props  vantrel-cli %7.1f ms   (one fluid state: CoolProp loading its fluid library)\n' "${m[5]}"
 if [ -x /usr/bin/time ]; then
     for fmt in csv json; do
-        for n in 10000 100000; do
+        line="calc --format $fmt, peak RSS:"
+        prev=""
+        for n in 10000 50000 100000; do
             /usr/bin/time -f "%M" -o "$work/rss" "$cli" calc "$work/p$n.nwk" --format "$fmt" >/dev/null
-            kb[$n]=$(cat "$work/rss")
-            echo "calc --format $fmt, $n segments: peak RSS $(( kb[$n] / 1000 )) MB"
+            kb=$(cat "$work/rss")
+            line+=" $n segments $(( kb / 1000 )) MB"
+            # Linear growth: the same memory per extra segment between each pair of sizes.
+            [ -n "$prev" ] && line+=$(awk -v a="${prev#*:}" -v b="$kb" -v m="${prev%%:*}" -v n="$n" \
+                'BEGIN{printf " (+%.2f kB/segment)", (b - a) / (n - m)}')
+            line+=";"
+            prev="$n:$kb"
         done
-        # Linear growth: the extra memory per segment is the same from 10 000 to 100 000.
-        awk -v a="${kb[10000]}" -v b="${kb[100000]}" \
-            'BEGIN{printf "  %.2f kB per segment from 10 000 to 100 000 segments\n", (b - a) / 90000}'
+        echo "${line%;}"
     done
 fi

@@ -5,6 +5,7 @@
 # and 100 000 segments. Not part of the test suite.
 #
 #   bench/calc_vs_fluids.sh [BUILD_DIR]        (default: build; needs cli/vantrel-cli in it)
+#   CALC_BENCH_ALSO=/path/to/vantrel-cli bench/calc_vs_fluids.sh   (a second build alongside)
 #
 # Needs Debian's python3-fluids and GNU time. Files go to $CALC_BENCH_DIR (default
 # /tmp/vantrel-calc-bench), never into the checkout.
@@ -15,6 +16,8 @@ build=$(cd "${1:-$here/../build}" && pwd)
 cli=$build/cli/vantrel-cli
 work=${CALC_BENCH_DIR:-/tmp/vantrel-calc-bench}
 py=/usr/bin/python3  # Debian's, where python3-fluids lives
+# Another build of vantrel-cli timed in the same runs (another CoolProp build, say).
+also=${CALC_BENCH_ALSO:-}
 [ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
 "$py" -c 'import fluids' 2>/dev/null || { echo "needs python3-fluids" >&2; exit 2; }
 mkdir -p "$work"
@@ -49,12 +52,17 @@ mapfile -t m < <(medians \
     "'$cli' calc '$p' --format table" "'$py' '$here/calc_fluids.py' '$p' table" \
     "'$cli' calc '$p' --format json" "'$py' '$here/calc_fluids.py' '$p' json" \
     "'$cli' calc '$p' --format csv" \
-    "'$cli' props --fluid Water --pressure-kpa 101.325 --temperature-c 20")
+    "'$cli' props --fluid Water --pressure-kpa 101.325 --temperature-c 20" \
+    ${also:+"'$also' calc '$p' --format table" "'$also' calc '$p' --format json"})
 printf 'table  vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %sx\n' "${m[0]}" "${m[1]}" "$(ratio "${m[0]}" "${m[1]}")"
 printf 'json   vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %sx\n' "${m[2]}" "${m[3]}" "$(ratio "${m[2]}" "${m[3]}")"
 # csv asks nothing of CoolProp; props does little else than load it.
 printf 'csv    vantrel-cli %7.1f ms   (no fluid state: no CoolProp)\n' "${m[4]}"
 printf 'props  vantrel-cli %7.1f ms   (one fluid state: CoolProp loading its fluid library)\n' "${m[5]}"
+if [ -n "$also" ]; then
+    printf 'table  %s %7.1f ms   ratio %sx\n' "$also" "${m[6]}" "$(ratio "${m[6]}" "${m[1]}")"
+    printf 'json   %s %7.1f ms   ratio %sx\n' "$also" "${m[7]}" "$(ratio "${m[7]}" "${m[3]}")"
+fi
 if [ -x /usr/bin/time ]; then
     for fmt in csv json; do
         line="calc --format $fmt, peak RSS:"

@@ -73,7 +73,12 @@ void BM_LiveUpdateSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveUpdateSteps)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_PressureKeyRelease)->Arg(0)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressureKeyRelease)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -376,20 +376,25 @@ std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
     });
 }
 
-RouteAnalysis analyse_route_records(const Record& segments, double P_res_bar,
-                                    const Record& route_source, const NodeElevations& elevations,
-                                    const FittingTables& tables, bool with_system_curve,
-                                    FittingsMethod method) {
+RouteAnalysis analyse_read_route(const std::function<RouteInput()>& read, double P_res_bar) {
     RouteInput input;
     try {
-        input = route_input_from_records(segments, P_res_bar, route_source);
+        input = read();
     } catch (const Error& e) {
         RouteAnalysis r;
         r.P_res_Pa = P_res_bar * 100000.0;
         r.problem = e.what();
         return r;
     }
-    RouteAnalysis r = analyse_route(input);
+    return analyse_route(input);
+}
+
+RouteAnalysis analyse_route_records(const Record& segments, double P_res_bar,
+                                    const Record& route_source, const NodeElevations& elevations,
+                                    const FittingTables& tables, bool with_system_curve,
+                                    FittingsMethod method) {
+    RouteAnalysis r = analyse_read_route(
+        [&] { return route_input_from_records(segments, P_res_bar, route_source); }, P_res_bar);
     if (with_system_curve && r.is_tree)
         r.system_curve = route_system_curve(r, segments, elevations, tables, method);
     return r;

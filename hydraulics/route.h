@@ -79,6 +79,10 @@ struct RouteAnalysis {
 // nothing is guessed. Iterative throughout: chains and fans of any length.
 RouteAnalysis analyse_route(const RouteInput& input);
 
+// The analysis of the input that `read` gives; when reading fails, a route that is not a tree
+// with the failure's message as its problem.
+RouteAnalysis analyse_read_route(const std::function<RouteInput()>& read, double P_res_bar);
+
 // The route input from stored segment records, read as the totals read them (an absent
 // pressure drop counts as 0.0). `route_source` is the project's choice, null when none. Fails
 // with a message naming the segment when a node id does not read as a node number.

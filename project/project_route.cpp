@@ -156,16 +156,8 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
                                      const JsonValue* route_source,
                                      const NodeElevations& elevations, const FittingTables& tables,
                                      bool with_system_curve, FittingsMethod method) {
-    RouteInput input;
-    try {
-        input = route_input_from_segments(segments, P_res_bar, route_source);
-    } catch (const Error& e) {
-        RouteAnalysis r;
-        r.P_res_Pa = P_res_bar * 100000.0;
-        r.problem = e.what();
-        return r;
-    }
-    RouteAnalysis r = analyse_route(input);
+    RouteAnalysis r = analyse_read_route(
+        [&] { return route_input_from_segments(segments, P_res_bar, route_source); }, P_res_bar);
     if (!with_system_curve || !r.is_tree) return r;
     std::vector<double> design_flow(segments.size());
     for (size_t k = 0; k < segments.size(); ++k)

@@ -1,5 +1,6 @@
 #include "project/segment_table.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "core/error.h"
@@ -43,7 +44,18 @@ const std::array<NumberColumn, 13> SEGMENT_NUMBER_COLUMNS = {{
 }};
 
 std::string number_cell_text(double value, const NumberColumn& column) {
-    return fmt::format("{:.{}f}", value, column.decimals);
+    // Compiled formats for the decimals the table uses: a table of 10 000 rows formats 130 000
+    // numbers, and parsing the format each time took most of it.
+    switch (column.decimals) {
+        case 1:
+            return fmt::format(FMT_COMPILE("{:.1f}"), value);
+        case 2:
+            return fmt::format(FMT_COMPILE("{:.2f}"), value);
+        case 3:
+            return fmt::format(FMT_COMPILE("{:.3f}"), value);
+        default:
+            return fmt::format("{:.{}f}", value, column.decimals);
+    }
 }
 
 std::string fittings_cell_text(const Record& seg) {

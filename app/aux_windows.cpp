@@ -13,6 +13,7 @@
 
 #include "app/main_app.h"
 #include "app/widgets.h"
+#include "hydraulics/crane.h"
 
 namespace vantrel {
 
@@ -126,13 +127,23 @@ void MainApp::_show_fittings_legend() {
     heading->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(heading);
 
+    // In the Crane mode each code shows the length ratio its K = (L/D) x f_T is made from.
+    const bool crane = fittings_method() == FittingsMethod::crane_k;
     QStringList lines;
     for (const char* code : {"e90", "e45", "tb", "ts", "cp", "gv", "bv", "cv"}) {
         const Record& codebook = doc_->tables().codebook;
         const auto it = codebook.find(code);
-        if (it != codebook.end())
-            lines << QString("%1 : %2").arg(code, QString::fromStdString(value_text(*it)));
+        if (it == codebook.end()) continue;
+        QString line = QString("%1 : %2").arg(code, QString::fromStdString(value_text(*it)));
+        if (crane) {
+            const std::optional<double> ratio = crane_L_over_D(code);
+            line += ratio ? QString("  L/D = %1").arg(*ratio) : QString("  (equivalent length)");
+        }
+        lines << line;
     }
+    if (crane)
+        lines << ""
+              << "K = (L/D) × f_T, f_T by NPS (Crane TP-410)";
     auto* codes = new QLabel(lines.join('\n'), legend);
     codes->setObjectName("legend_codes");
     codes->setTextFormat(Qt::PlainText);  // descriptions may come from a file

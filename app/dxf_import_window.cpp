@@ -1,7 +1,9 @@
 // File > Import DXF File…: a DXF file's model space becomes the drawing.
+#include <QFile>
+
 #include "app/main_app.h"
-#include "dxf/import.h"
-#include "dxf/reader.h"
+#include "app/worker_progress.h"
+#include "dxf/import_job.h"
 
 namespace vantrel {
 
@@ -9,32 +11,38 @@ void MainApp::import_dxf_file(double tol, const std::vector<std::string>& layer_
     const auto path = dialogs().open_file(this, "Import AutoCAD DXF",
                                           {{"DXF files", {"*.dxf"}}, {"All files", {"*.*"}}});
     if (!path) return;
-    dxf::DxfDocument doc;
-    try {
-        doc = dxf::read_dxf_file(path->toStdString());
-    } catch (const std::exception& e) {
-        dialogs().error(this, "DXF Error",
-                        "File Can't be Load:\n" + QString::fromStdString(e.what()));
-        return;
-    }
-    Record state;
-    try {
-        dxf::DxfImportOptions options;
-        options.tol = tol;
-        options.layers = layer_whitelist;
-        options.canvas_size = editor_canvas_size;
-        state = dxf::import_dxf_items(doc, options);
-    } catch (const std::exception& e) {
-        if (std::string(e.what()) == dxf::kDxfNothingToImport) {
+    dxf::DxfImportOptions options;
+    options.tol = tol;
+    options.layers = layer_whitelist;
+    options.canvas_size = editor_canvas_size;
+    const std::string file = QFile::encodeName(*path).toStdString();
+    // The worker gets its inputs by value and hands back a result: the project is touched only
+    // here, once it has finished, and a cancelled import leaves everything as it was.
+    dxf::DxfImportOutcome outcome;
+    const bool finished = run_with_progress(
+        this, QStringLiteral("Import DXF"), QStringLiteral("Importing the DXF file…"),
+        dxf_progress_delay_ms, [&](const std::atomic<bool>& cancel) {
+            outcome = dxf::run_dxf_import(file, options, cancel);
+        });
+    using Kind = dxf::DxfImportOutcome::Kind;
+    if (!finished || outcome.kind == Kind::Cancelled) return;
+    switch (outcome.kind) {
+        case Kind::Unreadable:
+            dialogs().error(this, "DXF Error",
+                            "File Can't be Load:\n" + QString::fromStdString(outcome.message));
+            return;
+        case Kind::Empty:
             dialogs().info(this, "Empty", "Didn't find any items to import.");
-        } else {
+            return;
+        case Kind::Failed:
             // Rather than ending without a word, say why the file gave no drawing.
-            dialogs().error(this, "DXF Error", QString::fromStdString(e.what()));
-        }
-        return;
+            dialogs().error(this, "DXF Error", QString::fromStdString(outcome.message));
+            return;
+        default:
+            break;
     }
-    const size_t count = drawing_items(state).size();
-    doc_->change("Import DXF", drawing_change(std::move(state)));
+    const size_t count = outcome.count;
+    doc_->change("Import DXF", drawing_change(std::move(outcome.state)));
     dialogs().info(this, "Imported", QString("imported %1 item.").arg(count));
 }
 

@@ -1,7 +1,8 @@
 // The fluid frame: fluid, state, residual pressure and pipe material, and its live update.
+#include "app/fluid_panel.h"
+
 #include <QApplication>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -9,9 +10,11 @@
 #include "app/choice_box.h"
 #include "app/guard.h"
 #include "app/main_app.h"
+#include "app/segment_table_panel.h"
 #include "app/widgets.h"
 #include "core/error.h"
 #include "core/numtext.h"
+#include "project/project_analysis.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
@@ -27,12 +30,22 @@ bool complete_number(const std::string& text) {
     }
 }
 
+void write_entry(ValidatedEntry& entry, const std::string& text) {
+    const QString q = QString::fromStdString(text);
+    if (entry.text() == q) return;
+    const bool enabled = entry.isEnabled();
+    entry.setEnabled(true);  // a disabled entry refuses every edit, the program's too
+    entry.tk_clear();
+    entry.tk_insert(0, q);
+    entry.setEnabled(enabled);
+}
+
 }  // namespace
 
-QWidget* MainApp::build_fluid_frame(QWidget* parent) {
-    auto* frame = new QGroupBox("Fluid Properties and Pipe Material", parent);
-    frame->setObjectName("fluid_frame");
-    auto* grid = new QGridLayout(frame);
+FluidPanel::FluidPanel(const ProjectDocument& doc, QWidget* parent)
+    : QGroupBox("Fluid Properties and Pipe Material", parent), doc_(doc) {
+    setObjectName("fluid_frame");
+    auto* grid = new QGridLayout(this);
     grid_cell_spacing(grid);
 
     QStringList fluids, materials;
@@ -60,18 +73,40 @@ QWidget* MainApp::build_fluid_frame(QWidget* parent) {
     ent_eps_header = add_entry(grid, "ent_eps_header", "ε (mm)", 10, 3, 8);
     signed_rule(*ent_eps_header, "key");
     ent_eps_header->setEnabled(false);
-    _sync_eps_entry();
+    sync_eps_entry();
 
-    lbl_props = new QLabel("ρ=?, μ=?", frame);
+    lbl_props = new QLabel("ρ=?, μ=?", this);
     lbl_props->setObjectName("lbl_props");
     lbl_props->setStyleSheet("color: #0a7;");
     lbl_props->setContentsMargins(0, 0, 0, 6);
     grid->addWidget(lbl_props, 4, 0, 1, 6, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(10, 1);  // columns keep their widths, packed from the left
-    return frame;
+
+    connect(cb_fluid, &ChoiceBox::chosen, this, &FluidPanel::fluid_chosen);
+    connect(cb_material, &ChoiceBox::chosen, this, &FluidPanel::material_chosen);
+    int merge_id = ProjectDocument::FluidTyping;
+    for (ValidatedEntry* e : {ent_P_kPa, ent_T_C, ent_P_res_bar, ent_eps_header}) {
+        connect(e, &ValidatedEntry::key_released, this,
+                [this, merge_id] { Q_EMIT entry_typed(merge_id); });
+        ++merge_id;
+    }
+    connect(&doc_, &ProjectDocument::fluidChanged, this, [this] {
+        try {
+            on_fluid_changed();
+        } catch (const std::exception&) {
+        }
+    });
 }
 
-FluidTexts MainApp::fluid_texts() const {
+void FluidPanel::on_fluid_changed() {
+    const FluidTexts& t = doc_.state().fluid;
+    if (texts() == t) return;
+    // An undo, a redo, a load: the frame shows the texts again.
+    show_texts(t);
+    show_props(vantrel::_compute_fluid_props(t));
+}
+
+FluidTexts FluidPanel::texts() const {
     FluidTexts t;
     t.fluid = cb_fluid->text().toStdString();
     t.P_kPa = ent_P_kPa->text().toStdString();
@@ -82,11 +117,52 @@ FluidTexts MainApp::fluid_texts() const {
     return t;
 }
 
+void FluidPanel::show_texts(const FluidTexts& t) {
+    cb_fluid->set_text(QString::fromStdString(t.fluid));
+    write_entry(*ent_P_kPa, t.P_kPa);
+    write_entry(*ent_T_C, t.T_C);
+    write_entry(*ent_P_res_bar, t.P_res_bar);
+    cb_material->set_text(QString::fromStdString(t.material));
+    write_entry(*ent_eps_header, t.eps);
+    ent_eps_header->setEnabled(eps_entry_enabled(t));
+}
+
+void FluidPanel::show_props(const PropertyTriple& p, const QString& suffix) {
+    // The phase is told for a state that reads; one being typed has none yet.
+    lbl_props->setText(QString::fromStdString(suffix.isEmpty() ? properties_label_text(p, texts())
+                                                               : property_label_text(p)) +
+                       suffix);
+    lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
+}
+
+void FluidPanel::sync_eps_entry() {
+    FluidTexts t = texts();
+    sync_eps_text(t);
+    write_entry(*ent_eps_header, t.eps);
+    ent_eps_header->setEnabled(eps_entry_enabled(t));
+}
+
+void FluidPanel::fill_empty_with_defaults() {
+    const FluidTexts defaults;
+    if (trimmed(ent_P_kPa->text().toStdString()).empty())
+        ent_P_kPa->tk_insert(0, QString::fromStdString(defaults.P_kPa));
+    if (trimmed(ent_T_C->text().toStdString()).empty())
+        ent_T_C->tk_insert(0, QString::fromStdString(defaults.T_C));
+    if (cb_fluid->text().isEmpty()) cb_fluid->set_text(QString::fromStdString(defaults.fluid));
+    if (cb_material->text().isEmpty())
+        cb_material->set_text(QString::fromStdString(defaults.material));
+}
+
+// The window's side of the frame: the live update into the document.
+
+FluidTexts MainApp::fluid_texts() const {
+    return fluid_->texts();
+}
+
 PropertyTriple MainApp::_compute_fluid_props() {
     try {
         const PropertyTriple p = vantrel::_compute_fluid_props(fluid_texts());
-        lbl_props->setText(QString::fromStdString(property_label_text(p)));
-        lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
+        fluid_->show_props(p);
         last_props_ = p;
         return p;
     } catch (const std::exception& e) {
@@ -98,30 +174,7 @@ PropertyTriple MainApp::_compute_fluid_props() {
 }
 
 void MainApp::_sync_eps_entry() {
-    FluidTexts t = fluid_texts();
-    sync_eps_text(t);
-    write_entry(*ent_eps_header, t.eps);
-    ent_eps_header->setEnabled(eps_entry_enabled(t));
-}
-
-void MainApp::write_entry(ValidatedEntry& entry, const std::string& text) {
-    const QString q = QString::fromStdString(text);
-    if (entry.text() == q) return;
-    const bool enabled = entry.isEnabled();
-    entry.setEnabled(true);  // a disabled entry refuses every edit, the program's too
-    entry.tk_clear();
-    entry.tk_insert(0, q);
-    entry.setEnabled(enabled);
-}
-
-void MainApp::set_fluid_texts(const FluidTexts& t) {
-    cb_fluid->set_text(QString::fromStdString(t.fluid));
-    write_entry(*ent_P_kPa, t.P_kPa);
-    write_entry(*ent_T_C, t.T_C);
-    write_entry(*ent_P_res_bar, t.P_res_bar);
-    cb_material->set_text(QString::fromStdString(t.material));
-    write_entry(*ent_eps_header, t.eps);
-    ent_eps_header->setEnabled(eps_entry_enabled(t));
+    fluid_->sync_eps_entry();
 }
 
 Record MainApp::_get_fluid_settings() const {
@@ -131,15 +184,11 @@ Record MainApp::_get_fluid_settings() const {
 void MainApp::_wire_props_live_update() {
     if (props_wired_) return;
     props_wired_ = true;
-    connect(cb_fluid, &ChoiceBox::chosen, this, guard_slot(*this, [this] { _upd(); }));
-    connect(cb_material, &ChoiceBox::chosen, this,
+    connect(fluid_, &FluidPanel::fluid_chosen, this, guard_slot(*this, [this] { _upd(); }));
+    connect(fluid_, &FluidPanel::material_chosen, this,
             guard_slot(*this, [this] { _on_mat_changed(); }));
-    int merge_id = ProjectDocument::FluidTyping;
-    for (ValidatedEntry* e : {ent_P_kPa, ent_T_C, ent_P_res_bar, ent_eps_header}) {
-        connect(e, &ValidatedEntry::key_released, this,
-                guard_slot(*this, [this, merge_id] { _upd(merge_id); }));
-        ++merge_id;
-    }
+    connect(fluid_, &FluidPanel::entry_typed, this,
+            [this](int merge_id) { guarded(*this, [this, merge_id] { _upd(merge_id); }); });
 }
 
 void MainApp::_upd(int merge_id) {
@@ -148,15 +197,14 @@ void MainApp::_upd(int merge_id) {
     // The frame's texts are kept for the file whatever happens; the segments and the totals
     // stay as they were while the state does not compute.
     const auto keep_texts_only = [&] {
-        update_stopped_ = true;
+        table_->hold_totals(true);
         doc_->change(step, {.fluid = texts}, merge_id);
-        update_stopped_ = false;
+        table_->hold_totals(false);
     };
     if (!complete_number(texts.P_kPa) || !complete_number(texts.T_C)) {
         // "", "-" or "1e" while typing is no error: the last values stay in use.
         keep_texts_only();
-        lbl_props->setText(QString::fromStdString(property_label_text(last_props_)) +
-                           "  (kept: waiting for a complete number)");
+        fluid_->show_props(last_props_, "  (kept: waiting for a complete number)");
         return;
     }
     PropertyTriple p;
@@ -178,8 +226,7 @@ void MainApp::_upd(int merge_id) {
     }
     refused_state_.clear();
     last_props_ = p;
-    lbl_props->setText(QString::fromStdString(property_label_text(p)));
-    lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
+    fluid_->show_props(p);
     Record segments = doc_->state().segments;
     apply_fluid_to_segments(segments, p);
     // A record that cannot be recomputed was named at the load; the others are recomputed.
@@ -209,14 +256,7 @@ void MainApp::startup_tail() {
         } catch (const std::exception&) {
         }
     });
-    const FluidTexts defaults;
-    if (trimmed(ent_P_kPa->text().toStdString()).empty())
-        ent_P_kPa->tk_insert(0, QString::fromStdString(defaults.P_kPa));
-    if (trimmed(ent_T_C->text().toStdString()).empty())
-        ent_T_C->tk_insert(0, QString::fromStdString(defaults.T_C));
-    if (cb_fluid->text().isEmpty()) cb_fluid->set_text(QString::fromStdString(defaults.fluid));
-    if (cb_material->text().isEmpty())
-        cb_material->set_text(QString::fromStdString(defaults.material));
+    fluid_->fill_empty_with_defaults();
     _compute_fluid_props();  // a failure here leaves the constructor
 }
 

@@ -19,18 +19,26 @@ struct ModelSnapshot {
     NodeCenters nodes;
 };
 
-ModelSnapshot take(MainApp& app, Keep keep) {
-    return {app.document().snapshot(keep == Keep::drawing_too), app.nodes};
+}  // namespace
+
+// What a failed action puts back: the document, and the nodes the lists were made of.
+struct GuardedState {
+    static ModelSnapshot take(MainApp& app, Keep keep);
+    static void put_back(MainApp& app, ModelSnapshot s);
+};
+
+ModelSnapshot GuardedState::take(MainApp& app, Keep keep) {
+    return {app.document().snapshot(keep == Keep::drawing_too), app.nodes_};
 }
 
-void put_back(MainApp& app, ModelSnapshot s) {
+void GuardedState::put_back(MainApp& app, ModelSnapshot s) {
     // The document puts back the model with no step left for the failed action; the views
     // follow its signals. A view that cannot be rebuilt stays as it is.
     try {
         app.document().restore(std::move(s.document));
     } catch (const std::exception&) {
     }
-    app.nodes = std::move(s.nodes);
+    app.nodes_ = std::move(s.nodes);
     for (void (MainApp::*view)() : {&MainApp::_update_node_lists, &MainApp::_refresh_table}) {
         try {
             (app.*view)();
@@ -39,10 +47,8 @@ void put_back(MainApp& app, ModelSnapshot s) {
     }
 }
 
-}  // namespace
-
 void guarded(MainApp& app, const std::function<void()>& action, Keep keep) {
-    ModelSnapshot before = take(app, keep);
+    ModelSnapshot before = GuardedState::take(app, keep);
     QString why;
     try {
         action();
@@ -52,7 +58,7 @@ void guarded(MainApp& app, const std::function<void()>& action, Keep keep) {
     } catch (...) {
         why = "unknown failure";
     }
-    put_back(app, std::move(before));
+    GuardedState::put_back(app, std::move(before));
     try {
         app.dialogs().error(&app, "Error", why);
     } catch (...) {

@@ -1,8 +1,11 @@
 #include <cstdio>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "app/guard.h"
 #include "app/main_app.h"
+#include "core/file_io.h"
 #include "hydraulics/fluid.h"
 #include "ui/qt_dialogs.h"
 
@@ -13,6 +16,22 @@ struct JoinOnExit {
     std::thread& thread;
     ~JoinOnExit() { thread.join(); }
 };
+
+// The files named after the program's own options, as given: a name need not be UTF-8, and
+// Qt's form of the arguments would lose such a byte (Windows keeps the wide command line).
+std::vector<std::filesystem::path> command_line_files(int argc, char** argv) {
+    std::vector<std::filesystem::path> files;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    for (const QString& arg : vantrel::GuardedApplication::arguments().mid(1))
+        files.push_back(vantrel::path_from_qstring(arg));
+#else
+    for (int k = 1; k < argc; ++k)
+        files.push_back(vantrel::path_from_arg(argv[k]));
+#endif
+    return files;
+}
 
 }  // namespace
 
@@ -28,7 +47,7 @@ int main(int argc, char** argv) {
         vantrel::GuardedApplication::set_reporter(
             [&window](const QString& why) { window.dialogs().error(&window, "Error", why); });
         window.show();
-        window.open_from_command_line(vantrel::GuardedApplication::arguments().mid(1));
+        window.open_from_command_line(command_line_files(argc, argv));
         const int status = vantrel::GuardedApplication::exec();
         vantrel::GuardedApplication::set_reporter(nullptr);
         return status;

@@ -4,13 +4,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/segment_table_model.h"
-#include "app/widgets.h"
+#include "app/fluid_panel.h"
+#include "app/guard.h"
+#include "app/preview_panel.h"
+#include "app/route_view.h"
+#include "app/segment_form.h"
+#include "app/segment_table_panel.h"
 #include "core/error.h"
 #include "core/resources.h"
 #include "project/load_report.h"
@@ -36,6 +38,10 @@ QString MainApp::asset_path(const QString& rel_path) {
     return resource_path(rel_path);
 }
 
+int MainApp::overlay_preview_size() const {
+    return preview_->overlay_size();
+}
+
 void MainApp::_build_ui() {
     _build_menubar();
 
@@ -58,48 +64,31 @@ void MainApp::_build_ui() {
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(0);
-    sections->addWidget(build_fluid_frame(content));
-    sections->addWidget(build_segment_form(content));
-    sections->addWidget(build_table_frame(content), 1);
-    sections->addWidget(build_button_row(content));
-    sections->addWidget(build_totals_row(content));
+    fluid_ = new FluidPanel(*doc_, content);
+    form_ = new SegmentForm(*doc_, content);
+    table_ = new SegmentTablePanel(*doc_, content);
+    sections->addWidget(fluid_);
+    sections->addWidget(form_);
+    sections->addWidget(table_, 1);
+    sections->addWidget(build_analysis_row(content));
     left_layout->addWidget(content);
     scroll->setWidget(left);
     row->addWidget(scroll, 1);
 
-    side_panel = new QFrame(central);
-    side_panel->setObjectName("side_panel");
-    side_panel->setFixedWidth(380);
-    auto* side = new QVBoxLayout(side_panel);
-    side->setContentsMargins(0, 0, 0, 0);
-    side->setSpacing(0);
-    side->addWidget(build_preview(side_panel));
-    side->addWidget(build_project_name_row(side_panel));
-    side->addStretch(1);
-    row->addWidget(side_panel);
+    preview_ = new PreviewPanel(*doc_, central);
+    row->addWidget(preview_);
+    route_view_ = new RouteView(*doc_, preview_);
+    route_view_->setObjectName("route_view");
+    preview_->add_view(route_view_, "Route");
 
     setCentralWidget(central);
     startup_tail();
 }
 
-QWidget* MainApp::build_project_name_row(QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 4, 16, 2);
-    auto* label = new QLabel("Project / Building name : ", row);
-    project_name = new ValidatedEntry(row);
-    project_name->setObjectName("project_name");
-    project_name->setMaximumWidth(char_width(project_name, 25));  // narrower if the panel is
-    label->setBuddy(project_name);
-    layout->addWidget(label);
-    layout->addWidget(project_name, 1);
-    return row;
-}
-
 void MainApp::connect_views() {
     // A failure while a view is rebuilt must not leave the slot: the model is in place and the
     // view shows what it could.
-    auto guarded = [](auto step) {
+    auto quiet = [](auto step) {
         return [step] {
             try {
                 step();
@@ -107,64 +96,45 @@ void MainApp::connect_views() {
             }
         };
     };
-    connect(doc_, &ProjectDocument::drawingChanged, this,
-            guarded([this] { on_drawing_changed(); }));
-    connect(doc_, &ProjectDocument::segmentsChanged, this,
-            guarded([this] { on_segments_changed(); }));
-    connect(doc_, &ProjectDocument::fluidChanged, this, guarded([this] { on_fluid_changed(); }));
-    connect(doc_, &ProjectDocument::nameChanged, this, guarded([this] { on_name_changed(); }));
-    connect(doc_, &ProjectDocument::fileChanged, this,
-            guarded([this] { update_title_from_name(); }));
-    connect(project_name, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (syncing_views_) return;
+    connect(doc_, &ProjectDocument::drawingChanged, this, quiet([this] { _refresh_nodes(); }));
+    connect(doc_, &ProjectDocument::fileChanged, this, quiet([this] { update_title_from_name(); }));
+    // After the panels' own updates: the analysis marks their rows and labels.
+    connect(doc_, &ProjectDocument::segmentsChanged, this, quiet([this] { update_analysis(); }));
+    connect(doc_, &ProjectDocument::fluidChanged, this, quiet([this] {
+                if (!table_->totals_held()) update_analysis();  // a state being typed
+            }));
+    connect(doc_, &ProjectDocument::routeSourceChanged, this, quiet([this] { update_analysis(); }));
+    connect(doc_, &ProjectDocument::fittingsMethodChanged, this,
+            quiet([this] { update_analysis(); }));
+    connect(form_, &SegmentForm::fittings_method_chosen, this, [this](const QString& choice) {
+        guarded(*this, [this, choice] { _on_fittings_method_chosen(choice); });
+    });
+    connect(form_, &SegmentForm::pipe_size_chosen, this,
+            [this](const QString& nps, const QString& schedule) {
+                guarded(*this, [this, nps, schedule] { _on_pipe_size_chosen(nps, schedule); });
+            });
+    connect(route_view_, &RouteView::sourceChosen, this, [this](const QString& choice) {
+        guarded(*this, [this, choice] { _on_route_source_chosen(choice); });
+    });
+
+    connect(form_, &SegmentForm::store_requested, this,
+            guard_slot(*this, [this] { add_or_update_segment(); }));
+    connect(form_, &SegmentForm::legend_requested, this,
+            guard_slot(*this, [this] { _show_fittings_legend(); }));
+    connect(table_, &SegmentTablePanel::delete_requested, this,
+            guard_slot(*this, [this] { delete_selected_segment(); }));
+    connect(table_, &SegmentTablePanel::clear_requested, this,
+            guard_slot(*this, [this] { clear_segments(); }));
+    connect(table_, &SegmentTablePanel::selection_changed, this,
+            guard_slot(*this, [this] { _on_tree_select(); }));
+    connect(preview_, &PreviewPanel::overlay_size_changed, this,
+            guard_slot(*this, [this] { _on_preview_overlay_changed(); }));
+    connect(preview_, &PreviewPanel::editor_requested, this,
+            guard_slot(*this, [this] { open_editor(); }));
+    connect(preview_, &PreviewPanel::name_edited, this, [this](const QString& text) {
         doc_->change("Rename Project", {.project_name = text.toStdString()},
                      ProjectDocument::NameTyping);
     });
-}
-
-void MainApp::on_drawing_changed() {
-    try {
-        _render_preview();
-    } catch (const std::exception&) {
-    }
-    _refresh_nodes();
-}
-
-void MainApp::on_segments_changed() {
-    try {
-        _refresh_table();
-    } catch (const std::exception&) {
-    }
-    try {
-        _render_preview();
-    } catch (const std::exception&) {
-    }
-    if (!(shown_elevations_ == doc_->state().node_elevations)) _sync_elev_entries();
-}
-
-void MainApp::on_fluid_changed() {
-    const FluidTexts& t = doc_->state().fluid;
-    if (!(fluid_texts() == t)) {  // an undo, a redo, a load: the frame shows the texts again
-        syncing_views_ = true;
-        set_fluid_texts(t);
-        syncing_views_ = false;
-        try {
-            const PropertyTriple p = vantrel::_compute_fluid_props(t);
-            lbl_props->setText(QString::fromStdString(property_label_text(p)));
-            lbl_props->setToolTip(QString::fromStdString(property_tooltip_text(p)));
-        } catch (const std::exception&) {
-        }
-    }
-    if (!update_stopped_) _update_totals();  // the residual pressure is part of them
-}
-
-void MainApp::on_name_changed() {
-    const QString name = QString::fromStdString(doc_->state().project_name);
-    if (project_name->text() == name) return;
-    syncing_views_ = true;
-    project_name->tk_clear();
-    project_name->tk_insert(0, name);
-    syncing_views_ = false;
 }
 
 ProjectChange MainApp::drawing_change(Record state) const {
@@ -181,13 +151,15 @@ ProjectChange MainApp::drawing_change(Record state) const {
 }
 
 Record MainApp::recalculated(Record segments, const NodeElevations& elevations,
-                             std::string* failure) {
+                             std::string* failure, std::optional<FittingsMethod> method) {
+    const FittingsMethod by = method.value_or(fittings_method());
     // Every record is tried: one that cannot be recomputed stays as stored, and the first one
     // is named.
     std::string failed;
     for (size_t k = 0; k < segments.size(); ++k) {
         try {
-            _recalc_segment_inplace(segments[k], elevations, doc_->tables());
+            _recalc_segment_inplace(segments[k], elevations, doc_->tables(), darcy_friction_factor,
+                                    by);
         } catch (const std::exception& e) {
             if (failed.empty()) failed = segment_name(k, segments[k]) + ": " + e.what();
         }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,23 +17,19 @@
 #include "project/fluid_frame.h"
 #include "ui/dialogs.h"
 
-class QFrame;
 class QLabel;
-class QSpinBox;
-class QTableView;
-class QVBoxLayout;
 
 namespace vantrel {
 
-class ChoiceBox;
 class DrawingEditor;
-class EditorSpinBox;
-class TkCanvas;
-class SegmentTableModel;
-class ValidatedEntry;
+class FluidPanel;
+class PreviewPanel;
+class RouteView;
+class SegmentForm;
+class SegmentTablePanel;
 
-// The application object and the main window at once: it owns the project model, the
-// process-wide fitting tables and every widget of the window for the whole run.
+// The main window: the document, the four panels that show it, the menus and the operations
+// of the user's actions, which change the document through the panels' requests.
 class MainApp : public QMainWindow {
     Q_OBJECT
   public:
@@ -45,43 +43,13 @@ class MainApp : public QMainWindow {
     // The project: its state, the fitting tables and the undo history.
     ProjectDocument& document() { return *doc_; }
     const std::pair<int, int> editor_canvas_size{1500, 600};
-    NodeCenters nodes;  // the drawing's nodes, as the node lists show them
+    // A DXF import that runs longer than this shows its progress dialog.
+    int dxf_progress_delay_ms = 500;
 
-    // Fluid frame.
-    ChoiceBox* cb_fluid = nullptr;
-    ValidatedEntry* ent_P_kPa = nullptr;
-    ValidatedEntry* ent_T_C = nullptr;
-    ValidatedEntry* ent_P_res_bar = nullptr;
-    ChoiceBox* cb_material = nullptr;
-    ValidatedEntry* ent_eps_header = nullptr;
-    QLabel* lbl_props = nullptr;
-
-    // Segment form.
-    ChoiceBox* cb_start = nullptr;
-    ChoiceBox* cb_end = nullptr;
-    ValidatedEntry* ent_zi = nullptr;
-    ValidatedEntry* ent_zj = nullptr;
-    ValidatedEntry* ent_L = nullptr;
-    ValidatedEntry* ent_Dmm = nullptr;
-    ValidatedEntry* ent_QLs = nullptr;
-    ValidatedEntry* ent_fit_short = nullptr;
-
-    // Segment table and totals.
-    QTableView* tree = nullptr;
-    QLabel* lbl_total_dp_fric = nullptr;
-    QLabel* lbl_total_dp_static = nullptr;
-    QLabel* lbl_total_dp_total = nullptr;
-    QLabel* lbl_grand_total_p = nullptr;
-    QLabel* lbl_total_hf = nullptr;
-    QLabel* lbl_total_hstatic = nullptr;
-    QLabel* lbl_total_htotal = nullptr;
-
-    // Side panel.
-    QFrame* side_panel = nullptr;
-    TkCanvas* preview = nullptr;
-    const int preview_w = 340, preview_h = 260;
-    int overlay_preview_size = 8;
-    ValidatedEntry* project_name = nullptr;
+    // The drawing's nodes, as the node lists show them.
+    const NodeCenters& nodes() const { return nodes_; }
+    // The side panel's overlay size (preview pixels).
+    int overlay_preview_size() const;
 
     // Drawing.
     void _render_preview();
@@ -116,13 +84,21 @@ class MainApp : public QMainWindow {
     void _update_totals(const Record& counted);
     void _on_tree_select();
 
+    // Route analysis, checks and the settings that steer them.
+    FittingsMethod fittings_method() const;
+    void _on_fittings_method_chosen(const QString& choice);
+    void _on_route_source_chosen(const QString& choice);
+    void _on_pipe_size_chosen(const QString& nps, const QString& schedule);
+
     // Shell.
     void on_close();
     // Project files. The save tells whether the file was written.
     bool save_json_to_file();
-    void load_json_from_file(const std::optional<QString>& external_path = std::nullopt);
-    // The first argument, when it names an existing file, is loaded.
-    void open_from_command_line(const QStringList& arguments);
+    void load_json_from_file(
+        const std::optional<std::filesystem::path>& external_path = std::nullopt);
+    // The first argument, when it names an existing file, is loaded (its name as given: it
+    // need not be UTF-8).
+    void open_from_command_line(const std::vector<std::filesystem::path>& arguments);
 
     // Auxiliary windows.
     void _show_about();
@@ -137,41 +113,38 @@ class MainApp : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // The views follow the document.
+    friend struct GuardedState;  // puts the nodes back after a failed action
+
+    // The panels' requests become the operations; the node lists and the title follow the
+    // document.
     void connect_views();
-    void on_drawing_changed();
-    void on_segments_changed();
-    void on_fluid_changed();
-    void on_name_changed();
     // A new drawing with an elevation of 0.0 for each of its nodes that had none.
     ProjectChange drawing_change(Record state) const;
-    // The segments recomputed; a record that fails stays as stored and the first one is named
-    // in `failure` (without it, thrown as the error).
+    // The segments recomputed (by `method`, else the project's); a record that fails stays as
+    // stored and the first one is named in `failure` (without it, thrown as the error).
     Record recalculated(Record segments, const NodeElevations& elevations,
-                        std::string* failure = nullptr);
+                        std::string* failure = nullptr,
+                        std::optional<FittingsMethod> method = std::nullopt);
+    // The route label, the warnings, the rows' marks and the critical path's labels.
+    void update_analysis();
+    QWidget* build_analysis_row(QWidget* parent);
     void _build_ui();
     void _build_menubar();
-    QWidget* build_fluid_frame(QWidget* parent);
-    QWidget* build_segment_form(QWidget* parent);
-    QWidget* build_table_frame(QWidget* parent);
-    QWidget* build_button_row(QWidget* parent);
-    QWidget* build_totals_row(QWidget* parent);
     void startup_tail();
     void update_title_from_name();
-    QWidget* build_project_name_row(QWidget* parent);
-    QWidget* build_preview(QWidget* parent);
     FluidTexts fluid_texts() const;
-    void set_fluid_texts(const FluidTexts& texts);
-    static void write_entry(ValidatedEntry& entry, const std::string& text);
 
     std::shared_ptr<Dialogs> dialogs_;
     ProjectDocument* doc_ = nullptr;
-    NodeElevations shown_elevations_;  // what the elevation entries were last synced with
-    bool syncing_views_ = false;       // views being written from the document
-    bool update_stopped_ = false;      // a live update that failed keeps the totals
-    SegmentTableModel* table_model_ = nullptr;
-    EditorSpinBox* overlay_spin_ = nullptr;
-    QPointer<DrawingEditor> editor_;  // the open drawing editor, if any
+    NodeCenters nodes_;
+    FluidPanel* fluid_ = nullptr;
+    SegmentForm* form_ = nullptr;
+    SegmentTablePanel* table_ = nullptr;
+    PreviewPanel* preview_ = nullptr;
+    RouteView* route_view_ = nullptr;  // the tab beside the preview
+    QLabel* lbl_route = nullptr;       // the pressure the source must give, or why not known
+    QLabel* lbl_warnings = nullptr;    // "2 warnings", the list as its tooltip
+    QPointer<DrawingEditor> editor_;   // the open drawing editor, if any
     bool props_wired_ = false;
     PropertyTriple last_props_;  // shown while the entries do not hold complete numbers
     std::string refused_state_;  // the fluid state CoolProp refused last, shown once

@@ -20,6 +20,9 @@ struct ProjectChange {
     std::optional<Record> segments{};
     std::optional<NodeElevations> node_elevations{};
     std::optional<FluidTexts> fluid{};
+    // The project settings as the file holds them (null: absent).
+    std::optional<Record> route_source{};
+    std::optional<Record> fittings_method{};
     bool empty() const;
 };
 
@@ -78,6 +81,8 @@ class ProjectDocument : public QObject {
     void drawingChanged();
     void fluidChanged();
     void nameChanged();
+    void routeSourceChanged();
+    void fittingsMethodChanged();
     void fileChanged(const QString& path);  // saved to or loaded from
 
   private:

@@ -1,13 +1,14 @@
 // Saving and loading project files from the window.
-#include <QFileInfo>
 
 #include "app/choice_box.h"
 #include "app/main_app.h"
+#include "app/preview_panel.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "project/drawing_items.h"
 #include "project/fluid_frame.h"
 #include "project/load_report.h"
+#include "project/project_analysis.h"
 #include "project/project_file.h"
 #include "project/project_state.h"
 #include "ui/validated_entry.h"
@@ -33,7 +34,8 @@ QString problems_text(const std::vector<std::string>& problems) {
 }  // namespace
 
 void MainApp::update_title_from_name() {
-    if (!project_name->text().isEmpty()) setWindowTitle("Vantrel - " + project_name->text());
+    if (!preview_->project_name_text().isEmpty())
+        setWindowTitle("Vantrel - " + preview_->project_name_text());
 }
 
 bool MainApp::save_json_to_file() {
@@ -48,12 +50,12 @@ bool MainApp::save_json_to_file() {
         check_fluid_texts_finite(fluid_texts());
         const std::string text = project_file_text(doc_->state(), doc_->tables());
         const auto path = dialogs().save_file(this, "Save File", kProjectFilter, ".nwk",
-                                              "Vantrel " + project_name->text() + ".nwk");
+                                              "Vantrel " + preview_->project_name_text() + ".nwk");
         if (!path) {
             update_title_from_name();
             return false;
         }
-        save_file_atomic(path->toStdString(), text);
+        save_file_atomic(path_from_qstring(*path), text);
         doc_->mark_saved(*path);
         dialogs().info(this, "Saved", "Project Saved.");
         saved = true;
@@ -64,20 +66,20 @@ bool MainApp::save_json_to_file() {
     return saved;
 }
 
-void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
-    QString path;
+void MainApp::load_json_from_file(const std::optional<std::filesystem::path>& external_path) {
+    std::filesystem::path path;
     if (external_path) {
         path = *external_path;
     } else {
         const auto chosen = dialogs().open_file(
             this, "Open File", {{"Vantrel files", {"*.nwk"}}, {"All files", {"*.*"}}});
         if (!chosen) return;
-        path = *chosen;
+        path = path_from_qstring(*chosen);
     }
     LoadedProject file;
     try {
         // The whole file is read and checked first: a refused file changes nothing.
-        file = read_project_text(read_file_bytes(path.toStdString()));
+        file = read_project_text(read_file_bytes(path));
     } catch (const std::exception& e) {
         dialogs().error(this, "Error", QString::fromStdString(e.what()));
         return;
@@ -90,8 +92,9 @@ void MainApp::load_json_from_file(const std::optional<QString>& external_path) {
     }
     // Shown even when a record cannot be recomputed, rather than the previous project's rows.
     std::string failure;
-    state.segments = recalculated(std::move(state.segments), state.node_elevations, &failure);
-    doc_->reset(std::move(state), path);
+    state.segments = recalculated(std::move(state.segments), state.node_elevations, &failure,
+                                  fittings_method_of(state.fittings_method));
+    doc_->reset(std::move(state), QString::fromStdString(path_text(path)));
     try {
         _compute_fluid_props();
     } catch (const std::exception&) {
@@ -109,16 +112,17 @@ std::vector<std::string> MainApp::load_problem_lines() const {
                              state.node_elevations, doc_->tables());
 }
 
-void MainApp::open_from_command_line(const QStringList& arguments) {
-    if (arguments.isEmpty()) return;
-    const QString path = arguments.first();
-    if (!QFileInfo(path).isFile()) return;
+void MainApp::open_from_command_line(const std::vector<std::filesystem::path>& arguments) {
+    if (arguments.empty()) return;
+    const std::filesystem::path& path = arguments.front();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
     try {
         load_json_from_file(path);
     } catch (const std::exception& e) {
-        dialogs().error(
-            this, "Error",
-            "Failed to load file:\n" + path + "\n\n" + QString::fromStdString(e.what()));
+        dialogs().error(this, "Error",
+                        "Failed to load file:\n" + QString::fromStdString(path_text(path)) +
+                            "\n\n" + QString::fromStdString(e.what()));
     }
 }
 

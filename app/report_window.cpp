@@ -1,5 +1,6 @@
 // File > Save PDF Report…
 #include "app/main_app.h"
+#include "app/preview_panel.h"
 #include "project/project_checks.h"
 #include "project/project_route.h"
 #include "report/pdf_report.h"
@@ -8,8 +9,9 @@
 namespace vantrel {
 
 void MainApp::save_pdf_report() {
-    const auto path = dialogs().save_file(this, "Save PDF Report", {{"PDF files", {"*.pdf"}}},
-                                          ".pdf", "Vantrel " + project_name->text() + ".pdf");
+    const auto path =
+        dialogs().save_file(this, "Save PDF Report", {{"PDF files", {"*.pdf"}}}, ".pdf",
+                            "Vantrel " + preview_->project_name_text() + ".pdf");
     if (!path) return;
     doc_->change("Change Fluid", {.fluid = fluid_texts()});  // as shown, like the save
     ReportOutcome outcome;

@@ -1,19 +1,23 @@
 // The segment form: nodes, elevations, pipe data and fittings into stored segments.
+#include "app/segment_form.h"
+
 #include <cmath>
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QItemSelectionModel>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
 
 #include "app/choice_box.h"
-#include "app/guard.h"
 #include "app/main_app.h"
+#include "app/preview_panel.h"
+#include "app/segment_table_panel.h"
 #include "app/widgets.h"
 #include "core/error.h"
 #include "core/numtext.h"
+#include "hydraulics/pipe_catalogue.h"
+#include "project/project_analysis.h"
 #include "project/project_state.h"
 #include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
@@ -28,19 +32,18 @@ std::int64_t read_node_id(const QString& text) {
 
 }  // namespace
 
-QWidget* MainApp::build_segment_form(QWidget* parent) {
-    auto* frame = new QGroupBox("Segment State", parent);
-    frame->setObjectName("segment_form");
-    auto* grid = new QGridLayout(frame);
+SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
+    : QGroupBox("Segment State", parent), doc_(doc) {
+    setObjectName("segment_form");
+    auto* grid = new QGridLayout(this);
     grid_cell_spacing(grid);
 
     add_label(grid, "Start Node (i)", 0, 0);
     cb_start = add_choice(grid, "cb_start", {}, 10, 0, 1);
     add_label(grid, "End Node (j)", 0, 2);
     cb_end = add_choice(grid, "cb_end", {}, 10, 0, 3);
-    connect(cb_start, &ChoiceBox::chosen, this,
-            guard_slot(*this, [this] { _sync_elev_entries(); }));
-    connect(cb_end, &ChoiceBox::chosen, this, guard_slot(*this, [this] { _sync_elev_entries(); }));
+    for (ChoiceBox* box : {cb_start, cb_end})
+        connect(box, &ChoiceBox::chosen, this, [this] { sync_elevations(); });
 
     ent_zi = add_entry(grid, "ent_zi", "Elevation, z_i (m):", 12, 1, 0);
     ent_zj = add_entry(grid, "ent_zj", "Elevation, z_j (m):", 12, 1, 2);
@@ -49,19 +52,19 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
     ent_Dmm = add_entry(grid, "ent_Dmm", "Diameter, D (mm)", 12, 2, 2);
     ent_QLs = add_entry(grid, "ent_QLs", "Flow Rate, Q (L/s)", 12, 2, 4);
     ent_fit_short = add_entry(grid, "ent_fit_short", "Fittings :", 20, 3, 0);
+    grid->addWidget(build_pipe_size_choice(), 3, 3, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-    auto* legend = new QPushButton("?", frame);
+    auto* legend = new QPushButton("?", this);
     legend->setObjectName("btn_fittings_legend");
     legend->setFixedWidth(char_width(legend, 2) + 8);
-    connect(legend, &QPushButton::clicked, this,
-            guard_slot(*this, [this] { _show_fittings_legend(); }));
+    connect(legend, &QPushButton::clicked, this, &SegmentForm::legend_requested);
     grid->addWidget(legend, 3, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
-    auto* store = new QPushButton("Add/Update Segment", frame);
+    auto* store = new QPushButton("Add/Update Segment", this);
     store->setObjectName("btn_add_update");
-    connect(store, &QPushButton::clicked, this,
-            guard_slot(*this, [this] { add_or_update_segment(); }));
+    connect(store, &QPushButton::clicked, this, &SegmentForm::store_requested);
     grid->addWidget(store, 4, 0, 1, 2);
+    grid->addWidget(build_fittings_method_choice(), 4, 2, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(10, 1);
 
     // The form's numeric entries get their rules once placed.
@@ -70,32 +73,95 @@ QWidget* MainApp::build_segment_form(QWidget* parent) {
     unsigned_rule(*ent_L, "all");
     unsigned_rule(*ent_Dmm, "all");
     unsigned_rule(*ent_QLs, "all");
-    return frame;
+
+    connect(&doc_, &ProjectDocument::segmentsChanged, this, [this] {
+        if (!(shown_elevations_ == doc_.state().node_elevations)) sync_elevations();
+    });
 }
 
-void MainApp::_refresh_nodes() {
-    nodes.clear();
-    const Record& drawing = doc_->state().drawing_state;
-    if (!has_drawing(drawing)) {
-        _update_node_lists();
-        return;
-    }
-    for (const auto& [id, centre] : node_circles(drawing_items(drawing), true))
-        nodes[id] = centre;
-    _update_node_lists();
-    _sync_elev_entries();
+// A project setting: how the short codes of every segment become fitting records. It shows
+// the document's method after an undo, a redo or a load.
+QWidget* SegmentForm::build_fittings_method_choice() {
+    auto* box = new QWidget(this);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QStringList methods;
+    for (const std::string& m : FITTINGS_METHODS)
+        methods << QString::fromStdString(m);
+    auto* label = new QLabel("Fittings method", box);
+    cb_fittings_method = new ChoiceBox(box);
+    cb_fittings_method->setObjectName("cb_fittings_method");
+    cb_fittings_method->set_choices(methods);
+    cb_fittings_method->set_text(methods.front());
+    cb_fittings_method->setFixedWidth(char_width(cb_fittings_method, 28) + 20);
+    label->setBuddy(cb_fittings_method);
+    layout->addWidget(label);
+    layout->addWidget(cb_fittings_method);
+    connect(cb_fittings_method, &ChoiceBox::chosen, this,
+            [this] { Q_EMIT fittings_method_chosen(cb_fittings_method->text()); });
+    connect(&doc_, &ProjectDocument::fittingsMethodChanged, this, [this] {
+        cb_fittings_method->set_text(QString::fromStdString(
+            fittings_method_text(fittings_method_of(doc_.state().fittings_method))));
+    });
+    return box;
 }
 
-void MainApp::_update_node_lists() {
-    QStringList ids;
-    for (const auto& [id, centre] : nodes)
-        ids << QString::number(id);
+// Steel's NPS and schedules, then PVC's schedules marked as such: one pair of lists.
+QWidget* SegmentForm::build_pipe_size_choice() {
+    auto* box = new QWidget(this);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QStringList sizes, schedules;
+    for (const std::string& s : pipe_sizes(PipeKind::steel))
+        sizes << QString::fromStdString(s);
+    for (const std::string& s : pipe_schedules(PipeKind::steel))
+        schedules << QString::fromStdString(s);
+    for (const std::string& s : pipe_schedules(PipeKind::pvc))
+        schedules << kPvcSchedulePrefix + QString::fromStdString(s);
+    auto* label = new QLabel("Pipe size (NPS, schedule)", box);
+    cb_pipe_nps = new ChoiceBox(box);
+    cb_pipe_nps->setObjectName("cb_pipe_nps");
+    cb_pipe_nps->set_choices(sizes);
+    cb_pipe_nps->setFixedWidth(char_width(cb_pipe_nps, 6) + 20);
+    cb_pipe_schedule = new ChoiceBox(box);
+    cb_pipe_schedule->setObjectName("cb_pipe_schedule");
+    cb_pipe_schedule->set_choices(schedules);
+    cb_pipe_schedule->set_text("40");
+    cb_pipe_schedule->setFixedWidth(char_width(cb_pipe_schedule, 8) + 20);
+    label->setBuddy(cb_pipe_nps);
+    layout->addWidget(label);
+    layout->addWidget(cb_pipe_nps);
+    layout->addWidget(cb_pipe_schedule);
+    for (ChoiceBox* b : {cb_pipe_nps, cb_pipe_schedule})
+        connect(b, &ChoiceBox::chosen, this,
+                [this] { Q_EMIT pipe_size_chosen(cb_pipe_nps->text(), cb_pipe_schedule->text()); });
+    return box;
+}
+
+void SegmentForm::set_diameter(const std::string& text) {
+    _set_entry_safe(*ent_Dmm, QString::fromStdString(text));
+}
+
+SegmentFormTexts SegmentForm::texts() const {
+    return {.start = cb_start->text(),
+            .end = cb_end->text(),
+            .zi = ent_zi->text(),
+            .zj = ent_zj->text(),
+            .L = ent_L->text(),
+            .Dmm = ent_Dmm->text(),
+            .QLs = ent_QLs->text(),
+            .fittings = ent_fit_short->text()};
+}
+
+void SegmentForm::set_node_choices(const QStringList& ids) {
     cb_start->set_choices(ids);
     cb_end->set_choices(ids);
 }
 
-void MainApp::_sync_elev_entries() {
-    const NodeElevations& node_elevations = doc_->state().node_elevations;
+void SegmentForm::sync_elevations() {
+    const NodeElevations& node_elevations = doc_.state().node_elevations;
     shown_elevations_ = node_elevations;
     for (auto [box, entry] : {std::pair{cb_start, ent_zi}, std::pair{cb_end, ent_zj}}) {
         try {
@@ -109,17 +175,65 @@ void MainApp::_sync_elev_entries() {
     }
 }
 
+void SegmentForm::show_row(const SegmentTableModel::Row& cells) {
+    cb_start->set_text(cells[0]);
+    cb_end->set_text(cells[1]);
+    _set_entry_safe(*ent_zi, cells[2]);
+    _set_entry_safe(*ent_zj, cells[3]);
+    _set_entry_safe(*ent_L, cells[5]);
+    _set_entry_safe(*ent_Dmm, cells[6]);
+    _set_entry_safe(*ent_QLs, cells[7]);
+    _set_entry_safe(*ent_fit_short, cells[15]);
+}
+
+void SegmentForm::clear() {
+    cb_start->set_text("");
+    cb_end->set_text("");
+    for (ValidatedEntry* e : {ent_zi, ent_zj, ent_L, ent_Dmm, ent_QLs, ent_fit_short}) {
+        e->set_validate_mode("none");
+        e->tk_clear();
+        e->set_validate_mode("all");
+    }
+}
+
+// The window's side of the form: the node lists and the stored segments.
+
+void MainApp::_refresh_nodes() {
+    nodes_.clear();
+    const Record& drawing = doc_->state().drawing_state;
+    if (!has_drawing(drawing)) {
+        _update_node_lists();
+        return;
+    }
+    for (const auto& [id, centre] : node_circles(drawing_items(drawing), true))
+        nodes_[id] = centre;
+    _update_node_lists();
+    _sync_elev_entries();
+}
+
+void MainApp::_update_node_lists() {
+    QStringList ids;
+    for (const auto& [id, centre] : nodes_)
+        ids << QString::number(id);
+    form_->set_node_choices(ids);
+}
+
+void MainApp::_sync_elev_entries() {
+    form_->sync_elevations();
+}
+
 void MainApp::add_or_update_segment() {
     const QString step = "Add/Update Segment";
     std::int64_t i = 0, j = 0;
     double L = 0, Dmm = 0, QLs = 0;
     PropertyTriple props;
+    const SegmentFormTexts form = form_->texts();
     try {
-        i = read_node_id(cb_start->text());
-        j = read_node_id(cb_end->text());
-        L = read_real(ent_L->text().toStdString());
-        Dmm = read_real(ent_Dmm->text().toStdString());
-        QLs = read_real(ent_QLs->text().toStdString());
+        i = read_node_id(form.start);
+        j = read_node_id(form.end);
+        L = read_real(form.L.toStdString());
+        Dmm = read_real(form.Dmm.toStdString());
+        QLs = read_real(form.QLs.toStdString());
         props = _compute_fluid_props();
     } catch (const std::exception&) {
         dialogs().warning(this, "Input error", "A  all required values in correct formula");
@@ -137,8 +251,8 @@ void MainApp::add_or_update_segment() {
     }
     // The elevations typed are kept even when the segment is then refused.
     NodeElevations elevations = doc_->state().node_elevations;
-    const std::string zi = trimmed(ent_zi->text().toStdString());
-    const std::string zj = trimmed(ent_zj->text().toStdString());
+    const std::string zi = trimmed(form.zi.toStdString());
+    const std::string zj = trimmed(form.zj.toStdString());
     for (auto [text, node, message] :
          {std::tuple{&zi, i, "z_i is invalid"}, std::tuple{&zj, j, "z_j is invalid"}}) {
         if (text->empty()) continue;
@@ -158,11 +272,11 @@ void MainApp::add_or_update_segment() {
     const FittingTables& tables = doc_->tables();
     const std::string nps = _nps_from_dmm(Dmm);
     Record fittings = Record::array();
-    const std::string fit_text = trimmed(ent_fit_short->text().toStdString());
+    const std::string fit_text = trimmed(form.fittings.toStdString());
     if (!fit_text.empty()) {
         try {
-            fittings =
-                _expand_manual_short_codes(tables, _parse_short_codes(tables, fit_text), nps);
+            fittings = _expand_manual_short_codes(tables, _parse_short_codes(tables, fit_text), nps,
+                                                  fittings_method());
         } catch (const std::exception& e) {
             keep_elevations();
             dialogs().error(this, "Fitting codes error", QString::fromStdString(e.what()));
@@ -179,7 +293,7 @@ void MainApp::add_or_update_segment() {
         dialogs().warning(this, "Input error", QString::fromStdString(e.what()));
         return;
     }
-    rec["fit_short_raw"] = trimmed(ent_fit_short->text().toStdString());
+    rec["fit_short_raw"] = fit_text;
 
     Record segments = doc_->state().segments;
     auto same = std::find_if(segments.begin(), segments.end(), [&](const Record& s) {
@@ -204,14 +318,14 @@ void MainApp::add_or_update_segment() {
 }
 
 void MainApp::delete_selected_segment() {
-    const QModelIndexList rows = tree->selectionModel()->selectedRows();
-    if (rows.isEmpty()) return;
+    const std::vector<SegmentTableModel::Row> rows = table_->selected_rows();
+    if (rows.empty()) return;
     Record segments = doc_->state().segments;
-    for (const QModelIndex& row : rows) {
+    for (const SegmentTableModel::Row& row : rows) {
         std::int64_t i = 0, j = 0;
         try {
-            i = read_node_id(row.siblingAtColumn(0).data().toString());
-            j = read_node_id(row.siblingAtColumn(1).data().toString());
+            i = read_node_id(row[0]);
+            j = read_node_id(row[1]);
         } catch (const std::exception&) {
             continue;
         }
@@ -236,14 +350,8 @@ void MainApp::new_project() {
     ProjectState fresh;
     fresh.fluid = defaults;
     doc_->reset(std::move(fresh));  // the fitting tables stay as they are
-    preview->delete_all();
-    cb_start->set_text("");
-    cb_end->set_text("");
-    for (ValidatedEntry* e : {ent_zi, ent_zj, ent_L, ent_Dmm, ent_QLs, ent_fit_short}) {
-        e->set_validate_mode("none");
-        e->tk_clear();
-        e->set_validate_mode("all");
-    }
+    preview_->clear_canvas();
+    form_->clear();
     try {
         _compute_fluid_props();
     } catch (const std::exception&) {

@@ -1,5 +1,9 @@
 #include "app/segment_table_model.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
 #include "project/segment_table.h"
 
 namespace vantrel {
@@ -9,10 +13,25 @@ SegmentTableModel::SegmentTableModel(QObject* parent) : QAbstractTableModel(pare
         headings_[c] = QString::fromUtf8(SEGMENT_COLUMNS[c].heading);
 }
 
-void SegmentTableModel::set_rows(std::vector<Row> rows) {
+void SegmentTableModel::set_rows(std::vector<Row> rows, std::vector<size_t> segments) {
     beginResetModel();
     rows_ = std::move(rows);
+    segments_ = std::move(segments);
+    warnings_.assign(rows_.size(), QString());
     endResetModel();
+}
+
+void SegmentTableModel::set_warnings(const std::vector<std::string>& per_segment) {
+    std::vector<QString> next(rows_.size());
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        const size_t k = r < segments_.size() ? segments_[r] : r;
+        if (k < per_segment.size()) next[r] = QString::fromStdString(per_segment[k]);
+    }
+    if (next == warnings_) return;
+    warnings_ = std::move(next);
+    if (!rows_.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0),
+                           {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 int SegmentTableModel::rowCount(const QModelIndex& parent) const {
@@ -27,6 +46,15 @@ QVariant SegmentTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     if (role == Qt::DisplayRole)
         return rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
+    const QString& warning = warnings_[static_cast<size_t>(index.row())];
+    if (index.column() == 0 && !warning.isEmpty()) {
+        if (role == Qt::DecorationRole) {
+            static const QIcon mark =
+                QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            return mark;
+        }
+        if (role == Qt::ToolTipRole) return warning;
+    }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(SEGMENT_COLUMNS[static_cast<size_t>(index.column())].centred
                                        ? Qt::Alignment(Qt::AlignCenter)

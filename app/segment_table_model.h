@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -17,8 +18,12 @@ class SegmentTableModel : public QAbstractTableModel {
 
     explicit SegmentTableModel(QObject* parent = nullptr);
 
-    void set_rows(std::vector<Row> rows);
+    // `segments`: the segment index of each row (empty: row k shows segment k).
+    void set_rows(std::vector<Row> rows, std::vector<size_t> segments = {});
     const std::vector<Row>& rows() const { return rows_; }
+    // Per segment index: its warnings' text, shown as a mark in the row's first cell with the
+    // text as its tooltip; empty for none.
+    void set_warnings(const std::vector<std::string>& per_segment);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -27,6 +32,8 @@ class SegmentTableModel : public QAbstractTableModel {
 
   private:
     std::vector<Row> rows_;
+    std::vector<size_t> segments_;
+    std::vector<QString> warnings_;  // per row
     std::array<QString, 16> headings_;
 };
 

@@ -13,6 +13,7 @@
 #include "editor/drawing_editor.h"
 #include "project/drawing_document.h"
 #include "ui/dialogs.h"
+#include "ui/tk_canvas.h"
 
 namespace vantrel {
 namespace {
@@ -182,13 +183,14 @@ void BM_MainWindowPreview(benchmark::State& state) {
     MainApp app(std::make_shared<SilentDialogs>());
     app.document().change(
         "", {.drawing_state = big_drawing(true), .segments = segments_between_nodes(true)});
-    QImage img(app.preview->size(), QImage::Format_RGB32);
+    auto* preview = app.findChild<TkCanvas*>("preview");
+    QImage img(preview->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         app._render_preview();
         QPainter p(&img);
-        app.preview->render(&p);
+        preview->render(&p);
     }
-    state.counters["items"] = app.preview->item_count();
+    state.counters["items"] = preview->item_count();
 }
 BENCHMARK(BM_MainWindowPreview)->Unit(benchmark::kMillisecond);
 

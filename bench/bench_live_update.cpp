@@ -33,9 +33,10 @@ void BM_PressureKeyRelease(benchmark::State& state) {
     app.document().change("", {.segments = std::move(segments), .node_elevations = elevations});
     app._recalc_all_segments();
     QCoreApplication::processEvents();
-    app.ent_P_kPa->setFocus();
+    auto* pressure = app.findChild<ValidatedEntry*>("ent_P_kPa");
+    pressure->setFocus();
     for (auto _ : state) {
-        QTest::keyClick(app.ent_P_kPa, Qt::Key_End);  // the release runs the live update
+        QTest::keyClick(pressure, Qt::Key_End);  // the release runs the live update
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -73,7 +74,7 @@ void BM_LiveUpdateSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveUpdateSteps)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_PressureKeyRelease)->Arg(0)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressureKeyRelease)->Arg(0)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

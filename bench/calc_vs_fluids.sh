@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `vantrel-cli calc` of a 10 000-segment project as a whole process, against the same job in
-# Python with the fluids library, side by side in one run; then calc's peak memory at 10 000
+# Python with the fluids library, side by side in one run (medians, both formats, with the
+# part that is CoolProp's load); then calc's peak memory at 10 000
 # and 100 000 segments. Not part of the test suite.
 #
 #   bench/calc_vs_fluids.sh [BUILD_DIR]        (default: build; needs cli/vantrel-cli in it)
@@ -24,27 +25,45 @@ for n in 10000 100000; do
 done
 p=$work/p10000.nwk
 
-# Best of seven wall-clock runs, in seconds.
-best() {
-    local b=""
-    for _ in 1 2 3 4 5 6 7; do
-        local t0 t1 d
-        t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
-        d=$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.4f", b - a}')
-        if [ -z "$b" ] || awk -v a="$d" -v b="$b" 'BEGIN{exit !(a<b)}'; then b=$d; fi
+runs=${CALC_BENCH_RUNS:-9}
+now() { date +%s%N; }
+# Median of the wall-clock times (ms) of the commands, one run of each in turn so that a busy
+# machine slows them alike. Prints one median per command.
+medians() {
+    local -a cmds=("$@") t
+    local k i t0
+    for ((k = 0; k < runs; k++)); do
+        for i in "${!cmds[@]}"; do
+            t0=$(now); eval "${cmds[$i]}" >/dev/null; t[$i]+="$(( ($(now) - t0) / 1000 )) "
+        done
     done
-    echo "$b"
+    for i in "${!cmds[@]}"; do
+        tr ' ' '\n' <<<"${t[$i]}" | grep . | sort -n |
+            awk '{a[NR] = $1} END {printf "%.1f\n", (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) / 1000}'
+    done
 }
-echo "10 000 segments, $(( $(stat -c %s "$p") / 1000 )) kB, best of 7 whole-process runs"
-for fmt in table json; do
-    ours=$(best "$cli" calc "$p" --format "$fmt")
-    theirs=$(best "$py" "$here/calc_fluids.py" "$p" "$fmt")
-    awk -v f="$fmt" -v a="$ours" -v b="$theirs" \
-        'BEGIN{printf "%-6s vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %.1fx\n", f, a*1000, b*1000, b/a}'
-done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.1f", b / a}'; }
+
+echo "10 000 segments, $(( $(stat -c %s "$p") / 1000 )) kB; medians of $runs whole-process runs, interleaved"
+mapfile -t m < <(medians \
+    "'$cli' calc '$p' --format table" "'$py' '$here/calc_fluids.py' '$p' table" \
+    "'$cli' calc '$p' --format json" "'$py' '$here/calc_fluids.py' '$p' json" \
+    "'$cli' calc '$p' --format csv" \
+    "'$cli' props --fluid Water --pressure-kpa 101.325 --temperature-c 20")
+printf 'table  vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %sx\n' "${m[0]}" "${m[1]}" "$(ratio "${m[0]}" "${m[1]}")"
+printf 'json   vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %sx\n' "${m[2]}" "${m[3]}" "$(ratio "${m[2]}" "${m[3]}")"
+# csv asks nothing of CoolProp; props does little else than load it.
+printf 'csv    vantrel-cli %7.1f ms   (no fluid state: no CoolProp)\n' "${m[4]}"
+printf 'props  vantrel-cli %7.1f ms   (one fluid state: CoolProp loading its fluid library)\n' "${m[5]}"
 if [ -x /usr/bin/time ]; then
-    for n in 10000 100000; do
-        /usr/bin/time -f "%M" -o "$work/rss" "$cli" calc "$work/p$n.nwk" --format json >/dev/null
-        echo "calc --format json, $n segments: peak RSS $(( $(cat "$work/rss") / 1000 )) MB"
+    for fmt in csv json; do
+        for n in 10000 100000; do
+            /usr/bin/time -f "%M" -o "$work/rss" "$cli" calc "$work/p$n.nwk" --format "$fmt" >/dev/null
+            kb[$n]=$(cat "$work/rss")
+            echo "calc --format $fmt, $n segments: peak RSS $(( kb[$n] / 1000 )) MB"
+        done
+        # Linear growth: the extra memory per segment is the same from 10 000 to 100 000.
+        awk -v a="${kb[10000]}" -v b="${kb[100000]}" \
+            'BEGIN{printf "  %.2f kB per segment from 10 000 to 100 000 segments\n", (b - a) / 90000}'
     done
 fi

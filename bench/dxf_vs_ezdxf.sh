@@ -4,9 +4,12 @@
 #
 #   bench/dxf_vs_ezdxf.sh [BUILD_DIR]        (default: build; needs cli/vantrel-cli in it)
 #
-# The 60 MB file (200 000 LINEs, 20 000 LWPOLYLINEs with bulges) is written at run time into
-# $DXF_BENCH_DIR (default /tmp/vantrel-dxf-bench), never into the checkout. Our import is timed
-# writing its project file to memory (/dev/shm) and to disk, best of three; ezdxf once.
+# The 60 MB file (200 000 LINEs, 20 000 LWPOLYLINEs with bulges; DXF_BENCH_POLYLINES=24500
+# gives the 64 MB file of 2.5 million pieces) is written at run time into $DXF_BENCH_DIR
+# (default /tmp/vantrel-dxf-bench), never into the checkout. Our import is timed writing its
+# project file to memory (/dev/shm) and to disk, best of three; ezdxf once. The limit beside it
+# is reading the DXF file plus writing a file of the project file's size in 4 MB blocks, timed
+# the same way on the same target: the import's ratio to it is what the import adds.
 # Needs Debian's python3-ezdxf (apt-get install python3-ezdxf) and GNU time.
 set -euo pipefail
 
@@ -20,8 +23,9 @@ py=/usr/bin/python3  # Debian's, where python3-ezdxf lives
 "$py" -c 'import ezdxf' 2>/dev/null || { echo "needs python3-ezdxf" >&2; exit 2; }
 
 mkdir -p "$work"
-dxf=$work/bench.dxf
-[ -s "$dxf" ] || "$py" "$here/dxf_bench_gen.py" "$dxf"
+polylines=${DXF_BENCH_POLYLINES:-20000}
+dxf=$work/bench-$polylines.dxf
+[ -s "$dxf" ] || "$py" "$here/dxf_bench_gen.py" "$dxf" --polylines "$polylines"
 scratch=$(mktemp -d "$work/run.XXXXXX")
 mem=$scratch
 [ -d /dev/shm ] && [ -w /dev/shm ] && mem=$(mktemp -d /dev/shm/vantrel-dxf-bench.XXXXXX)
@@ -49,7 +53,22 @@ echo "input: $dxf ($size_mb MB)"
 ours_mem=$(best_of_three "$cli" import-dxf "$dxf" "$mem/out.nwk")
 pieces=$(grep -o '[0-9]*' "$scratch/last.out" | head -1)
 out_mb=$(( $(stat -c %s "$mem/out.nwk") / 1000000 ))
+out_bytes=$(stat -c %s "$mem/out.nwk")
+# Read the input, write out_bytes bytes: the least any import of this file to this target costs.
+limit='import sys
+with open(sys.argv[1], "rb") as f:
+    while f.read(1 << 22):
+        pass
+block = bytes(1 << 22)
+left = int(sys.argv[3])
+with open(sys.argv[2], "wb") as f:
+    while left > 0:
+        left -= f.write(block[:min(left, len(block))])'
+limit_mem=$(best_of_three "$py" -c "$limit" "$dxf" "$mem/limit.bin" "$out_bytes")
+rm -f "$mem/limit.bin"
 ours_disk=$(best_of_three "$cli" import-dxf "$dxf" "$scratch/out.nwk")
+limit_disk=$(best_of_three "$py" -c "$limit" "$dxf" "$scratch/limit.bin" "$out_bytes")
+rm -f "$scratch/limit.bin"
 ezdxf=$(timed "$py" "$here/dxf_ezdxf_flatten.py" "$dxf" 1.5)
 ez_pieces=$(cat "$scratch/last.out")
 
@@ -57,6 +76,11 @@ printf '%-46s %9s %10s %10s\n' "" "seconds" "max RSS MB" "pieces"
 row() { printf '%-46s %9s %10s %10s\n' "$1" "${2%% *}" "$(( ${2##* } / 1000 ))" "$3"; }
 row "vantrel-cli import-dxf, project file in memory" "$ours_mem" "$pieces"
 row "vantrel-cli import-dxf, project file on disk" "$ours_disk" "$pieces"
+row "read DXF + write that many bytes, in memory" "$limit_mem" ""
+row "read DXF + write that many bytes, on disk" "$limit_disk" ""
 row "python3-ezdxf readfile + flattening" "$ezdxf" "$ez_pieces"
 echo "project file: $out_mb MB"
-awk -v a="${ezdxf%% *}" -v b="${ours_mem%% *}" 'BEGIN{printf "ezdxf / ours: %.1fx\n", a / b}'
+ratio() { awk -v a="${1%% *}" -v b="${2%% *}" 'BEGIN{printf "%.2f", a / b}'; }
+echo "ours / read+write limit: $(ratio "$ours_mem" "$limit_mem")x in memory," \
+  "$(ratio "$ours_disk" "$limit_disk")x on disk (goal: at most 1.5x)"
+echo "ezdxf / ours: $(ratio "$ezdxf" "$ours_mem")x (goal: at least 50x)"

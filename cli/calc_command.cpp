@@ -2,6 +2,7 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -164,13 +165,6 @@ std::vector<std::string> route_lines(const RouteAnalysis& r) {
 
 }  // namespace
 
-Record segment_records(const std::vector<SegmentRecord>& segments) {
-    Record listed = Record::array();
-    for (const SegmentRecord& s : segments)
-        listed.push_back(to_record(segment_to_value(s)));
-    return listed;
-}
-
 FittingsMethod project_fittings_method(const Project& project) {
     return fittings_method_from_text(project.fittings_method && project.fittings_method->is_string()
                                          ? project.fittings_method->string()
@@ -178,13 +172,13 @@ FittingsMethod project_fittings_method(const Project& project) {
         .value_or(FittingsMethod::equivalent_length);
 }
 
-RouteAnalysis project_route(const Project& project, const Record& segments,
-                            const FittingTables& tables, bool with_system_curve) {
+RouteAnalysis project_route(const Project& project, const FittingTables& tables,
+                            bool with_system_curve) {
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
-    return analyse_route_records(segments, residual_pressure_bar(frame.P_res_bar),
-                                 project.route_source ? to_record(*project.route_source) : Record(),
-                                 project.node_elevations, tables, with_system_curve,
-                                 project_fittings_method(project));
+    return analyse_route_segments(project.segments, residual_pressure_bar(frame.P_res_bar),
+                                  project.route_source ? &*project.route_source : nullptr,
+                                  project.node_elevations, tables, with_system_curve,
+                                  project_fittings_method(project));
 }
 
 void recalc_project(Project& project, const FittingTables& tables) {
@@ -206,7 +200,14 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
-    Project project = read_project(read_file_bytes(a.positional[0]));
+    // The checks need CoolProp, whose fluid library takes most of a second to load: it loads
+    // while the file is read and computed.
+    std::jthread coolprop;
+    if (format != "csv" || a.flag("--refresh-fluid"))
+        coolprop = std::jthread([] { load_coolprop(); });
+
+    Project& project =
+        keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
@@ -223,13 +224,13 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     const SegmentTotals totals =
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
-    RouteAnalysis route;
-    std::vector<CheckWarning> warnings;
-    if (format != "csv") {
-        const Record listed = segment_records(project.segments);
-        route = project_route(project, listed, tables, format == "json");
-        warnings = project_checks(listed, frame, route_figures(route, listed));
-    }
+    // Everything that does not need the fluid state is made before the checks, which wait for
+    // CoolProp's load.
+    const RouteAnalysis route =
+        format == "csv" ? RouteAnalysis() : project_route(project, tables, format == "json");
+    auto warnings = [&] {
+        return project_checks(project.segments, frame, route_figures(route, project.segments));
+    };
 
     if (format == "json") {
         JsonWriter json;
@@ -251,7 +252,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         write_route(json, route);
         json.key("warnings");
         json.begin_array();
-        for (const auto& w : warnings)
+        for (const auto& w : warnings())
             json.value(from_record(warning_record(w)));
         json.end_array();
         json.end_object();
@@ -273,7 +274,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         if (format == "csv")
             print_csv(rows, out);
         else
-            print_table(rows, totals_row_texts(totals), route_lines(route), warnings, out);
+            print_table(rows, totals_row_texts(totals), route_lines(route), warnings(), out);
     }
 
     // The settings go back as stored: a field that does not read must not turn every other
@@ -281,8 +282,10 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     for (const std::string& field : unreadable_fluid_settings(to_record(project.fluid_settings)))
         std::cerr << "warning: the stored fluid setting \"" << field
                   << "\" does not read as a number; it is kept as stored\n";
-    if (const std::string* target = a.option("--write"))
-        save_file_atomic(*target, project_text(project, tables));
+    if (const std::string* target = a.option("--write")) {
+        out.flush();  // the table first when the target is the standard output
+        save_file_atomic(path_from_arg(*target), project_text(project, tables));
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,21 @@ int run_render(const std::vector<std::string>& args, std::ostream& out);
 int run_plot(const std::vector<std::string>& args, std::ostream& out);
 
 // Shared by calc and plot: every segment recomputed with the project's fittings method (a
-// failure names the segment), the segments as records, and the route analysis of them.
+// failure names the segment), and the route analysis of them.
 void recalc_project(Project& project, const FittingTables& tables);
-Record segment_records(const std::vector<SegmentRecord>& segments);
-RouteAnalysis project_route(const Project& project, const Record& segments,
-                            const FittingTables& tables, bool with_system_curve);
+RouteAnalysis project_route(const Project& project, const FittingTables& tables,
+                            bool with_system_curve);
+
+// A loaded project left to the end of the process: freeing a tree of millions of values costs
+// about as long as building it, while the system takes the memory back at once. Held from a
+// heap list that is never freed, so that it is still reachable at the exit.
+template <class T>
+T& keep_until_exit(T value) {
+    static auto* const kept = new std::vector<std::shared_ptr<void>>();
+    auto held = std::make_shared<T>(std::move(value));
+    kept->push_back(held);
+    return *held;
+}
 
 // Options of the form --name VALUE and flags --name; positional arguments in order.
 struct ParsedArgs {

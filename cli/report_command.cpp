@@ -1,9 +1,9 @@
 // `report` and `render`: the window's PDF report and drawing picture from a project file.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <ostream>
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -34,10 +34,6 @@ std::unique_ptr<QGuiApplication> gui_application() {
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-QString local_path(const std::string& path) {
-    return QString::fromLocal8Bit(path.c_str());
-}
-
 // --size WIDTHxHEIGHT, each 1 to 9999 pixels.
 std::pair<int, int> size_option(const ParsedArgs& a, int w, int h) {
     if (const std::string* size = a.option("--size")) {
@@ -56,7 +52,8 @@ int run_report(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArgs a = parse_args(args, {}, {});
     if (a.positional.size() != 2)
         throw UsageError{"report needs a project file and the PDF to write"};
-    const LoadedProject project = read_project_text(read_file_bytes(a.positional[0]));
+    const LoadedProject& project =
+        keep_until_exit(read_project_text(read_file_bytes(path_from_arg(a.positional[0]))));
     const auto app = gui_application();
 
     ReportInput in;
@@ -95,7 +92,7 @@ int run_report(const std::vector<std::string>& args, std::ostream& out) {
     in.project_name = project.project_name;
     in.drawing_state = project.drawing_state;
     in.logo_path = resource_path("logo.png");
-    const ReportOutcome outcome = write_pdf_report(local_path(a.positional[1]), in);
+    const ReportOutcome outcome = write_pdf_report(path_from_arg(a.positional[1]), in);
     out << "wrote " << a.positional[1] << "\n";
     for (const std::string& note : outcome.notes)
         std::cerr << "warning: " << note << "\n";
@@ -107,9 +104,13 @@ int run_render(const std::vector<std::string>& args, std::ostream& out) {
     if (a.positional.size() != 2)
         throw UsageError{"render needs a project file and the PNG to write"};
     const auto [w, h] = size_option(a, 1100, 700);
-    const LoadedProject project = read_project_text(read_file_bytes(a.positional[0]));
+    // Only the drawing is converted for the picture: the segments of a large project would
+    // cost more than the drawing itself.
+    const Project& project =
+        keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
+    const Record& state = keep_until_exit(to_record(project.drawing_state));
     const auto app = gui_application();
-    _render_state_to_png(project.drawing_state, local_path(a.positional[1]), w, h);
+    _render_state_to_png(state, path_from_arg(a.positional[1]), w, h);
     out << "wrote " << a.positional[1] << "\n";
     return 0;
 }
@@ -121,17 +122,17 @@ int run_plot(const std::vector<std::string>& args, std::ostream& out) {
     const std::string* kind = a.option("--kind");
     if (!kind || (*kind != "profile" && *kind != "system"))
         throw UsageError{"--kind must be profile or system"};
-    const QString target = local_path(a.positional[1]);
-    const QString suffix = QFileInfo(target).suffix().toLower();
+    const std::filesystem::path target = path_from_arg(a.positional[1]);
+    const QString suffix = QString::fromStdString(target.extension().string()).mid(1).toLower();
     if (suffix != "png" && suffix != "svg") throw UsageError{"the plot is written as .png or .svg"};
     const auto [w, h] = size_option(a, 900, 600);
 
-    Project project = read_project(read_file_bytes(a.positional[0]));
+    Project& project =
+        keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     recalc_project(project, tables);
-    const RouteAnalysis route =
-        project_route(project, segment_records(project.segments), tables, *kind == "system");
+    const RouteAnalysis route = project_route(project, tables, *kind == "system");
     const Plot plot = *kind == "system" ? route_system_plot(route) : route_profile_plot(route);
     const auto app = gui_application();
     save_plot(plot, target, QSize(w, h));

@@ -1,41 +1,64 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include <QSaveFile>
+#include <QIODevice>
 #include <QString>
 
 namespace vantrel {
 
-// Whole file as bytes; fails with a message naming the path.
-std::string read_file_bytes(const std::string& path);
+// File names travel as std::filesystem::path from where they are given to where the file is
+// opened: on POSIX a name is bytes and need not be UTF-8 (Qt's QString form of such a name
+// loses the byte), on Windows it is the wide name.
 
-// A file written beside its target and renamed over it by commit(): a failed or abandoned write
-// never leaves a truncated file. A target that exists but is no regular file (a device, a FIFO,
-// a folder) is refused, since the rename would replace it. Every failure is a vantrel::Error
-// "Cannot write <path>: <why>".
+// A command-line argument: its bytes on POSIX, UTF-8 on Windows.
+std::filesystem::path path_from_arg(std::string_view arg);
+// A name a dialog chose.
+std::filesystem::path path_from_qstring(const QString& name);
+// The name for messages: its bytes on POSIX, UTF-8 on Windows.
+std::string path_text(const std::filesystem::path& path);
+
+// Whole file as bytes (a regular file, a pipe, a device); fails with "Cannot open <path>: <why>"
+// or "Cannot read <path>: <why>", the why in the system's words.
+std::string read_file_bytes(const std::filesystem::path& path);
+
+// A file's writer. A regular file or a new name is written beside its target and renamed over
+// it by commit(): a failed or abandoned write never leaves a truncated file, and a symbolic link
+// stays a link to the replaced file. A character device or a FIFO is written straight into
+// (renaming would replace it with a file). A folder or any other kind of target is refused.
+// Every failure is a vantrel::Error "Cannot write <path>: <why>", the why in the system's words.
 class AtomicFile {
   public:
-    explicit AtomicFile(const QString& path);
-    explicit AtomicFile(const std::string& path);  // bytes of the local file name encoding
+    explicit AtomicFile(const std::filesystem::path& path);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();  // without commit() the temporary file is removed
 
-    // For writers that take a device (PDF, PNG).
-    QIODevice& device() { return file_; }
+    // For writers that take a device (PDF). A failed write through it fails commit().
+    QIODevice& device();
     void write(std::string_view bytes);
     void commit();
-    [[noreturn]] void fail(const QString& why);
+    [[noreturn]] void fail(const std::string& why);
+
+    bool writes_in_place() const { return temp_.empty(); }
 
   private:
-    QString path_;
-    QSaveFile file_;
+    void abandon();
+
+    std::filesystem::path target_;  // as named, for messages
+    std::filesystem::path final_;   // after symbolic links
+    std::filesystem::path temp_;    // empty when written in place
+    int fd_ = -1;
     bool done_ = false;
+    std::string error_;  // the first failed write's reason
+    std::unique_ptr<QIODevice> device_;
+    friend class AtomicFileDevice;
 };
 
 // The whole text through an AtomicFile.
-void save_file_atomic(const std::string& path, std::string_view bytes);
+void save_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace vantrel

@@ -115,7 +115,7 @@ QFont parse_tk_font(const QString& text) {
         if (size > 0) {
             font.setPointSize(std::min(size, 2000));
         } else if (size < 0) {
-            font.setPixelSize(std::min(-size, 2000));
+            font.setPixelSize(static_cast<int>(std::min(-static_cast<long long>(size), 2000LL)));
         }
     }
     for (qsizetype k = 2; k < parts->size(); ++k) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace vantrel::dxf {
 
@@ -11,6 +14,12 @@ namespace {
 
 constexpr double kPad = 20.0;
 constexpr double kMinExtent = 1e-06;
+
+// Entities or items between two looks at the cancel flag.
+constexpr size_t kCancelStride = 4096;
+
+// Model spaces of this many entities are flattened on several threads.
+constexpr size_t kParallelEntities = 20000;
 
 Point project(const Placement& place, const Vec3& p) {
     const Vec3 q = place.apply(p);
@@ -239,27 +248,48 @@ class LayoutWalk {
 
     PieceCount count() {
         const PieceCount budget = static_cast<PieceCount>(opt_.max_pieces) + 1;
+        const auto count_stretch = [&](const DxfEntity* first, const DxfEntity* last, size_t) {
+            PieceCount sum = 0;
+            for (const DxfEntity* e = first; e != last; ++e)
+                if (direct(*e)) sum = add_counts(sum, piece_count(*e, opt_.tol, budget));
+            return sum;
+        };
+        stretch_counts_ = in_stretches<PieceCount>(count_stretch);
         PieceCount total = 0;
+        for (const PieceCount n : stretch_counts_)
+            total = add_counts(total, n);
         for (const DxfEntity& e : doc_.modelspace) {
-            if (!wanted(e)) continue;
-            if (const auto* insert = std::get_if<DxfInsert>(&e.geometry)) {
-                total = add_counts(total, reference_count(e, *insert));
-            } else {
-                total = add_counts(total, piece_count(e, opt_.tol, budget));
-            }
+            const auto* insert = std::get_if<DxfInsert>(&e.geometry);
+            if (insert && wanted(e)) total = add_counts(total, reference_count(e, *insert));
         }
         return total;
     }
 
     void produce(std::vector<DxfPiece>& out) {
-        for (const DxfEntity& e : doc_.modelspace) {
-            if (!wanted(e) || std::holds_alternative<DxfInsert>(e.geometry)) continue;
-            convert(e, opt_.tol, Placement(), out);
+        // Each stretch on a thread of its own, joined in order: the first failure in order is
+        // the one a single pass would meet first.
+        const auto make_stretch = [&](const DxfEntity* first, const DxfEntity* last, size_t k) {
+            std::vector<DxfPiece> pieces;
+            if (k < stretch_counts_.size() && stretch_counts_[k] <= opt_.max_pieces)
+                pieces.reserve(static_cast<size_t>(stretch_counts_[k]));
+            for (const DxfEntity* e = first; e != last; ++e) {
+                if ((e - first) % kCancelStride == 0) check_cancel();
+                if (!direct(*e)) continue;
+                convert(*e, opt_.tol, Placement(), pieces);
+                check(pieces);
+            }
+            return pieces;
+        };
+        auto stretches = in_stretches<std::vector<DxfPiece>>(make_stretch);
+        for (const std::vector<DxfPiece>& pieces : stretches) {
+            out.insert(out.end(), pieces.begin(), pieces.end());
             check(out);
         }
+        stretches.clear();
         for (const DxfEntity& e : doc_.modelspace) {
             const auto* insert = std::get_if<DxfInsert>(&e.geometry);
             if (!insert || !wanted(e)) continue;
+            check_cancel();
             try {
                 expand(e, *insert, out);
             } catch (const DxfGeometryError&) {
@@ -269,6 +299,46 @@ class LayoutWalk {
     }
 
   private:
+    void check_cancel() const {
+        if (opt_.cancel && *opt_.cancel) throw DxfCancelled();
+    }
+
+    // A model-space entity that makes its pieces where it stands (block references come after).
+    bool direct(const DxfEntity& e) const {
+        return wanted(e) && !std::holds_alternative<DxfInsert>(e.geometry);
+    }
+
+    // `work(first, last, stretch number)` over the model space cut into stretches, on several
+    // threads when it is large; the results in order. A failure comes out of the first stretch, in
+    // order, that failed.
+    template <class T, class Work>
+    std::vector<T> in_stretches(const Work& work) const {
+        const DxfEntity* const begin = doc_.modelspace.data();
+        const size_t n = doc_.modelspace.size();
+        const size_t threads = n < kParallelEntities
+                                   ? 1
+                                   : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        std::vector<std::future<T>> parts;
+        for (size_t k = 0; k + 1 < threads; ++k)
+            parts.push_back(std::async(std::launch::async, work, begin + n * k / threads,
+                                       begin + n * (k + 1) / threads, k));
+        std::vector<T> results;
+        std::exception_ptr failure;
+        const auto take = [&](auto&& get) {
+            try {
+                if (!failure) results.push_back(get());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        for (auto& part : parts)
+            take([&] { return part.get(); });
+        parts.clear();  // every thread has ended before the last stretch's failure leaves
+        take([&] { return work(begin + n * (threads - 1) / threads, begin + n, threads - 1); });
+        if (failure) std::rethrow_exception(failure);
+        return results;
+    }
+
     struct Reference {
         const DxfBlock* block = nullptr;
         std::int64_t columns = 1, rows = 1;
@@ -336,6 +406,7 @@ class LayoutWalk {
     const DxfDocument& doc_;
     const DxfImportOptions& opt_;
     std::map<std::pair<const DxfBlock*, double>, BlockTally> tallies_;
+    std::vector<PieceCount> stretch_counts_;  // the count's, for the pieces' room
 };
 
 }  // namespace
@@ -427,14 +498,17 @@ Record line_item(const Point& a, const Point& b) {
 
 }  // namespace
 
-Record dxf_drawing_state(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size) {
+Record dxf_drawing_state(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size,
+                         const std::atomic<bool>* cancel) {
     if (pieces.empty()) throw Error(kDxfNothingToImport);
     const CanvasMap map = canvas_map(pieces, canvas_size);
     Record items(Record::value_t::array);
     auto& list = items.get_ref<Record::array_t&>();
     list.reserve(pieces.size());
-    for (const DxfPiece& s : pieces)
-        list.push_back(line_item(map.map_pt(s.a), map.map_pt(s.b)));
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (k % kCancelStride == 0 && cancel && *cancel) throw DxfCancelled();
+        list.push_back(line_item(map.map_pt(pieces[k].a), map.map_pt(pieces[k].b)));
+    }
     Record state(Record::value_t::object);
     state["items"] = std::move(items);
     return state;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -29,6 +30,13 @@ struct DxfImportOptions {
     std::vector<std::string> layers;  // empty: every layer
     std::pair<int, int> canvas_size{1500, 600};
     std::size_t max_pieces = kDxfMaxPieces;
+    // When set (from another thread), the import ends with DxfCancelled at its next look.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+class DxfCancelled : public Error {
+  public:
+    DxfCancelled() : Error("The import was cancelled.") {}
 };
 
 inline constexpr const char* kDxfNothingToImport = "Didn't find any items to import.";
@@ -75,7 +83,8 @@ CanvasMap canvas_map(const std::vector<DxfPiece>& pieces, std::pair<int, int> ca
 
 // The drawing state {"items": [line items in piece order]}; fails with kDxfNothingToImport
 // when there is no piece.
-Record dxf_drawing_state(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size);
+Record dxf_drawing_state(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size,
+                         const std::atomic<bool>* cancel = nullptr);
 
 // collect_from_layout, then dxf_drawing_state.
 Record import_dxf_items(const DxfDocument& doc, const DxfImportOptions& options = {});

@@ -1,5 +1,12 @@
 #include "dxf/project.h"
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "core/file_io.h"
 #include "project/project_model.h"
 
@@ -20,33 +27,102 @@ Project typed_project(const ProjectModel& model) {
     return p;
 }
 
-// The items as dxf_drawing_state lays them out, one piece at a time.
+// Room for a block's text, left uninitialised and used again for later blocks: only what is
+// written is touched, and the pages are touched once.
+struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    size_t capacity = 0;
+    char* room(size_t size) {
+        if (capacity < size) {
+            bytes.reset(new char[size]);
+            capacity = size;
+        }
+        return bytes.get();
+    }
+};
+
+// The items' text exactly as the writer lays out dxf_drawing_state: only the four numbers vary,
+// so everything else is copied from texts made once for the items' depth.
+class ItemText {
+  public:
+    explicit ItemText(size_t depth) {
+        const std::string in(2 * depth, ' '), in2 = in + "  ", in4 = in2 + "  ";
+        separator_ = ",\n" + in;
+        head_ = "{\n" + in2 + "\"type\": \"line\",\n" + in2 + "\"coords\": [\n" + in4;
+        between_ = ",\n" + in4;
+        tail_ = "\n" + in2 + "],\n" + in2 + "\"fill\": \"#111\",\n" + in2 + "\"width\": 2,\n" +
+                in2 + "\"capstyle\": \"round\",\n" + in2 + "\"tags\": [\n" + in4 +
+                "\"imported\",\n" + in4 + "\"edge\"\n" + in2 + "]\n" + in + "}";
+    }
+
+    // Pieces [first, last) mapped and formatted, separated as array entries; the first has no
+    // separator before it.
+    std::string_view format(const DxfPiece* first, const DxfPiece* last, const CanvasMap& map,
+                            Buffer& buffer) const {
+        const size_t fixed = separator_.size() + head_.size() + 3 * between_.size() + tail_.size();
+        char* const start =
+            buffer.room(static_cast<size_t>(last - first) * (fixed + 4 * kPlainTextMax));
+        char* out = start;
+        const auto put = [&out](const std::string& t) {
+            std::memcpy(out, t.data(), t.size());
+            out += t.size();
+        };
+        for (const DxfPiece* p = first; p != last; ++p) {
+            if (p != first) put(separator_);
+            const Point a = map.map_pt(p->a), b = map.map_pt(p->b);
+            put(head_);
+            out = write_plain_text(a.x, out);
+            put(between_);
+            out = write_plain_text(a.y, out);
+            put(between_);
+            out = write_plain_text(b.x, out);
+            put(between_);
+            out = write_plain_text(b.y, out);
+            put(tail_);
+        }
+        return {start, static_cast<size_t>(out - start)};
+    }
+
+  private:
+    std::string separator_, head_, between_, tail_;
+};
+
+// Items per block of text; a block is formatted on its own thread while earlier ones are
+// written, a few blocks ahead, so the text never has to be held whole.
+constexpr size_t kItemsPerBlock = 16384;
+
+size_t formatting_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(n, 1, 4);
+}
+
 void write_drawing(const std::vector<DxfPiece>& pieces, const CanvasMap& map, JsonWriter& out) {
     out.begin_object();
     out.key("items");
     out.begin_array();
-    for (const DxfPiece& piece : pieces) {
-        const Point a = map.map_pt(piece.a), b = map.map_pt(piece.b);
-        out.begin_object();
-        out.key("type");
-        out.string("line");
-        out.key("coords");
-        out.begin_array();
-        for (const double c : {a.x, a.y, b.x, b.y})
-            out.real(c);
-        out.end_array();
-        out.key("fill");
-        out.string("#111");
-        out.key("width");
-        out.integer(2);
-        out.key("capstyle");
-        out.string("round");
-        out.key("tags");
-        out.begin_array();
-        out.string("imported");
-        out.string("edge");
-        out.end_array();
-        out.end_object();
+    const ItemText items(out.depth());
+    const DxfPiece* const begin = pieces.data();
+    const size_t blocks = (pieces.size() + kItemsPerBlock - 1) / kItemsPerBlock;
+    const size_t ahead = blocks <= 1 ? 1 : 2 * formatting_threads();
+    // Block k is formatted into buffer k % ahead, free again once block k - ahead is written.
+    std::vector<Buffer> buffers(ahead);
+    const auto block = [&](size_t k) {
+        const DxfPiece* first = begin + k * kItemsPerBlock;
+        const DxfPiece* last = begin + std::min(pieces.size(), (k + 1) * kItemsPerBlock);
+        return items.format(first, last, map, buffers[k % ahead]);
+    };
+    if (blocks == 1) {
+        out.raw_value(block(0));
+    } else if (blocks > 1) {
+        std::deque<std::future<std::string_view>> pending;
+        size_t next = 0;
+        for (size_t k = 0; k < blocks; ++k) {
+            while (next < blocks && pending.size() < ahead)
+                pending.push_back(std::async(std::launch::async, block, next++));
+            const std::string_view text = pending.front().get();
+            pending.pop_front();
+            out.raw_value(text);  // the writer puts the separator between blocks
+        }
     }
     out.end_array();
     out.end_object();
@@ -74,7 +150,7 @@ void save_dxf_project(const std::string& path, const std::vector<DxfPiece>& piec
                       std::pair<int, int> canvas_size, const ProjectModel& model,
                       const FittingTables& tables) {
     if (pieces.empty()) throw Error(kDxfNothingToImport);
-    AtomicFile file(path);
+    AtomicFile file(path_from_arg(path));
     JsonWriter out([&](std::string_view chunk) { file.write(chunk); });
     write_import(out, pieces, canvas_size, model, tables);
     file.commit();

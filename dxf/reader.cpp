@@ -1,10 +1,11 @@
 #include "dxf/reader.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
+#include <thread>
 #include <utility>
 
-#include <QFile>
 #include <QString>
 
 #include "core/error.h"
@@ -342,6 +343,53 @@ class EntityBuilder {
     bool done_ = false;
 };
 
+// The part of an ENTITIES section one thread reads.
+struct EntityChunk {
+    std::vector<DxfEntity> entities;
+    std::map<std::string, std::size_t> other_types;
+    bool stopped_at_end = false;                 // at the stretch's end rather than the section's
+    std::size_t stop_offset = 0, stop_line = 0;  // the "0" group it stopped at
+    std::size_t lines = 0;                       // line ends from its start to the next stretch's
+};
+
+// Sections this large are read on several threads.
+constexpr std::size_t kParallelSectionBytes = std::size_t{4} << 20;
+
+// The next line start at or after `from` that begins an entity other than the parts of one
+// (VERTEX, SEQEND, ATTRIB): a "0" line followed by a type name. A "0" line before a name
+// can only be a group code, since a group code must follow every value. npos when there is
+// none within a few MB.
+std::size_t entity_start_after(std::string_view data, std::size_t from) {
+    std::size_t p = data.find('\n', from);
+    if (p == std::string_view::npos) return p;
+    ++p;
+    const std::size_t limit = std::min(data.size(), p + (std::size_t{4} << 20));
+    const auto line_at = [&](std::size_t at, std::size_t& next) {
+        std::size_t eol = data.find('\n', at);
+        if (eol == std::string_view::npos) eol = data.size();
+        next = eol + 1;
+        std::string_view line = data.substr(at, eol - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return trim(line);
+    };
+    while (p < limit) {
+        std::size_t next = 0;
+        const std::string_view line = line_at(p, next);
+        if (line == "0" && next < data.size()) {
+            std::size_t after = 0;
+            const std::string_view type = line_at(next, after);
+            if (!type.empty() && type[0] >= 'A' && type[0] <= 'Z') {
+                const Kind kind = kind_of(type);
+                if (type == "ENDSEC" || type == "EOF" || type == "SECTION")
+                    return std::string_view::npos;
+                if (kind != Kind::Vertex && kind != Kind::Seqend && kind != Kind::Attrib) return p;
+            }
+        }
+        p = next;
+    }
+    return std::string_view::npos;
+}
+
 // Gathers the entities of one section or block: VERTEX and SEQEND go into their POLYLINE,
 // ATTRIB records (they belong to an INSERT) are dropped, paper space is dropped when asked.
 class EntitySink {
@@ -405,7 +453,7 @@ class EntitySink {
 
 class Reader {
   public:
-    explicit Reader(std::string_view data) : tok_(data) {}
+    Reader(std::string_view data, std::size_t threads) : tok_(data), threads_(threads) {}
 
     DxfDocument run() {
         if (!advance()) fail(1, "the file is empty");
@@ -473,9 +521,15 @@ class Reader {
         decoder_ = TextDecoder(doc_.version, doc_.codepage);
     }
 
-    // Entities until a "0" group that is no entity of this stream (ENDSEC, EOF, ENDBLK, ...).
-    void read_entities(EntitySink& sink, bool in_blocks) {
+    // Entities until a "0" group that is no entity of this stream (ENDSEC, EOF, ENDBLK, ...),
+    // or until the first "0" group at or after byte `end`. True when it stopped at `end`.
+    bool read_entities(EntitySink& sink, bool in_blocks, std::size_t end = std::string_view::npos) {
+        bool at_end = false;
         while (!at_section_boundary()) {
+            if (g_.code == 0 && g_.offset >= end) {
+                at_end = true;
+                break;
+            }
             if (g_.code != 0) {
                 require_advance();  // stray groups between entities carry nothing we use
                 continue;
@@ -491,11 +545,95 @@ class Reader {
             sink.push(builder_.finish(decoder_));
         }
         sink.flush();
+        return at_end;
     }
 
     void read_entities_section() {
+        if (read_entities_in_parallel()) return;
         EntitySink sink(&doc_.modelspace, true, false, &doc_.other_types);
         read_entities(sink, false);
+    }
+
+  public:
+    // A stretch of an ENTITIES section from `offset`, an entity's "0" group, up to the first
+    // entity at or after `end`; line numbers count from `offset`.
+    Reader(std::string_view data, std::size_t offset, const TextDecoder& decoder)
+        : tok_(data, offset, 0), decoder_(decoder) {}
+
+    EntityChunk read_chunk(std::size_t end) {
+        EntityChunk chunk;
+        require_advance();
+        EntitySink sink(&chunk.entities, true, false, &chunk.other_types);
+        chunk.stopped_at_end = read_entities(sink, false, end);
+        chunk.stop_offset = g_.offset;
+        chunk.stop_line = g_.line;
+        return chunk;
+    }
+
+  private:
+    // The ENTITIES section split at entity starts and read on several threads, each stretch
+    // exactly as the one pass would read it: every stretch must end where the next begins, or
+    // at the section's end. False (nothing changed) when the section is small, or a stretch
+    // fails or does not meet the next; the one pass then reads it and gives any message.
+    bool read_entities_in_parallel() {
+        const std::string_view data = tok_.data();
+        const std::size_t start = g_.offset;
+        const std::size_t threads = threads_;
+        if (threads < 2 || data.size() - start < kParallelSectionBytes) return false;
+        std::vector<std::size_t> splits{start};
+        for (std::size_t k = 1; k < threads; ++k) {
+            const std::size_t s =
+                entity_start_after(data, start + (data.size() - start) * k / threads);
+            if (s == std::string_view::npos) break;
+            if (s > splits.back()) splits.push_back(s);
+        }
+        if (splits.size() < 2) return false;
+        const std::size_t n = splits.size();
+        std::vector<std::future<EntityChunk>> parts;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t end = k + 1 < n ? splits[k + 1] : std::string_view::npos;
+            parts.push_back(std::async(std::launch::async, [&, k, end] {
+                EntityChunk c = Reader(data, splits[k], decoder_).read_chunk(end);
+                const std::size_t to = std::min(end, data.size());
+                c.lines = static_cast<std::size_t>(
+                    std::count(data.begin() + splits[k], data.begin() + to, '\n'));
+                return c;
+            }));
+        }
+        // A stretch that failed counts only when it lies inside the section: those after the
+        // one that reached the section's end read something else and are dropped.
+        std::vector<std::optional<EntityChunk>> chunks;
+        for (auto& part : parts) {
+            try {
+                chunks.emplace_back(part.get());
+            } catch (const std::exception&) {
+                chunks.emplace_back();
+            }
+        }
+        std::size_t used = 0;
+        while (used < n && chunks[used] && chunks[used]->stopped_at_end) {
+            if (chunks[used]->stop_offset != splits[used + 1]) return false;
+            ++used;
+        }
+        if (used == n || !chunks[used]) return false;
+        std::size_t base = g_.line - 1;  // lines before the stretch
+        std::size_t total = doc_.modelspace.size();
+        for (std::size_t k = 0; k <= used; ++k)
+            total += chunks[k]->entities.size();
+        doc_.modelspace.reserve(total);
+        for (std::size_t k = 0; k <= used; ++k) {
+            for (DxfEntity& e : chunks[k]->entities) {
+                e.line += base;
+                doc_.modelspace.push_back(std::move(e));
+            }
+            for (const auto& [type, count] : chunks[k]->other_types)
+                doc_.other_types[type] += count;
+            if (k < used) base += chunks[k]->lines;
+        }
+        // On from the group that ended the section.
+        tok_ = Tokenizer(data, chunks[used]->stop_offset, base + chunks[used]->stop_line - 1);
+        require_advance();
+        return true;
     }
 
     void read_blocks() {
@@ -542,6 +680,7 @@ class Reader {
     DxfDocument doc_;
     EntityBuilder builder_;
     TextDecoder decoder_;
+    std::size_t threads_ = 1;
 };
 
 constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
@@ -560,25 +699,16 @@ void DxfDocument::index_blocks() {
         block_index_.emplace(upper_ascii(blocks[k].name), k);
 }
 
-DxfDocument read_dxf(std::string_view bytes) {
+DxfDocument read_dxf(std::string_view bytes, unsigned threads) {
     if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
         fail(1, "binary DXF is not supported");
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-    return Reader(bytes).run();
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return Reader(bytes, threads).run();
 }
 
 DxfDocument read_dxf_file(const std::string& path) {
-    // Straight into one buffer: tens of MB are common, and a second copy is a tenth of the time.
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error("Cannot open " + path + ": " + file.errorString().toStdString());
-    std::string bytes(static_cast<size_t>(std::max<qint64>(file.size(), 0)), '\0');
-    const qint64 got = file.read(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (got < 0 || file.error() != QFileDevice::NoError)
-        throw Error("Cannot read " + path + ": " + file.errorString().toStdString());
-    bytes.resize(static_cast<size_t>(got));
-    if (file.size() == 0) bytes = read_file_bytes(path);  // a pipe or a special file
-    return read_dxf(bytes);
+    return read_dxf(read_file_bytes(path_from_arg(path)));
 }
 
 }  // namespace vantrel::dxf

@@ -78,6 +78,9 @@ bool parse_integer(std::string_view text, std::int64_t& out) {
 
 Tokenizer::Tokenizer(std::string_view data) : data_(data) {}
 
+Tokenizer::Tokenizer(std::string_view data, std::size_t offset, std::size_t lines)
+    : data_(data), pos_(std::min(offset, data.size())), line_(lines) {}
+
 std::string_view Tokenizer::read_line() {
     ++line_;
     // Lines are a few bytes long: a plain scan beats memchr's set-up. It stops at the cap, so a
@@ -118,6 +121,7 @@ bool parse_code(std::string_view text, std::int64_t& out) {
 
 bool Tokenizer::next(Group& g) {
     if (pos_ >= data_.size()) return false;
+    g.offset = pos_;
     const std::string_view code_text = read_line();
     g.line = line_;
     std::int64_t code = 0;

@@ -24,14 +24,18 @@ struct Group {
     double real = 0.0;         // for ValueKind::Real
     std::int64_t integer = 0;  // for ValueKind::Integer
     std::size_t line = 0;      // line of the group code; the value is on the next one
+    std::size_t offset = 0;    // byte offset of the group code's line
 };
 
 class Tokenizer {
   public:
     explicit Tokenizer(std::string_view data);
+    // Reads on from byte `offset`, a line start after `lines` lines.
+    Tokenizer(std::string_view data, std::size_t offset, std::size_t lines);
     // The next pair; false when the data ends before a group code.
     bool next(Group& g);
     std::size_t lines_read() const { return line_; }
+    std::string_view data() const { return data_; }
 
   private:
     std::string_view read_line();

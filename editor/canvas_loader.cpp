@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "core/pixels.h"
 #include "project/drawing_items.h"
 #include "project/label_layout.h"
 #include "ui/tk_canvas.h"
@@ -24,7 +25,7 @@ QString bold_default_font(int size) {
 constexpr int kSmallestFittedText = 8;
 
 int fitted_text_size(double scale) {
-    return std::max(kSmallestFittedText, static_cast<int>(std::min(std::trunc(12 * scale), 1e6)));
+    return clamped_int(std::trunc(12 * scale), kSmallestFittedText, 1'000'000);
 }
 
 QRectF box_of(const std::vector<double>& c) {
@@ -129,10 +130,13 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
     struct Label {
         ItemId text;
         QRectF box;  // the corners of its box where it was wanted
+        bool marked;
     };
     std::vector<Label> labels;
-    for (const Record& seg : segments) {
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const Record& seg = segments[k];
         if (!seg.is_object()) continue;
+        const bool marked = k < style.marked.size() && style.marked[k];
         const auto i = node_key(seg, "i"), j = node_key(seg, "j");
         if (!i || !j || !centres.count(*i) || !centres.count(*j)) continue;
         std::string label;
@@ -145,7 +149,7 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
         Point mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
         if (fit) mid = fit->map(mid.x, mid.y);
         ItemOptions text_opts;
-        text_opts.fill = "#222";
+        text_opts.fill = marked ? style.marked_fill : "#222";
         text_opts.text = QString::fromStdString(label);
         text_opts.font = font;
         text_opts.justify = "center";
@@ -153,7 +157,8 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
         const ItemId text = canvas.create_text(mid.x, mid.y - 10, text_opts);
         const QRectF r = canvas.bbox(text).value_or(QRectF(mid.x, mid.y - 10, 0, 0));
         labels.push_back(
-            {text, r.adjusted(-style.margin_x, -style.margin_y, style.margin_x, style.margin_y)});
+            {text, r.adjusted(-style.margin_x, -style.margin_y, style.margin_x, style.margin_y),
+             marked});
     }
     std::vector<QRectF> boxes;
     boxes.reserve(labels.size());
@@ -163,9 +168,9 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
     if (style.bounds) boxes = place_labels(boxes, style.bounds->adjusted(1, 1, -1, -1), 2.0);
     ItemOptions box_opts;
     box_opts.fill = "#fff";
-    box_opts.outline = "#999";
     if (!style.tags.isEmpty()) box_opts.tags = style.tags;
     for (std::size_t k = 0; k < labels.size(); ++k) {
+        box_opts.outline = labels[k].marked ? style.marked_fill : "#999";
         const QRectF& r = boxes[k];
         const QPointF shift = r.topLeft() - labels[k].box.topLeft();
         if (!shift.isNull()) {

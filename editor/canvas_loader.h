@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QRectF>
 #include <QString>
@@ -39,6 +40,9 @@ struct OverlayStyle {
     // The view's visible area: labels are moved inside it and apart from each other, each as
     // little as it takes. None: every label stays where it was wanted.
     std::optional<QRectF> bounds{};
+    // Per segment record: its label in the marked colour (the route's critical path).
+    std::vector<bool> marked{};
+    const char* marked_fill = "#c0392b";
 };
 
 // One label per segment (or overlay) record whose two node ids are among the centres, centred

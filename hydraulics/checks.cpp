@@ -62,25 +62,16 @@ FluidState fluid_state(const std::string& fluid, double T_K, double P_Pa) {
 
 namespace {
 
-const Record* field(const Record& seg, const char* key) {
-    const auto it = seg.find(key);
-    return it != seg.end() && it->is_number() ? &*it : nullptr;
-}
-
-CheckWarning segment_warning(std::size_t index, const Record& seg, std::string code,
+CheckWarning segment_warning(std::size_t index, const CheckSegment& seg, std::string code,
                              std::string message) {
-    auto id = [&](const char* key) {
-        const auto it = seg.find(key);
-        return it == seg.end() ? Record() : *it;
-    };
-    return {index, id("i"), id("j"), std::move(code), std::move(message)};
+    return {index, seg.i, seg.j, std::move(code), std::move(message)};
 }
 
-void check_segment(std::size_t index, const Record& seg, PhaseClass phase,
+void check_segment(std::size_t index, const CheckSegment& seg, PhaseClass phase,
                    std::vector<CheckWarning>& out) {
     const CheckLimits& lim = CHECK_LIMITS;
-    if (const Record* vr = field(seg, "v")) {
-        const double v = std::fabs(vr->get<double>());
+    if (seg.v) {
+        const double v = std::fabs(*seg.v);
         if (phase == PhaseClass::liquid && v > lim.liquid_v_max)
             out.push_back(segment_warning(
                 index, seg, "velocity_high",
@@ -100,8 +91,8 @@ void check_segment(std::size_t index, const Record& seg, PhaseClass phase,
                             "vibration.",
                             v, lim.gas_v_max)));
     }
-    if (const Record* rr = field(seg, "Re")) {
-        const double Re = std::fabs(rr->get<double>());
+    if (seg.Re) {
+        const double Re = std::fabs(*seg.Re);
         if (Re >= lim.Re_transition_low && Re < lim.Re_transition_high)
             out.push_back(segment_warning(
                 index, seg, "transitional",
@@ -115,14 +106,14 @@ CheckWarning route_warning(std::string code, std::string message) {
     return {std::nullopt, Record(), Record(), std::move(code), std::move(message)};
 }
 
-void check_compressible(const Record& segments, const FluidState& fluid, const RouteFigures& route,
-                        std::vector<CheckWarning>& out) {
+void check_compressible(const std::vector<CheckSegment>& segments, const FluidState& fluid,
+                        const RouteFigures& route, std::vector<CheckWarning>& out) {
     double dp = 0.0;
     if (route.DP_fric_path_Pa) {
         dp = *route.DP_fric_path_Pa;
     } else {
-        for (const Record& seg : segments)
-            if (const Record* d = field(seg, "DP_fric")) dp += d->get<double>();
+        for (const CheckSegment& seg : segments)
+            if (seg.DP_fric) dp += *seg.DP_fric;
     }
     if (!(fluid.P_Pa > 0.0)) return;
     const double ratio = std::fabs(dp) / fluid.P_Pa;
@@ -141,8 +132,9 @@ void check_compressible(const Record& segments, const FluidState& fluid, const R
                                                        CHECK_LIMITS.compressible_warn * 100.0)));
 }
 
-void check_vapour_pressure(const Record& segments, const FluidState& fluid, double P_res_bar,
-                           const RouteFigures& route, std::vector<CheckWarning>& out) {
+void check_vapour_pressure(const std::vector<CheckSegment>& segments, const FluidState& fluid,
+                           double P_res_bar, const RouteFigures& route,
+                           std::vector<CheckWarning>& out) {
     if (!fluid.p_vap_Pa) return;
     const double p_vap = *fluid.p_vap_Pa;
     auto check = [&](const std::string& where, double P_gauge_Pa,
@@ -169,20 +161,49 @@ void check_vapour_pressure(const Record& segments, const FluidState& fluid, doub
 
 }  // namespace
 
-std::vector<CheckWarning> run_checks(const Record& segments, const FluidState& fluid,
+std::vector<CheckWarning> run_checks(const std::vector<CheckSegment>& segs, const FluidState& fluid,
                                      double P_res_bar, const RouteFigures& route) {
     std::vector<CheckWarning> out;
-    static const Record none = Record::array();
-    const Record& segs = segments.is_array() ? segments : none;
     const PhaseClass phase = phase_class(fluid.phase);
     for (std::size_t k = 0; k < segs.size(); ++k)
-        if (segs[k].is_object()) check_segment(k, segs[k], phase, out);
+        check_segment(k, segs[k], phase, out);
     if (phase == PhaseClass::twophase)
         out.push_back(route_warning("twophase",
                                     "The fluid state lies on the saturation line (two-phase): "
                                     "the single-phase computation does not hold."));
     if (phase == PhaseClass::gas) check_compressible(segs, fluid, route, out);
     if (phase == PhaseClass::liquid) check_vapour_pressure(segs, fluid, P_res_bar, route, out);
+    return out;
+}
+
+std::vector<CheckWarning> run_checks(const Record& segments, const FluidState& fluid,
+                                     double P_res_bar, const RouteFigures& route) {
+    // An entry that is not a record keeps its place (warnings name segments by index) and has
+    // nothing to check.
+    std::vector<CheckSegment> segs;
+    if (segments.is_array()) {
+        segs.resize(segments.size());
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            const Record& seg = segments[k];
+            if (!seg.is_object()) continue;
+            CheckSegment& c = segs[k];
+            auto id = [&](const char* key) {
+                const auto it = seg.find(key);
+                return it == seg.end() ? Record() : *it;
+            };
+            auto number = [&](const char* key) -> std::optional<double> {
+                const auto it = seg.find(key);
+                if (it == seg.end() || !it->is_number()) return std::nullopt;
+                return it->get<double>();
+            };
+            c.i = id("i");
+            c.j = id("j");
+            c.v = number("v");
+            c.Re = number("Re");
+            c.DP_fric = number("DP_fric");
+        }
+    }
+    std::vector<CheckWarning> out = run_checks(segs, fluid, P_res_bar, route);
     return out;
 }
 

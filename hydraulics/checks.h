@@ -60,9 +60,20 @@ struct CheckWarning {
     std::string message;
 };
 
+// What the checks read of one segment: its nodes as stored and the figures that are numbers.
+struct CheckSegment {
+    Record i, j;  // null when absent
+    std::optional<double> v, Re, DP_fric;
+};
+
 // Every warning for the computed segments, in segment order, then the route's. Without a path the
 // friction drop is the sum over all segments; without node pressures the one pressure known is
 // the residual pressure at the route's end.
+std::vector<CheckWarning> run_checks(const std::vector<CheckSegment>& segments,
+                                     const FluidState& fluid, double P_res_bar,
+                                     const RouteFigures& route = {});
+
+// The same for segment records; entries that are not records are passed over.
 std::vector<CheckWarning> run_checks(const Record& segments, const FluidState& fluid,
                                      double P_res_bar, const RouteFigures& route = {});
 

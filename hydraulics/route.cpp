@@ -1,6 +1,7 @@
 #include "hydraulics/route.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -330,6 +331,31 @@ std::vector<double> system_curve_factors() {
     return factors;
 }
 
+std::vector<SystemCurvePoint> route_system_curve(
+    const RouteAnalysis& design, size_t segment_count,
+    const std::function<double(size_t segment, double factor)>& DP_total_at) {
+    const size_t n = segment_count;
+    if (!design.is_tree || design.walk.steps.size() != n)
+        throw Error("The system curve needs a route that is a tree.");
+    const std::vector<bool> terminal = terminals_of(design.walk, n + 1);
+    std::vector<double> dp(n), path;
+    std::vector<SystemCurvePoint> curve;
+    for (const double factor : system_curve_factors()) {
+        for (size_t k = 0; k < n; ++k) {
+            try {
+                dp[k] = DP_total_at(k, factor);
+            } catch (const Error& e) {
+                throw Error("System curve at flow factor " + plain_text(factor) + ": segment " +
+                            std::to_string(k + 1) + ": " + e.what());
+            }
+        }
+        const double required =
+            evaluate(design.walk, n + 1, terminal, dp, design.P_res_Pa, path).first;
+        curve.push_back({factor, required});
+    }
+    return curve;
+}
+
 std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
                                                  const Record& segments,
                                                  const NodeElevations& elevations,
@@ -342,26 +368,12 @@ std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
     std::vector<double> design_flow(n);
     for (size_t k = 0; k < n; ++k)
         design_flow[k] = real_field(segments[k], "QLs");
-    const std::vector<bool> terminal = terminals_of(design.walk, n + 1);
-    std::vector<double> dp(n), path;
-    std::vector<SystemCurvePoint> curve;
-    for (const double factor : system_curve_factors()) {
-        for (size_t k = 0; k < n; ++k) {
-            Record& s = scaled[k];
-            s["QLs"] = design_flow[k] * factor;
-            try {
-                _recalc_segment_inplace(s, elevations, tables, friction, method);
-            } catch (const Error& e) {
-                throw Error("System curve at flow factor " + plain_text(factor) + ": segment " +
-                            std::to_string(k + 1) + ": " + e.what());
-            }
-            dp[k] = s["DP_total"].get<double>();
-        }
-        const double required =
-            evaluate(design.walk, n + 1, terminal, dp, design.P_res_Pa, path).first;
-        curve.push_back({factor, required});
-    }
-    return curve;
+    return route_system_curve(design, n, [&](size_t k, double factor) {
+        Record& s = scaled[k];
+        s["QLs"] = design_flow[k] * factor;
+        _recalc_segment_inplace(s, elevations, tables, friction, method);
+        return s["DP_total"].get<double>();
+    });
 }
 
 RouteAnalysis analyse_route_records(const Record& segments, double P_res_bar,

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/record.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/friction.h"
-#include "core/record.h"
 #include "hydraulics/segment.h"
 
 namespace vantrel {
@@ -95,6 +96,12 @@ std::vector<SystemCurvePoint> route_system_curve(
     const RouteAnalysis& design, const Record& segments, const NodeElevations& elevations,
     const FittingTables& tables, FittingsMethod method = FittingsMethod::equivalent_length,
     const FrictionRoutine& friction = darcy_friction_factor);
+
+// The same for any holder of segments: `DP_total_at` gives a segment's pressure drop with its
+// flow scaled by the factor; its failure is named with factor and segment.
+std::vector<SystemCurvePoint> route_system_curve(
+    const RouteAnalysis& design, size_t segment_count,
+    const std::function<double(size_t segment, double factor)>& DP_total_at);
 
 // The whole analysis of recomputed segment records, as the views show it; the system curve only
 // when asked for (it recomputes every segment sixteen times). A record that does not read gives

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/numtext.h"
+#include "core/pixels.h"
 #include "project/drawing_items.h"
 
 namespace vantrel {
@@ -90,14 +91,23 @@ std::optional<Box> _bbox(const Record& items) {
 }
 
 int FitTransform::width(double w) const {
-    const double scaled = std::trunc(w * scale);
-    return scaled < 1.0 ? 1 : static_cast<int>(std::min(scaled, 1e6));
+    return clamped_int(std::trunc(w * scale), 1, 1'000'000);
 }
 
 FitTransform fit_to_box(const Box& box, double W, double H, double pad) {
     const double src_w = std::max(box.maxx - box.minx, 1.0);
     const double src_h = std::max(box.maxy - box.miny, 1.0);
     FitTransform t;
+    if (!std::isfinite(src_w) || !std::isfinite(src_h)) {
+        // A box wider than the largest double (-1e308 to 1e308): the same fit from the
+        // half-extents and the centre, which stay finite.
+        const double half_w = std::max(box.maxx / 2 - box.minx / 2, 0.5);
+        const double half_h = std::max(box.maxy / 2 - box.miny / 2, 0.5);
+        t.scale = std::min((W - 2 * pad) / 2 / half_w, (H - 2 * pad) / 2 / half_h);
+        t.ox = W / 2 - (box.minx / 2 + box.maxx / 2) * t.scale;
+        t.oy = H / 2 - (box.miny / 2 + box.maxy / 2) * t.scale;
+        return t;
+    }
     t.scale = std::min((W - 2 * pad) / src_w, (H - 2 * pad) / src_h);
     t.ox = (W - src_w * t.scale) / 2 - box.minx * t.scale;
     t.oy = (H - src_h * t.scale) / 2 - box.miny * t.scale;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -77,9 +79,21 @@ std::string text_option(const Record& item, const char* key, const std::string& 
     bad(fmt::format("'s \"{}\" is not a text", key));
 }
 
+// Drawings repeat a few colours and fonts over and over: each text that read once is not
+// parsed again (a few hundred at most are remembered).
+bool known_to_read(std::unordered_set<std::string>& known, const std::string& text,
+                   const std::function<bool()>& reads) {
+    if (known.count(text)) return true;
+    if (!reads()) return false;
+    if (known.size() < 256) known.insert(text);
+    return true;
+}
+
 std::string colour_option(const Record& item, const char* key, const std::string& fallback) {
+    static thread_local std::unordered_set<std::string> known;
     const std::string c = text_option(item, key, fallback);
-    if (!parse_tk_color(QString::fromStdString(c)))
+    if (!known_to_read(known, c,
+                       [&] { return parse_tk_color(QString::fromStdString(c)).has_value(); }))
         bad(fmt::format("'s \"{}\" is an unknown colour \"{}\"", key, c));
     return c;
 }
@@ -112,8 +126,12 @@ DrawingItem read_item(const Record& item, DrawingKind kind, ItemReader reader) {
         out.text = text_option(item, "text", def("text"));
         out.fill = colour_option(item, "fill", def("fill"));
         out.font = text_option(item, "font", def("font"));
+        static thread_local std::unordered_set<std::string> known_fonts;
         try {
-            parse_tk_font(QString::fromStdString(out.font));
+            known_to_read(known_fonts, out.font, [&] {
+                parse_tk_font(QString::fromStdString(out.font));
+                return true;
+            });
         } catch (const std::exception& e) {
             bad(fmt::format("'s \"font\" does not read: {}", e.what()));
         }

@@ -53,6 +53,8 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
         stack_.back().key.assign(s, n);
+        // A repeated member keeps its last value: the records of an earlier list are dropped.
+        if (sink && stack_.size() == 1 && stack_.back().key == sink->member) sink->restart();
         return true;
     }
     bool StartObject() { return open(JsonValue(JsonValue::Object())); }
@@ -62,6 +64,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
 
     bool too_deep = false;
     JsonValue root;
+    RecordSink* sink = nullptr;
 
   private:
     struct Frame {
@@ -112,6 +115,11 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     bool close() {
         JsonValue done = std::move(stack_.back().value);
         stack_.pop_back();
+        if (sink && stack_.size() == 2 && done.is_object() && stack_[1].value.is_array() &&
+            stack_[0].key == sink->member) {
+            sink->take(std::move(done));
+            return true;
+        }
         return add(std::move(done));
     }
 
@@ -164,12 +172,13 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
 
 }  // namespace
 
-JsonValue parse_json(std::string_view text) {
+JsonValue parse_json(std::string_view text, RecordSink* sink) {
     // A raw NUL never belongs in JSON text, and the parser would take it for the end.
     if (const void* nul = std::memchr(text.data(), 0, text.size()))
         throw Error("Not a valid project file: a NUL character at offset " +
                     std::to_string(static_cast<const char*>(nul) - text.data()) + ".");
     Builder builder;
+    builder.sink = sink;
     rapidjson::Reader reader;
     rapidjson::MemoryStream stream(text.data(), text.size());
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |

@@ -43,21 +43,25 @@ size_t utf8_sequence(std::string_view s, size_t i) {
 
 }  // namespace
 
-void append_plain_text(double value, std::string& out) {
+char* write_plain_text(double value, char* out) {
+    const auto put = [&out](std::string_view t) {
+        std::memcpy(out, t.data(), t.size());
+        out += t.size();
+    };
     if (std::isnan(value)) {
-        out += "nan";
-        return;
+        put("nan");
+        return out;
     }
     if (std::isinf(value)) {
-        out += value < 0 ? "-inf" : "inf";
-        return;
+        put(value < 0 ? "-inf" : "inf");
+        return out;
     }
     char sci[40];
     const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
     const char* p = sci;
     const char* end = res.ptr;
     if (*p == '-') {
-        out += '-';
+        *out++ = '-';
         ++p;
     }
     char digits[24];
@@ -71,32 +75,37 @@ void append_plain_text(double value, std::string& out) {
     const int point = exp10 + 1;  // value = 0.<digits> x 10^point
     if (point > -4 && point <= 16) {
         if (point <= 0) {
-            out += "0.";
-            out.append(static_cast<size_t>(-point), '0');
-            out.append(digits, nd);
+            put("0.");
+            std::memset(out, '0', static_cast<size_t>(-point));
+            out += -point;
+            put({digits, nd});
         } else if (static_cast<size_t>(point) >= nd) {
-            out.append(digits, nd);
-            out.append(static_cast<size_t>(point) - nd, '0');
-            out += ".0";
+            put({digits, nd});
+            std::memset(out, '0', static_cast<size_t>(point) - nd);
+            out += static_cast<size_t>(point) - nd;
+            put(".0");
         } else {
-            out.append(digits, static_cast<size_t>(point));
-            out += '.';
-            out.append(digits + point, nd - static_cast<size_t>(point));
+            put({digits, static_cast<size_t>(point)});
+            *out++ = '.';
+            put({digits + point, nd - static_cast<size_t>(point)});
         }
-        return;
+        return out;
     }
-    out += digits[0];
+    *out++ = digits[0];
     if (nd > 1) {
-        out += '.';
-        out.append(digits + 1, nd - 1);
+        *out++ = '.';
+        put({digits + 1, nd - 1});
     }
     const int shown = point - 1;
-    out += shown < 0 ? "e-" : "e+";
+    put(shown < 0 ? "e-" : "e+");
     const int mag = shown < 0 ? -shown : shown;
-    if (mag < 10) out += '0';
-    char eb[8];
-    const auto er = std::to_chars(eb, eb + sizeof eb, mag);
-    out.append(eb, er.ptr);
+    if (mag < 10) *out++ = '0';
+    return std::to_chars(out, out + 8, mag).ptr;
+}
+
+void append_plain_text(double value, std::string& out) {
+    char buf[kPlainTextMax];
+    out.append(buf, write_plain_text(value, buf));
 }
 
 void append_json_string(std::string_view s, std::string& out) {
@@ -233,6 +242,19 @@ void JsonWriter::real(double d) {
 void JsonWriter::string(std::string_view s) {
     before_value();
     append_json_string(s, out_);
+}
+
+void JsonWriter::raw_value(std::string_view text) {
+    before_value();
+    if (sink_ && text.size() >= chunk_) {
+        // Large blocks go to the sink as they are, without a copy into the buffer.
+        if (!out_.empty()) sink_(out_);
+        out_.clear();
+        sink_(text);
+        return;
+    }
+    out_ += text;
+    maybe_flush();
 }
 
 void JsonWriter::big_integer(std::string_view digits) {

@@ -36,6 +36,11 @@ class JsonWriter {
     void big_integer(std::string_view digits);
     void value(const JsonValue& v);
     void value(const Record& v);
+    // A value already formatted for the present depth (entries of its own, separators and
+    // indentation included), written as it stands.
+    void raw_value(std::string_view text);
+    // Open containers around the next value.
+    size_t depth() const { return has_entry_.size(); }
 
     // The text so far (all of it when there is no sink); `finish` hands the rest to the sink.
     std::string& text() { return out_; }
@@ -54,6 +59,12 @@ class JsonWriter {
     std::vector<bool> has_entry_;
     bool after_key_ = false;
 };
+
+// The longest text write_plain_text makes.
+inline constexpr size_t kPlainTextMax = 40;
+
+// Writes the real's plain text at `out` (at most kPlainTextMax bytes); returns its end.
+char* write_plain_text(double value, char* out);
 
 // Appends the reals' plain text (as plain_text in numtext.h) without temporary strings.
 void append_plain_text(double value, std::string& out);

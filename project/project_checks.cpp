@@ -1,5 +1,7 @@
 #include "project/project_checks.h"
 
+#include <functional>
+
 #include "core/error.h"
 #include "core/numtext.h"
 #include "hydraulics/segment.h"
@@ -22,8 +24,11 @@ std::string phase_label_of(const FluidTexts& frame) {
     }
 }
 
-std::vector<CheckWarning> project_checks(const Record& segments, const FluidTexts& frame,
-                                         const RouteFigures& route) {
+namespace {
+
+std::vector<CheckWarning> checks_at(
+    const FluidTexts& frame,
+    const std::function<std::vector<CheckWarning>(const FluidState&)>& run) {
     FluidState state;
     std::string failure;
     try {
@@ -32,8 +37,7 @@ std::vector<CheckWarning> project_checks(const Record& segments, const FluidText
         failure = e.what();
         state.phase = "unknown";
     }
-    std::vector<CheckWarning> out =
-        run_checks(segments, state, residual_pressure_bar(frame.P_res_bar), route);
+    std::vector<CheckWarning> out = run(state);
     if (!failure.empty())
         out.push_back({std::nullopt, Record(), Record(), "phase",
                        "The fluid's phase cannot be told (" + failure +
@@ -42,12 +46,42 @@ std::vector<CheckWarning> project_checks(const Record& segments, const FluidText
     return out;
 }
 
+std::optional<double> number_of(const SegmentRecord& s, SegmentKey k) {
+    const JsonValue v = s.value(k);
+    if (const auto* d = std::get_if<double>(&v.storage())) return *d;
+    if (!v.is_number()) return std::nullopt;
+    return to_record(v).get<double>();
+}
+
+}  // namespace
+
+std::vector<CheckWarning> project_checks(const Record& segments, const FluidTexts& frame,
+                                         const RouteFigures& route) {
+    return checks_at(frame, [&](const FluidState& state) {
+        return run_checks(segments, state, residual_pressure_bar(frame.P_res_bar), route);
+    });
+}
+
+std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segments) {
+    std::vector<CheckSegment> out;
+    out.reserve(segments.size());
+    for (const SegmentRecord& s : segments) {
+        CheckSegment& c = out.emplace_back();
+        c.i = to_record(s.held(SegmentKey::i));
+        c.j = to_record(s.held(SegmentKey::j));
+        c.v = number_of(s, SegmentKey::v);
+        c.Re = number_of(s, SegmentKey::Re);
+        c.DP_fric = number_of(s, SegmentKey::DP_fric);
+    }
+    return out;
+}
+
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
                                          const FluidTexts& frame, const RouteFigures& route) {
-    Record listed = Record::array();
-    for (const SegmentRecord& s : segments)
-        listed.push_back(to_record(segment_to_value(s)));
-    return project_checks(listed, frame, route);
+    const std::vector<CheckSegment> segs = check_segments(segments);
+    return checks_at(frame, [&](const FluidState& state) {
+        return run_checks(segs, state, residual_pressure_bar(frame.P_res_bar), route);
+    });
 }
 
 Record warning_record(const CheckWarning& w) {

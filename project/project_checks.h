@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "core/record.h"
 #include "hydraulics/checks.h"
 #include "hydraulics/fluid.h"
 #include "project/fluid_frame.h"
-#include "core/record.h"
 #include "project/segment_record.h"
 
 namespace vantrel {
@@ -25,6 +25,9 @@ std::vector<CheckWarning> project_checks(const Record& segments, const FluidText
 
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
                                          const FluidTexts& frame, const RouteFigures& route = {});
+
+// What the checks read of each segment.
+std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segments);
 
 // {"segment": index from 0 or null, "i", "j", "code", "message"}
 Record warning_record(const CheckWarning& w);

@@ -18,11 +18,26 @@ NodeElevations elevations_from_value(const JsonValue& member) {
     return out;
 }
 
+namespace {
+
+// Each segment record becomes a segment as soon as it is read: the list is never a tree.
+struct SegmentSink : RecordSink {
+    std::vector<SegmentRecord> segments;
+    SegmentSink() { member = "segments"; }
+    void restart() override { segments.clear(); }
+    void take(JsonValue record) override {
+        segments.push_back(segment_from_value(std::move(record)));
+    }
+};
+
+}  // namespace
+
 Project read_project(std::string_view text) {
-    JsonValue doc = parse_json(text);
+    SegmentSink sink;
+    JsonValue doc = parse_json(text, &sink);
     if (!doc.is_object()) throw Error("Not a project file: the top level is not a JSON object.");
     Project p;
-    JsonValue* segments = nullptr;
+    bool has_segments = false;
     for (auto& [key, value] : doc.object()) {
         if (key == "project_name") {
             if (value.is_null()) continue;
@@ -35,10 +50,10 @@ Project read_project(std::string_view text) {
         } else if (key == "segments") {
             if (value.is_null()) continue;
             if (!value.is_array()) throw Error("Not a project file: \"segments\" is not a list.");
-            for (const JsonValue& s : value.array())
-                if (!s.is_object())
-                    throw Error("Not a project file: an entry of \"segments\" is not a record.");
-            segments = &value;
+            // The sink took the records; what stays in the list is not one.
+            if (!value.array().empty())
+                throw Error("Not a project file: an entry of \"segments\" is not a record.");
+            has_segments = true;
         } else if (key == "node_elevations") {
             p.node_elevations = elevations_from_value(value);
         } else if (key == "codebook" || key == "table_nps" || key == "fluid_settings") {
@@ -52,11 +67,7 @@ Project read_project(std::string_view text) {
             p.fittings_method = std::move(value);
         }
     }
-    if (segments) {
-        p.segments.reserve(segments->array().size());
-        for (JsonValue& s : segments->array())
-            p.segments.push_back(segment_from_value(std::move(s)));
-    }
+    if (has_segments) p.segments = std::move(sink.segments);
     return p;
 }
 

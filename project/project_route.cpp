@@ -1,10 +1,87 @@
 #include "project/project_route.h"
 
+#include <cmath>
 #include <unordered_map>
+
+#include "core/error.h"
 
 #include "project/fluid_frame.h"
 
 namespace vantrel {
+
+namespace {
+
+// As the records quote a value in the route's messages.
+std::string shown(const JsonValue& value) {
+    std::string text = to_record(value).dump();
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
+// Whole numbers read as node ids, as they do for the elevations; anything else does not.
+std::optional<std::int64_t> read_node_id(const JsonValue& v) {
+    const auto& s = v.storage();
+    if (const auto* i = std::get_if<std::int64_t>(&s)) return *i;
+    if (const auto* u = std::get_if<std::uint64_t>(&s)) {
+        if (*u > std::uint64_t{INT64_MAX}) return std::nullopt;
+        return static_cast<std::int64_t>(*u);
+    }
+    if (const auto* d = std::get_if<double>(&s)) {
+        if (!std::isfinite(*d) || *d != std::trunc(*d) || std::fabs(*d) >= 9.2e18)
+            return std::nullopt;
+        return static_cast<std::int64_t>(*d);
+    }
+    return std::nullopt;  // beyond 64 bits, or not a number
+}
+
+std::int64_t segment_node(const SegmentRecord& seg, size_t index, SegmentKey key,
+                          const char* which) {
+    const std::string where = "segment " + std::to_string(index + 1) + ": the " + which + " node";
+    if (!seg.has(key)) throw Error(where + " is missing");
+    const auto id = read_node_id(seg.held(key));
+    if (!id) throw Error(where + " id " + shown(seg.held(key)) + " does not read as a node number");
+    return *id;
+}
+
+// The positions in route.nodes, each with the step that reaches it (none for the source).
+std::vector<const RouteWalk::Step*> steps_into(const RouteAnalysis& route) {
+    std::vector<const RouteWalk::Step*> in_step(route.nodes.size(), nullptr);
+    for (const RouteWalk::Step& s : route.walk.steps)
+        in_step[s.to] = &s;
+    return in_step;
+}
+
+template <class FricOf>
+RouteFigures figures_of(const RouteAnalysis& route, FricOf&& fric_of) {
+    RouteFigures figures;
+    const std::vector<const RouteWalk::Step*> in_step = steps_into(route);
+    std::unordered_map<std::int64_t, size_t> position;
+    position.reserve(route.nodes.size());
+    for (size_t n = 0; n < route.nodes.size(); ++n)
+        position.emplace(route.nodes[n].id, n);
+
+    double dp = 0.0;
+    for (const std::int64_t id : route.critical_path) {
+        const RouteWalk::Step* step = in_step[position.at(id)];
+        if (!step) continue;
+        const double fric = fric_of(step->segment);
+        dp += step->reversed ? -fric : fric;
+    }
+    figures.DP_fric_path_Pa = dp;
+
+    std::vector<NodePressure> pressures;
+    pressures.reserve(route.nodes.size());
+    for (size_t n = 0; n < route.nodes.size(); ++n) {
+        const RouteWalk::Step* step = in_step[n];
+        const std::size_t segment = step ? step->segment : route.walk.steps.front().segment;
+        pressures.push_back(
+            {Record(route.nodes[n].id), route.nodes[n].pressure_bar * 100000.0, segment});
+    }
+    figures.node_pressures = std::move(pressures);
+    return figures;
+}
+
+}  // namespace
 
 double residual_pressure_of(const Record& fluid_settings) {
     return residual_pressure_bar(apply_fluid_settings(FluidTexts{}, fluid_settings).P_res_bar);
@@ -23,38 +100,82 @@ RouteAnalysis analyse_project_route(const ProjectModel& model, const FittingTabl
 }
 
 RouteFigures route_figures(const RouteAnalysis& route, const Record& segments) {
-    RouteFigures figures;
     if (!route.is_tree || !segments.is_array() || route.walk.steps.size() != segments.size())
-        return figures;
-    // Position of each node in route.nodes -> the step that reaches it.
-    std::vector<const RouteWalk::Step*> in_step(route.nodes.size(), nullptr);
-    for (const RouteWalk::Step& s : route.walk.steps)
-        in_step[s.to] = &s;
-    std::unordered_map<std::int64_t, size_t> position;
-    for (size_t n = 0; n < route.nodes.size(); ++n)
-        position.emplace(route.nodes[n].id, n);
-
-    double dp = 0.0;
-    for (const std::int64_t id : route.critical_path) {
-        const RouteWalk::Step* step = in_step[position.at(id)];
-        if (!step) continue;
-        const Record& seg = segments[step->segment];
+        return {};
+    return figures_of(route, [&](size_t k) {
+        const Record& seg = segments[k];
         const auto it = seg.find("DP_fric");
-        const double fric = it != seg.end() && it->is_number() ? it->get<double>() : 0.0;
-        dp += step->reversed ? -fric : fric;
-    }
-    figures.DP_fric_path_Pa = dp;
+        return it != seg.end() && it->is_number() ? it->get<double>() : 0.0;
+    });
+}
 
-    std::vector<NodePressure> pressures;
-    pressures.reserve(route.nodes.size());
-    for (size_t n = 0; n < route.nodes.size(); ++n) {
-        const RouteWalk::Step* step = in_step[n];
-        const std::size_t segment = step ? step->segment : route.walk.steps.front().segment;
-        pressures.push_back(
-            {Record(route.nodes[n].id), route.nodes[n].pressure_bar * 100000.0, segment});
+RouteFigures route_figures(const RouteAnalysis& route, const std::vector<SegmentRecord>& segments) {
+    if (!route.is_tree || route.walk.steps.size() != segments.size()) return {};
+    return figures_of(route, [&](size_t k) {
+        const JsonValue v = segments[k].value(SegmentKey::DP_fric);
+        return v.is_number() ? to_record(v).get<double>() : 0.0;
+    });
+}
+
+RouteInput route_input_from_segments(const std::vector<SegmentRecord>& segments, double P_res_bar,
+                                     const JsonValue* route_source) {
+    RouteInput in;
+    in.P_res_bar = P_res_bar;
+    if (route_source && !route_source->is_null()) {
+        in.source = read_node_id(*route_source);
+        if (!in.source)
+            throw Error("the source node " + shown(*route_source) +
+                        " does not read as a node number");
     }
-    figures.node_pressures = std::move(pressures);
-    return figures;
+    in.segments.reserve(segments.size());
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const SegmentRecord& seg = segments[k];
+        RouteSegment s;
+        s.i = segment_node(seg, k, SegmentKey::i, "start");
+        s.j = segment_node(seg, k, SegmentKey::j, "end");
+        auto field = [&](SegmentKey key) {
+            try {
+                return seg.real_or_zero(key);
+            } catch (const Error& e) {
+                throw Error("segment " + std::to_string(k + 1) + ": " + e.what());
+            }
+        };
+        // In the records' own key order, so that the first failing field is the one named.
+        s.z_i = field(SegmentKey::z_i);
+        s.z_j = field(SegmentKey::z_j);
+        s.L = field(SegmentKey::L);
+        s.QLs = field(SegmentKey::QLs);
+        s.rho = field(SegmentKey::rho);
+        s.DP_total = field(SegmentKey::DP_total);
+        in.segments.push_back(s);
+    }
+    return in;
+}
+
+RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments, double P_res_bar,
+                                     const JsonValue* route_source,
+                                     const NodeElevations& elevations, const FittingTables& tables,
+                                     bool with_system_curve, FittingsMethod method) {
+    RouteInput input;
+    try {
+        input = route_input_from_segments(segments, P_res_bar, route_source);
+    } catch (const Error& e) {
+        RouteAnalysis r;
+        r.P_res_Pa = P_res_bar * 100000.0;
+        r.problem = e.what();
+        return r;
+    }
+    RouteAnalysis r = analyse_route(input);
+    if (!with_system_curve || !r.is_tree) return r;
+    std::vector<double> design_flow(segments.size());
+    for (size_t k = 0; k < segments.size(); ++k)
+        design_flow[k] = segments[k].real(SegmentKey::QLs);
+    r.system_curve = route_system_curve(r, segments.size(), [&](size_t k, double factor) {
+        return segment_results_at_flow(segments[k], design_flow[k] * factor, elevations, tables,
+                                       darcy_friction_factor, method)
+            .DP_total;
+    });
+    return r;
 }
 
 }  // namespace vantrel

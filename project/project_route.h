@@ -3,6 +3,7 @@
 #include "hydraulics/checks.h"
 #include "hydraulics/route.h"
 #include "project/project_file.h"
+#include "project/segment_record.h"
 
 namespace vantrel {
 
@@ -18,5 +19,15 @@ RouteAnalysis analyse_project_route(const ProjectModel& model, const FittingTabl
 // path (each segment in its flow's direction) and every node's pressure, each node named with
 // the segment that reaches it (the source with its first outgoing one). Empty when no tree.
 RouteFigures route_figures(const RouteAnalysis& route, const Record& segments);
+
+// The same three for typed segments, with the same readings and messages as for records.
+RouteInput route_input_from_segments(const std::vector<SegmentRecord>& segments, double P_res_bar,
+                                     const JsonValue* route_source);
+RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments, double P_res_bar,
+                                     const JsonValue* route_source,
+                                     const NodeElevations& elevations, const FittingTables& tables,
+                                     bool with_system_curve,
+                                     FittingsMethod method = FittingsMethod::equivalent_length);
+RouteFigures route_figures(const RouteAnalysis& route, const std::vector<SegmentRecord>& segments);
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/numtext.h"
+#include "project/segment_table.h"
 
 namespace vantrel {
 
@@ -221,53 +222,81 @@ JsonValue segment_to_value(const SegmentRecord& s) {
     return JsonValue(std::move(out));
 }
 
-void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const FittingTables& tables,
-                    const FrictionRoutine& friction, FittingsMethod method) {
+namespace {
+
+// What a recomputation gives, before anything of the segment is changed.
+struct Outcome {
+    double L, Dmm, QLs, rho, mu, epsmm;
+    std::string nps;
+    SegmentResults r;
+    std::optional<JsonValue> expanded;  // short codes turned into fitting records
+    bool listed = false;                // the segment had fittings
+};
+
+Outcome compute_outcome(const SegmentRecord& s, const double* QLs_override,
+                        const NodeElevations& elevations, const FittingTables& tables,
+                        const FrictionRoutine& friction, FittingsMethod method) {
     using K = SegmentKey;
     if (!s.has(K::i)) throw Error("missing field \"i\"");
     if (!s.has(K::j)) throw Error("missing field \"j\"");
-    const double L = s.real(K::L), Dmm = s.real(K::Dmm), QLs = s.real(K::QLs);
-    const double rho = s.real(K::rho), mu = s.real(K::mu), epsmm = s.real(K::epsmm);
-    std::string nps = s.has(K::nps) ? value_text(s.held(K::nps)) : std::string();
-    if (nps.empty()) nps = _nps_from_dmm(Dmm);
+    Outcome o;
+    o.L = s.real(K::L);
+    o.Dmm = s.real(K::Dmm);
+    o.QLs = s.real(K::QLs);
+    if (QLs_override) o.QLs = *QLs_override;
+    o.rho = s.real(K::rho);
+    o.mu = s.real(K::mu);
+    o.epsmm = s.real(K::epsmm);
+    o.nps = s.has(K::nps) ? value_text(s.held(K::nps)) : std::string();
+    if (o.nps.empty()) o.nps = _nps_from_dmm(o.Dmm);
     const JsonValue& manual = s.held(K::manual_fittings);
 
-    check_segment_inputs(s.held(K::i) == s.held(K::j), L, Dmm, rho, mu, epsmm);
-    const SegmentInputs in{L,
-                           Dmm,
-                           QLs,
-                           rho,
-                           mu,
-                           epsmm,
+    check_segment_inputs(s.held(K::i) == s.held(K::j), o.L, o.Dmm, o.rho, o.mu, o.epsmm);
+    const SegmentInputs in{o.L,
+                           o.Dmm,
+                           o.QLs,
+                           o.rho,
+                           o.mu,
+                           o.epsmm,
                            elevation(elevations, s.held(K::i)),
                            elevation(elevations, s.held(K::j))};
     const SegmentFlow flow = segment_flow(in, friction);
-    std::optional<JsonValue> expanded;
     double Le_manual = 0.0;
-    const bool listed = manual.is_array() && !manual.array().empty();
-    if (listed) {
+    o.listed = manual.is_array() && !manual.array().empty();
+    if (o.listed) {
         if (has_code_key(manual)) {
-            const Record fits = _expand_manual_short_codes(tables, to_record(manual), nps, method);
-            Le_manual = _equiv_length_from_fittings(fits, Dmm / 1000.0, flow.f);
-            expanded = from_record(fits);
+            const Record fits =
+                _expand_manual_short_codes(tables, to_record(manual), o.nps, method);
+            Le_manual = _equiv_length_from_fittings(fits, o.Dmm / 1000.0, flow.f);
+            o.expanded = from_record(fits);
         } else {
-            Le_manual = fittings_length(manual, Dmm / 1000.0, flow.f);
+            Le_manual = fittings_length(manual, o.Dmm / 1000.0, flow.f);
         }
     } else if (!manual.is_null() && !manual.is_array()) {
         throw Error("\"manual_fittings\" is not a list");
     }
-    const SegmentResults r = segment_results(in, flow, Le_manual);
+    o.r = segment_results(in, flow, Le_manual);
+    return o;
+}
+
+}  // namespace
+
+void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const FittingTables& tables,
+                    const FrictionRoutine& friction, FittingsMethod method) {
+    using K = SegmentKey;
+    Outcome o = compute_outcome(s, nullptr, elevations, tables, friction, method);
+    const SegmentResults& r = o.r;
 
     // Nothing above changed the segment; from here nothing fails.
     s.set_real(K::z_i, r.z_i);
     s.set_real(K::z_j, r.z_j);
     s.set_real(K::dh, r.z_j - r.z_i);
-    s.set_real(K::L, L);
-    s.set_real(K::Dmm, Dmm);
-    s.set_real(K::QLs, QLs);
-    s.set_real(K::rho, rho);
-    s.set_real(K::mu, mu);
-    s.set_real(K::epsmm, epsmm);
+    s.set_real(K::L, o.L);
+    s.set_real(K::Dmm, o.Dmm);
+    s.set_real(K::QLs, o.QLs);
+    s.set_real(K::rho, o.rho);
+    s.set_real(K::mu, o.mu);
+    s.set_real(K::epsmm, o.epsmm);
     s.set_real(K::v, r.v);
     s.set_real(K::Re, r.Re);
     s.set_real(K::f, r.f);
@@ -279,14 +308,21 @@ void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const Fi
     s.set_real(K::DP_total, r.DP_total);
     // Stored fitting records stay as they are; expanded short codes, or an empty list in place
     // of a missing or empty one, are written.
-    if (expanded)
-        s.set(K::manual_fittings, std::move(*expanded));
-    else if (!listed)
+    if (o.expanded)
+        s.set(K::manual_fittings, std::move(*o.expanded));
+    else if (!o.listed)
         s.set(K::manual_fittings, JsonValue(JsonValue::Array()));
     s.set_real(K::Le_nodes, 0.0);
     s.set_real(K::Le_manual, r.Le_manual);
     s.set_real(K::L_eq, r.L_eq);
-    s.set(K::nps, JsonValue(std::move(nps)));
+    s.set(K::nps, JsonValue(std::move(o.nps)));
+}
+
+SegmentResults segment_results_at_flow(const SegmentRecord& s, double QLs,
+                                       const NodeElevations& elevations,
+                                       const FittingTables& tables, const FrictionRoutine& friction,
+                                       FittingsMethod method) {
+    return compute_outcome(s, &QLs, elevations, tables, friction, method).r;
 }
 
 std::vector<std::string> segment_cells(const SegmentRecord& s) {
@@ -295,24 +331,19 @@ std::vector<std::string> segment_cells(const SegmentRecord& s) {
         if (!s.has(k)) throw Error("missing field \"" + std::string(segment_key_name(k)) + "\"");
         return value_text(s.held(k));
     };
-    auto fixed = [&](K k, int decimals) { return fmt::format("{:.{}f}", s.real(k), decimals); };
+    // The number columns' keys, looked up once.
+    static const std::array<SegmentKey, SEGMENT_NUMBER_COLUMNS.size()> keys = [] {
+        std::array<SegmentKey, SEGMENT_NUMBER_COLUMNS.size()> out{};
+        for (size_t c = 0; c < out.size(); ++c)
+            out[c] = *segment_key(SEGMENT_NUMBER_COLUMNS[c].key);
+        return out;
+    }();
     std::vector<std::string> cells;
     cells.reserve(16);
     cells.push_back(id(K::i));
     cells.push_back(id(K::j));
-    cells.push_back(fixed(K::z_i, 3));
-    cells.push_back(fixed(K::z_j, 3));
-    cells.push_back(fixed(K::dh, 3));
-    cells.push_back(fixed(K::L, 3));
-    cells.push_back(fixed(K::Dmm, 1));
-    cells.push_back(fixed(K::QLs, 2));
-    cells.push_back(fixed(K::v, 3));
-    cells.push_back(fixed(K::h_f, 3));
-    cells.push_back(fixed(K::h_static, 3));
-    cells.push_back(fixed(K::h_total, 3));
-    cells.push_back(fixed(K::DP_fric, 1));
-    cells.push_back(fixed(K::DP_static, 1));
-    cells.push_back(fixed(K::DP_total, 1));
+    for (size_t c = 0; c < keys.size(); ++c)
+        cells.push_back(number_cell_text(s.real(keys[c]), SEGMENT_NUMBER_COLUMNS[c]));
     // The typed fittings text, else the text rebuilt from the fitting records.
     const JsonValue& raw = s.held(K::fit_short_raw);
     std::string typed = raw.is_null() ? std::string() : trimmed(value_text(raw));

@@ -118,6 +118,14 @@ void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const Fi
                     const FrictionRoutine& friction = darcy_friction_factor,
                     FittingsMethod method = FittingsMethod::equivalent_length);
 
+// The results recalc_segment would give with the flow set to QLs, leaving the segment as it is.
+// For a recomputed segment this is what a copy with that flow, recomputed, would hold.
+SegmentResults segment_results_at_flow(const SegmentRecord& s, double QLs,
+                                       const NodeElevations& elevations,
+                                       const FittingTables& tables,
+                                       const FrictionRoutine& friction = darcy_friction_factor,
+                                       FittingsMethod method = FittingsMethod::equivalent_length);
+
 // The sixteen cells of the segment table's row, as segment_row_cells gives them for a record.
 std::vector<std::string> segment_cells(const SegmentRecord& s);
 

@@ -26,6 +26,26 @@ const std::array<SegmentColumn, 16> SEGMENT_COLUMNS = {{
     {"Fittings", 140, false},
 }};
 
+const std::array<NumberColumn, 13> SEGMENT_NUMBER_COLUMNS = {{
+    {"z_i", 3},
+    {"z_j", 3},
+    {"dh", 3},
+    {"L", 3},
+    {"Dmm", 1},
+    {"QLs", 2},
+    {"v", 3},
+    {"h_f", 3},
+    {"h_static", 3},
+    {"h_total", 3},
+    {"DP_fric", 1},
+    {"DP_static", 1},
+    {"DP_total", 1},
+}};
+
+std::string number_cell_text(double value, const NumberColumn& column) {
+    return fmt::format("{:.{}f}", value, column.decimals);
+}
+
 std::string fittings_cell_text(const Record& seg) {
     const std::string typed = text_field(seg, "fit_short_raw");
     if (!typed.empty()) return typed;
@@ -40,26 +60,12 @@ std::vector<std::string> segment_row_cells(const Record& seg) {
         if (!value) throw Error("missing field \"" + std::string(key) + "\"");
         return value_text(*value);
     };
-    auto fixed = [&](const char* key, int decimals) {
-        return fmt::format("{:.{}f}", fields.real(key), decimals);
-    };
     std::vector<std::string> cells;
     cells.reserve(16);
     cells.push_back(id("i"));
     cells.push_back(id("j"));
-    cells.push_back(fixed("z_i", 3));
-    cells.push_back(fixed("z_j", 3));
-    cells.push_back(fixed("dh", 3));
-    cells.push_back(fixed("L", 3));
-    cells.push_back(fixed("Dmm", 1));
-    cells.push_back(fixed("QLs", 2));
-    cells.push_back(fixed("v", 3));
-    cells.push_back(fixed("h_f", 3));
-    cells.push_back(fixed("h_static", 3));
-    cells.push_back(fixed("h_total", 3));
-    cells.push_back(fixed("DP_fric", 1));
-    cells.push_back(fixed("DP_static", 1));
-    cells.push_back(fixed("DP_total", 1));
+    for (const NumberColumn& column : SEGMENT_NUMBER_COLUMNS)
+        cells.push_back(number_cell_text(fields.real(column.key), column));
     cells.push_back(fittings_cell_text(seg));
     return cells;
 }

@@ -17,6 +17,16 @@ struct SegmentColumn {
 
 extern const std::array<SegmentColumn, 16> SEGMENT_COLUMNS;
 
+// The columns between the nodes and the fittings: the key each shows and its decimals.
+struct NumberColumn {
+    const char* key;
+    int decimals;
+};
+extern const std::array<NumberColumn, 13> SEGMENT_NUMBER_COLUMNS;
+
+// A number cell's text.
+std::string number_cell_text(double value, const NumberColumn& column);
+
 // The Fittings cell: the typed text, else the text rebuilt from the fitting records.
 std::string fittings_cell_text(const Record& seg);
 

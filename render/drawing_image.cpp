@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include <QBuffer>
 #include <QColor>
 #include <QDirIterator>
 #include <QFont>
@@ -176,11 +177,21 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
     return image;
 }
 
-void _render_state_to_png(const Record& state, const QString& path, int out_w, int out_h) {
+void _render_state_to_png(const Record& state, const std::filesystem::path& path, int out_w,
+                          int out_h) {
     const QImage image = render_state_image(state, out_w, out_h);
-    AtomicFile file(path);
-    if (!image.save(&file.device(), "PNG")) file.fail(file.device().errorString());
-    file.commit();
+    // Encoded in memory first: the file's own failure is then reported once, in the system's
+    // words, and the encoder never sees a failing device.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw Error("Cannot write " + path_text(path) + ": the picture cannot be encoded");
+    save_file_atomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+void _render_state_to_png(const Record& state, const QString& path, int out_w, int out_h) {
+    _render_state_to_png(state, path_from_qstring(path), out_w, out_h);
 }
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ QImage render_state_image(const Record& state, int out_w = 1100, int out_h = 700
 
 // The same picture saved as PNG at `path`; nothing is written unless the whole picture was
 // drawn, and a failed write leaves no partial file.
+void _render_state_to_png(const Record& state, const std::filesystem::path& path, int out_w = 1100,
+                          int out_h = 700);
 void _render_state_to_png(const Record& state, const QString& path, int out_w = 1100,
                           int out_h = 700);
 

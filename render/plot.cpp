@@ -5,14 +5,14 @@
 #include <limits>
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include "core/error.h"
+#include "core/file_io.h"
+#include "core/pixels.h"
 
 namespace vantrel {
 
@@ -41,6 +41,11 @@ void widen(double& lo, double& hi) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) {
         lo = 0.0;
         hi = 1.0;
+    } else if (!std::isfinite(hi - lo)) {
+        // Values from -1e308 to 1e308: a range whose width and ticks stay finite.
+        const double most = std::numeric_limits<double>::max() / 4;
+        lo = std::max(lo, -most);
+        hi = std::min(hi, most);
     } else if (hi - lo <= 1e-12 * std::max(std::fabs(lo), std::fabs(hi))) {
         const double pad = lo == 0.0 ? 1.0 : 0.1 * std::fabs(lo);
         lo -= pad;
@@ -49,6 +54,8 @@ void widen(double& lo, double& hi) {
 }
 
 QString tick_text(double v, double step) {
+    // Past 1e15 fixed notation runs to hundreds of digits.
+    if (std::fabs(step) >= 1e15) return QString::number(v, 'g', 6);
     const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
     if (std::fabs(v) < step * 1e-6) v = 0.0;  // no "-0"
     return QString::number(v, 'f', decimals);
@@ -62,8 +69,8 @@ struct Frame {
     QRectF box;  // the plotting area
     double x_lo, x_hi, y_lo, y_hi;
     QPointF map(QPointF p) const {
-        return {box.left() + (p.x() - x_lo) / (x_hi - x_lo) * box.width(),
-                box.bottom() - (p.y() - y_lo) / (y_hi - y_lo) * box.height()};
+        return {clamped_pixel(box.left() + (p.x() - x_lo) / (x_hi - x_lo) * box.width()),
+                clamped_pixel(box.bottom() - (p.y() - y_lo) / (y_hi - y_lo) * box.height())};
     }
 };
 
@@ -159,7 +166,12 @@ std::vector<double> plot_ticks(double lo, double hi, int target) {
     return ticks;
 }
 
-void draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
+QPointF PlotFrame::map(QPointF p) const {
+    return {box.left() + (p.x() - x_lo) / (x_hi - x_lo) * box.width(),
+            box.bottom() - (p.y() - y_lo) / (y_hi - y_lo) * box.height()};
+}
+
+PlotFrame draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(area);
@@ -203,7 +215,7 @@ void draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
             y_ticks.front(), y_ticks.back()};
     if (f.box.width() < unit || f.box.height() < unit) {
         painter.restore();
-        return;  // too small to show anything
+        return {};  // too small to show anything
     }
 
     if (!plot.title.isEmpty()) {
@@ -279,6 +291,7 @@ void draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
         draw_series(painter, f, s, unit);
     draw_legend(painter, f, plot.series, unit);
     painter.restore();
+    return {f.box, f.x_lo, f.x_hi, f.y_lo, f.y_hi};
 }
 
 QImage plot_image(const Plot& plot, QSize size) {
@@ -292,14 +305,14 @@ QImage plot_image(const Plot& plot, QSize size) {
     return image;
 }
 
-void save_plot(const Plot& plot, const QString& path, QSize size) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
+void save_plot(const Plot& plot, const std::filesystem::path& path, QSize size) {
+    const QString suffix = QString::fromStdString(path.extension().string()).mid(1).toLower();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (suffix == "png") {
         if (!plot_image(plot, size).save(&buffer, "PNG"))
-            throw Error("Cannot write " + path.toStdString() + ": the picture cannot be encoded");
+            throw Error("Cannot write " + path_text(path) + ": the picture cannot be encoded");
     } else if (suffix == "svg") {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
@@ -308,15 +321,17 @@ void save_plot(const Plot& plot, const QString& path, QSize size) {
         svg.setTitle(plot.title);
         QPainter painter;
         if (!painter.begin(&svg))
-            throw Error("Cannot write " + path.toStdString() + ": the SVG cannot be drawn");
+            throw Error("Cannot write " + path_text(path) + ": the SVG cannot be drawn");
         draw_plot(painter, QRectF(QPointF(0, 0), QSizeF(size)), plot);
         painter.end();
     } else {
-        throw Error("Cannot write " + path.toStdString() + ": the name must end in .png or .svg");
+        throw Error("Cannot write " + path_text(path) + ": the name must end in .png or .svg");
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    save_file_atomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+void save_plot(const Plot& plot, const QString& path, QSize size) {
+    save_plot(plot, path_from_qstring(path), size);
 }
 
 }  // namespace vantrel

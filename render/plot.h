@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include <QColor>
@@ -44,14 +45,22 @@ struct Plot {
 // Round tick values (1, 2 or 5 times a power of ten apart) whose range covers [lo, hi].
 std::vector<double> plot_ticks(double lo, double hi, int target = 6);
 
+// Where a drawn plot put its values: the plotting area and the values at its edges.
+struct PlotFrame {
+    QRectF box;  // empty: nothing was drawn
+    double x_lo = 0.0, x_hi = 1.0, y_lo = 0.0, y_hi = 1.0;
+    QPointF map(QPointF value) const;
+};
+
 // Draws the plot into `area` of any painter: an image, an SVG or a PDF page. Text sizes follow
 // the area, so the picture looks the same at any resolution.
-void draw_plot(QPainter& painter, const QRectF& area, const Plot& plot);
+PlotFrame draw_plot(QPainter& painter, const QRectF& area, const Plot& plot);
 
 QImage plot_image(const Plot& plot, QSize size);
 
 // PNG or SVG by the file name's extension; written beside the target and renamed over it.
 // Fails with a message naming the path.
+void save_plot(const Plot& plot, const std::filesystem::path& path, QSize size);
 void save_plot(const Plot& plot, const QString& path, QSize size);
 
 }  // namespace vantrel

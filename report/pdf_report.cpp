@@ -654,7 +654,7 @@ void _onpage_header_footer(QPainter& c, const PageDecor& page, const QString& do
     c.restore();
 }
 
-ReportOutcome write_pdf_report(const QString& path, const ReportInput& in) {
+ReportOutcome write_pdf_report(const std::filesystem::path& path, const ReportInput& in) {
     require_gui();
     // Every text first: a field that is not a number fails before any file exists.
     const SegmentTableTexts texts = segment_table_texts(in.tables, in.segments);
@@ -827,6 +827,10 @@ ReportOutcome write_pdf_report(const QString& path, const ReportInput& in) {
     }
     file.commit();
     return outcome;
+}
+
+ReportOutcome write_pdf_report(const QString& path, const ReportInput& in) {
+    return write_pdf_report(path_from_qstring(path), in);
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,7 @@ struct ReportOutcome {
 // pages, each page with the header and footer. Fails (vantrel::Error) when a segment field is
 // not a number or the file cannot be written; `path` is then left as it was. Needs a
 // QGuiApplication.
+ReportOutcome write_pdf_report(const std::filesystem::path& path, const ReportInput& in);
 ReportOutcome write_pdf_report(const QString& path, const ReportInput& in);
 
 // What the header and footer of every page show.

@@ -14,6 +14,7 @@
 
 #include "core/error.h"
 #include "core/numtext.h"
+#include "core/pixels.h"
 
 namespace vantrel {
 
@@ -55,11 +56,15 @@ class CanvasItem : public QGraphicsItem {
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         switch (kind) {
-            case Line:
+            case Line: {
                 if (pen.style() == Qt::NoPen) return;
+                // A far line is drawn as its part near the canvas, in the same direction.
+                double x1 = coords[0], y1 = coords[1], x2 = coords[2], y2 = coords[3];
+                if (!clip_to_pixel_limit(x1, y1, x2, y2)) return;
                 painter->setPen(pen);
-                painter->drawLine(QPointF(coords[0], coords[1]), QPointF(coords[2], coords[3]));
+                painter->drawLine(QPointF(x1, y1), QPointF(x2, y2));
                 break;
+            }
             case Oval:
             case Rectangle: {
                 if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush) return;
@@ -82,8 +87,11 @@ class CanvasItem : public QGraphicsItem {
         }
     }
 
+    // The corners within the painter's range: stored coordinates may be any finite number.
     QRectF box() const {
-        return QRectF(QPointF(coords[0], coords[1]), QPointF(coords[2], coords[3])).normalized();
+        return QRectF(QPointF(clamped_pixel(coords[0]), clamped_pixel(coords[1])),
+                      QPointF(clamped_pixel(coords[2]), clamped_pixel(coords[3])))
+            .normalized();
     }
 
     int text_flags() const {
@@ -102,14 +110,13 @@ class CanvasItem : public QGraphicsItem {
     QRectF extent() const {
         switch (kind) {
             case Line: {
-                const double h = std::max(width, 1.0) / 2.0;
-                return QRectF(QPointF(coords[0], coords[1]), QPointF(coords[2], coords[3]))
-                    .normalized()
-                    .adjusted(-h, -h, h, h);
+                const double h = std::clamp(width, 1.0, kPixelLimit) / 2.0;
+                return box().adjusted(-h, -h, h, h);
             }
             case Oval:
             case Rectangle: {
-                const double h = pen.style() == Qt::NoPen ? 0.0 : width / 2.0;
+                const double h =
+                    pen.style() == Qt::NoPen ? 0.0 : std::min(width, kPixelLimit) / 2.0;
                 return box().adjusted(-h, -h, h, h);
             }
             case Text:
@@ -126,8 +133,9 @@ class CanvasItem : public QGraphicsItem {
             const QSizeF size =
                 moved_only ? text_rect.size()
                            : QFontMetricsF(qfont).size(0, text.isEmpty() ? QString() : text);
-            text_rect = QRectF(coords[0] - size.width() / 2.0, coords[1] - size.height() / 2.0,
-                               size.width(), size.height());
+            text_rect =
+                QRectF(clamped_pixel(coords[0]) - size.width() / 2.0,
+                       clamped_pixel(coords[1]) - size.height() / 2.0, size.width(), size.height());
         }
         bounds = extent().adjusted(-1, -1, 1, 1);
         update();
@@ -263,7 +271,7 @@ void TkCanvas::apply(CanvasItem* it, const ItemOptions& o) const {
     if (o.justify) it->justify = *o.justify;
     if (o.tags) it->tags = *o.tags;
 
-    const double w = std::max(it->width, 0.0);
+    const double w = std::clamp(it->width, 0.0, kPixelLimit);
     if (line) {
         it->pen = fill_color
                       ? QPen(*fill_color, w, Qt::SolidLine, cap_of(it->capstyle), Qt::RoundJoin)

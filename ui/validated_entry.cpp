@@ -67,6 +67,17 @@ bool is_navigation(QKeyEvent* event) {
                        [event](QKeySequence::StandardKey k) { return event->matches(k); });
 }
 
+// Undo (Ctrl+Z) or redo (Ctrl+Shift+Z, Ctrl+Y, as the window's Redo).
+bool is_history_key(const QKeyEvent& key, bool* back) {
+    if (key.matches(QKeySequence::Undo)) {
+        *back = true;
+        return true;
+    }
+    *back = false;
+    return key.matches(QKeySequence::Redo) ||
+           key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+}
+
 QString with_shortcut(const QString& label, QKeySequence::StandardKey key) {
     const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
     return keys.isEmpty() ? label : label + QLatin1Char('\t') + keys;
@@ -154,6 +165,7 @@ bool ValidatedEntry::tk_delete(int first, int last) {
     // Tk keeps the cursor on the character it stood before.
     setCursorPosition(cursor >= last ? cursor - count : std::min(cursor, first));
     ++applied_edits_;
+    if (user_edits_ == 0) forget_history();
     return true;
 }
 
@@ -177,7 +189,17 @@ bool ValidatedEntry::tk_insert(int index, const QString& s) {
     QLineEdit::insert(s);
     setCursorPosition(cursor >= index ? cursor + static_cast<int>(s.size()) : cursor);
     ++applied_edits_;
+    if (user_edits_ == 0) forget_history();
     return true;
+}
+
+void ValidatedEntry::forget_history() {
+    if (!isUndoAvailable() && !isRedoAvailable()) return;
+    // QLineEdit's setText starts the history afresh; the text and the caret stay.
+    const Caret where = caret();
+    const QSignalBlocker quiet(this);
+    QLineEdit::setText(text());
+    set_caret(where);
 }
 
 bool ValidatedEntry::delete_selection() {
@@ -265,15 +287,58 @@ void ValidatedEntry::set_caret(const Caret& c) {
 }
 
 bool ValidatedEntry::event(QEvent* event) {
-    // The entry keeps no history of its own (a restored text would bypass the rule): the
-    // undo keys are left to the window's shortcuts, which undo the project's last change.
+    // The undo keys undo the entry's own typing; when it has none to take back or do again,
+    // they are left to the window's shortcuts, which undo the project's last change.
     if (event->type() == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
-            key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y))
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool back = false;
+        if (is_history_key(*key, &back)) {
+            if (editable() && (back ? isUndoAvailable() : isRedoAvailable())) {
+                key->accept();
+                return true;
+            }
             return false;
+        }
     }
     return QLineEdit::event(event);
+}
+
+void ValidatedEntry::history_step(bool back) {
+    if (!editable() || validating_ || !(back ? isUndoAvailable() : isRedoAvailable())) return;
+    const QString before = text();
+    const Caret where = caret();
+    {
+        const QSignalBlocker quiet(this);
+        if (back)
+            QLineEdit::undo();
+        else
+            QLineEdit::redo();
+    }
+    const QString after = text();
+    if (after == before) return;
+    // Judged as the one edit it amounts to: the middle part that differs, inserted or deleted.
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const bool deletion = after.size() < before.size();
+    const QString change = deletion ? before.mid(head, before.size() - head - tail)
+                                    : after.mid(head, after.size() - head - tail);
+    if (!allows(after, change, deletion ? kDelete : kInsert, kKey)) {
+        const QSignalBlocker quiet(this);
+        if (back)
+            QLineEdit::redo();
+        else
+            QLineEdit::undo();
+        set_caret(where);
+        return;
+    }
+    ++applied_edits_;
+    Q_EMIT textEdited(after);
+    Q_EMIT textChanged(after);
 }
 
 // The same tests in the same order as QLineEdit's own key handling, so that every key keeps
@@ -281,7 +346,11 @@ bool ValidatedEntry::event(QEvent* event) {
 bool ValidatedEntry::handle_editing_key(QKeyEvent* e) {
     const int key = e->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return false;
-    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) return true;
+    bool back = false;
+    if (is_history_key(*e, &back)) {
+        history_step(back);
+        return true;
+    }
     if (e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Copy)) return false;
     if (e->matches(QKeySequence::Paste)) {
         // X11 pastes the primary selection on Ctrl+Shift+Insert.
@@ -332,6 +401,7 @@ bool ValidatedEntry::handle_editing_key(QKeyEvent* e) {
 }
 
 void ValidatedEntry::keyPressEvent(QKeyEvent* event) {
+    const UserEdit by_user(*this);
     if (editable() && handle_editing_key(event)) {
         event->accept();
         return;
@@ -355,6 +425,7 @@ void ValidatedEntry::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void ValidatedEntry::inputMethodEvent(QInputMethodEvent* event) {
+    const UserEdit by_user(*this);
     if (!editable()) {
         event->ignore();
         return;
@@ -415,8 +486,16 @@ QMenu* ValidatedEntry::create_context_menu() {
         QAction* action = menu->addAction(label);
         action->setObjectName(QLatin1String(name));
         action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, [this, slot] {
+            const UserEdit by_user(*this);
+            slot();
+        });
     };
+    add("undo", with_shortcut(QLineEdit::tr("&Undo"), QKeySequence::Undo),
+        can_edit && isUndoAvailable(), [this] { history_step(true); });
+    add("redo", with_shortcut(QLineEdit::tr("&Redo"), QKeySequence::Redo),
+        can_edit && isRedoAvailable(), [this] { history_step(false); });
+    menu->addSeparator();
     // QLineEdit's own labels, so Qt's translations apply.
     add("cut", with_shortcut(QLineEdit::tr("Cu&t"), QKeySequence::Cut),
         can_edit && selected && shows_text, [this] { cut_selection(); });
@@ -439,6 +518,7 @@ void ValidatedEntry::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ValidatedEntry::dropEvent(QDropEvent* event) {
+    const UserEdit by_user(*this);
     // Dragging inside the entry is not enabled; drops from elsewhere are insertions.
     const QMimeData* mime = event->mimeData();
     if (!editable() || event->source() == this || mime == nullptr || !mime->hasText()) {
@@ -456,6 +536,7 @@ void ValidatedEntry::dropEvent(QDropEvent* event) {
 }
 
 void ValidatedEntry::mouseReleaseEvent(QMouseEvent* event) {
+    const UserEdit by_user(*this);
     // X11 pastes the primary selection on a middle click, at the cursor the press placed.
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         if (editable()) {

@@ -27,8 +27,10 @@ bool only_numbers(const QString& new_value, const QString& change, const QString
 // A refused edit leaves text, cursor and selection as they were and says nothing.
 //
 // Typing over a selection is a deletion followed by an insertion, each judged on its own, so a
-// refused insertion leaves the deletion done. Undo and redo are switched off (the keys do
-// nothing and the context menu has no such entries): a restored text would bypass the rule.
+// refused insertion leaves the deletion done. Undo and redo (Ctrl+Z; Ctrl+Shift+Z, Ctrl+Y; the
+// context menu) step through the user's edits, each step judged as the one insertion or
+// deletion it amounts to and refused as a whole. A program's edit starts the history afresh,
+// as QLineEdit::setText does. With nothing to undo or redo the keys are left to the window.
 //
 // The program writes only through tk_delete / tk_clear / tk_insert. QLineEdit's own
 // non-virtual setters (setText, insert, clear, del, backspace, cut, paste, undo, redo) cannot be
@@ -63,8 +65,8 @@ class ValidatedEntry : public QLineEdit {
     void cut_selection();
     bool delete_selection();
 
-    // The entry's own context menu (no undo/redo, every edit validated); the caller owns it.
-    // Actions are named "cut", "copy", "paste", "delete", "select-all".
+    // The entry's own context menu (every edit validated); the caller owns it. Actions are
+    // named "undo", "redo", "cut", "copy", "paste", "delete", "select-all".
     QMenu* create_context_menu();
 
   Q_SIGNALS:
@@ -104,12 +106,25 @@ class ValidatedEntry : public QLineEdit {
     void kill_range(int first, int last);
     Caret caret() const;
     void set_caret(const Caret& caret);
+    // One step back (undo) or forward (redo) through QLineEdit's history, validated.
+    void history_step(bool back);
+    void forget_history();
+
+    // Edits made while one is alive are the user's: they go into the history.
+    struct UserEdit {
+        explicit UserEdit(ValidatedEntry& e) : entry(e) { ++entry.user_edits_; }
+        ~UserEdit() { --entry.user_edits_; }
+        UserEdit(const UserEdit&) = delete;
+        UserEdit& operator=(const UserEdit&) = delete;
+        ValidatedEntry& entry;
+    };
 
     Mode mode_ = Mode::None;
     EntryValidator validator_;
     bool validating_ = false;
     bool composing_ = false;      // QLineEdit holds an input method's preedit text
     unsigned applied_edits_ = 0;  // counts the edits made through the validator
+    int user_edits_ = 0;          // UserEdit scopes open
 };
 
 // Writes `value` with validation suspended: reads the mode, sets "none", clears and inserts,

@@ -54,27 +54,27 @@ void AppTest::type_into(ValidatedEntry* entry, const QString& text) {
 
 void AppTest::store(int i, int j, const QString& L, const QString& D, const QString& Q,
                     const QString& zi, const QString& zj, const QString& fittings) {
-    choose(app->cb_start, QString::number(i));
-    choose(app->cb_end, QString::number(j));
-    if (!zi.isEmpty()) type_into(app->ent_zi, zi);
-    if (!zj.isEmpty()) type_into(app->ent_zj, zj);
-    type_into(app->ent_L, L);
-    type_into(app->ent_Dmm, D);
-    type_into(app->ent_QLs, Q);
-    type_into(app->ent_fit_short, fittings);
+    choose(choice("cb_start"), QString::number(i));
+    choose(choice("cb_end"), QString::number(j));
+    if (!zi.isEmpty()) type_into(entry("ent_zi"), zi);
+    if (!zj.isEmpty()) type_into(entry("ent_zj"), zj);
+    type_into(entry("ent_L"), L);
+    type_into(entry("ent_Dmm"), D);
+    type_into(entry("ent_QLs"), Q);
+    type_into(entry("ent_fit_short"), fittings);
     QTest::mouseClick(app->findChild<QPushButton*>("btn_add_update"), Qt::LeftButton);
 }
 
 std::vector<QString> AppTest::row(int r) const {
     std::vector<QString> cells;
-    const QAbstractItemModel* m = app->tree->model();
+    const QAbstractItemModel* m = table()->model();
     for (int c = 0; c < m->columnCount(); ++c)
         cells.push_back(m->index(r, c).data().toString());
     return cells;
 }
 
 int AppTest::rows() const {
-    return app->tree->model()->rowCount();
+    return table()->model()->rowCount();
 }
 
 }  // namespace vantrel

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include <QLabel>
+#include <QTableView>
 #include <QTest>
 
 #include "app/choice_box.h"
 #include "app/main_app.h"
 #include "tests/support/scripted_dialogs.h"
+#include "ui/tk_canvas.h"
 #include "ui/validated_entry.h"
 
 namespace vantrel {
@@ -31,6 +34,20 @@ class AppTest : public ::testing::Test {
                const QString& zi = "", const QString& zj = "", const QString& fittings = "");
     std::vector<QString> row(int r) const;
     int rows() const;
+
+    // The window's widgets, found by their object names as a user's script would find them;
+    // a missing one fails the test.
+    template <class W = QWidget>
+    W* named(const QString& name) const {
+        W* widget = app->findChild<W*>(name);
+        if (!widget) throw std::runtime_error("no widget named " + name.toStdString());
+        return widget;
+    }
+    ValidatedEntry* entry(const QString& name) const { return named<ValidatedEntry>(name); }
+    ChoiceBox* choice(const QString& name) const { return named<ChoiceBox>(name); }
+    QLabel* label(const QString& name) const { return named<QLabel>(name); }
+    QTableView* table() const { return named<QTableView>("tree"); }
+    TkCanvas* canvas() const { return named<TkCanvas>("preview"); }
 
     std::shared_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<MainApp> app;

@@ -108,7 +108,7 @@ TEST_F(AuxWindowsTest, HelpOpensTheDocumentOrSaysWhy) {
     ViewerSpy viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
     dialogs->clear();
-    QTest::keyClick(app->ent_L, Qt::Key_F1);
+    QTest::keyClick(entry("ent_L"), Qt::Key_F1);
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(dialogs->calls().empty());
     ASSERT_EQ(viewer.opened.size(), 1);

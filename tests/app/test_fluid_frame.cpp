@@ -16,25 +16,25 @@ class FluidFrameTest : public AppTest {
 };
 
 TEST_F(FluidFrameTest, EmptiedPressureWaitsForACompleteNumber) {
-    app->ent_P_kPa->setFocus();
-    app->ent_P_kPa->setCursorPosition(7);
+    entry("ent_P_kPa")->setFocus();
+    entry("ent_P_kPa")->setCursorPosition(7);
     for (int k = 0; k < 7; ++k)
-        QTest::keyClick(app->ent_P_kPa, Qt::Key_Backspace);
-    EXPECT_EQ(app->ent_P_kPa->text(), "");
+        QTest::keyClick(entry("ent_P_kPa"), Qt::Key_Backspace);
+    EXPECT_EQ(entry("ent_P_kPa")->text(), "");
     EXPECT_TRUE(dialogs->calls_of("error").empty());  // no box takes the focus
-    EXPECT_TRUE(app->ent_P_kPa->hasFocus());
-    const QString label = app->lbl_props->text();
-    EXPECT_TRUE(label.contains("complete number")) << label.toStdString();
+    EXPECT_TRUE(entry("ent_P_kPa")->hasFocus());
+    const QString waiting = label("lbl_props")->text();
+    EXPECT_TRUE(waiting.contains("complete number")) << waiting.toStdString();
 
     // 1 kPa at 20 °C is steam, 15 and 150 kPa liquid water: each key recomputes every segment.
-    QTest::keyClick(app->ent_P_kPa, Qt::Key_1);
+    QTest::keyClick(entry("ent_P_kPa"), Qt::Key_1);
     EXPECT_LT(rho(), 1.0);
-    QTest::keyClick(app->ent_P_kPa, Qt::Key_5);
+    QTest::keyClick(entry("ent_P_kPa"), Qt::Key_5);
     const double at15 = rho();
     EXPECT_GT(at15, 990.0);
-    QTest::keyClick(app->ent_P_kPa, Qt::Key_0);
+    QTest::keyClick(entry("ent_P_kPa"), Qt::Key_0);
     EXPECT_GT(rho(), at15);
-    EXPECT_NE(app->lbl_props->text(), label);
+    EXPECT_NE(label("lbl_props")->text(), waiting);
     EXPECT_TRUE(dialogs->calls_of("error").empty());
     EXPECT_EQ(
         row(0)[12],
@@ -44,68 +44,69 @@ TEST_F(FluidFrameTest, EmptiedPressureWaitsForACompleteNumber) {
 TEST_F(FluidFrameTest, PropertiesTooltipGivesSixSignificantDigits) {
     // The label rounds air's viscosity to two digits; the tooltip keeps six, in every state the
     // label is written: at start, after a choice and after an undo.
-    EXPECT_EQ(app->lbl_props->toolTip(), "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm");
-    choose(app->cb_fluid, "Air");
-    EXPECT_EQ(app->lbl_props->text(), "ρ=1.205 kg/m³,  μ=0.000018 Pa·s,  ε=0.0015 mm");
-    EXPECT_EQ(app->lbl_props->toolTip(), "ρ=1.20458 kg/m³\nμ=1.82057e-05 Pa·s\nε=0.0015 mm");
+    EXPECT_EQ(label("lbl_props")->toolTip(), "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm");
+    choose(choice("cb_fluid"), "Air");
+    EXPECT_EQ(label("lbl_props")->text().toStdString(),
+              "ρ=1.205 kg/m³,  μ=0.000018 Pa·s,  ε=0.0015 mm,  phase: supercritical gas");
+    EXPECT_EQ(label("lbl_props")->toolTip(), "ρ=1.20458 kg/m³\nμ=1.82057e-05 Pa·s\nε=0.0015 mm");
     app->document().undo_stack().undo();
-    EXPECT_EQ(app->cb_fluid->text(), "Water");
-    EXPECT_EQ(app->lbl_props->toolTip(), "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm");
+    EXPECT_EQ(choice("cb_fluid")->text(), "Water");
+    EXPECT_EQ(label("lbl_props")->toolTip(), "ρ=998.207 kg/m³\nμ=1.00160e-03 Pa·s\nε=0.0015 mm");
 }
 
 TEST_F(FluidFrameTest, PartialTemperatureWaitsUntilANumber) {
-    type_into(app->ent_T_C, "");
+    type_into(entry("ent_T_C"), "");
     dialogs->clear();
-    QTest::keyClick(app->ent_T_C, Qt::Key_Minus);
-    QTest::keyClick(app->ent_T_C, Qt::Key_Left);
-    QTest::keyClick(app->ent_T_C, Qt::Key_End);
+    QTest::keyClick(entry("ent_T_C"), Qt::Key_Minus);
+    QTest::keyClick(entry("ent_T_C"), Qt::Key_Left);
+    QTest::keyClick(entry("ent_T_C"), Qt::Key_End);
     EXPECT_TRUE(dialogs->calls_of("error").empty());
-    QTest::keyClick(app->ent_T_C, Qt::Key_5);
+    QTest::keyClick(entry("ent_T_C"), Qt::Key_5);
     EXPECT_TRUE(dialogs->calls_of("error").empty());
-    EXPECT_EQ(app->ent_T_C->text(), "-5");
-    EXPECT_FALSE(app->lbl_props->text().contains("complete number"));
+    EXPECT_EQ(entry("ent_T_C")->text(), "-5");
+    EXPECT_FALSE(label("lbl_props")->text().contains("complete number"));
 }
 
 TEST_F(FluidFrameTest, CustomRoughnessSequence) {
-    choose(app->cb_material, "Custom…");
-    EXPECT_TRUE(app->ent_eps_header->isEnabled());
-    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
-    type_into(app->ent_eps_header, "");
-    EXPECT_TRUE(app->lbl_props->text().endsWith("ε=0.0450 mm"));
+    choose(choice("cb_material"), "Custom…");
+    EXPECT_TRUE(entry("ent_eps_header")->isEnabled());
+    EXPECT_EQ(entry("ent_eps_header")->text(), "0.0015");
+    type_into(entry("ent_eps_header"), "");
+    EXPECT_TRUE(label("lbl_props")->text().endsWith("ε=0.0450 mm,  phase: liquid"));
     EXPECT_EQ(app->document().state().segments[0]["epsmm"], 0.045);
-    type_into(app->ent_eps_header, "0.2");
+    type_into(entry("ent_eps_header"), "0.2");
     EXPECT_EQ(app->document().state().segments[0]["epsmm"], 0.2);
-    choose(app->cb_material, "Copper");
-    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
-    EXPECT_FALSE(app->ent_eps_header->isEnabled());
-    choose(app->cb_material, "Custom…");
-    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
-    EXPECT_TRUE(app->ent_eps_header->isEnabled());
+    choose(choice("cb_material"), "Copper");
+    EXPECT_EQ(entry("ent_eps_header")->text(), "0.0015");
+    EXPECT_FALSE(entry("ent_eps_header")->isEnabled());
+    choose(choice("cb_material"), "Custom…");
+    EXPECT_EQ(entry("ent_eps_header")->text(), "0.0015");
+    EXPECT_TRUE(entry("ent_eps_header")->isEnabled());
     EXPECT_TRUE(dialogs->calls().empty());
 }
 
 TEST_F(FluidFrameTest, ResidualPressureChangesOnlyTheGrandTotal) {
-    const QString fric = app->lbl_total_dp_total->text();
+    const QString fric = label("lbl_total_dp_total")->text();
     const Record before = app->document().state().segments;
-    type_into(app->ent_P_res_bar, "1.5");
-    EXPECT_EQ(app->lbl_total_dp_total->text(), fric);
+    type_into(entry("ent_P_res_bar"), "1.5");
+    EXPECT_EQ(label("lbl_total_dp_total")->text(), fric);
     EXPECT_EQ(app->document().state().segments, before);
     const double dp = app->document().state().segments[0]["DP_total"].get<double>();
-    EXPECT_EQ(app->lbl_grand_total_p->text(), QString("Grand Total P: %1 bar (%2 kPa)")
-                                                  .arg((dp + 150000.0) / 100000.0, 0, 'f', 3)
-                                                  .arg((dp + 150000.0) / 1000.0, 0, 'f', 2));
+    EXPECT_EQ(label("lbl_grand_total_p")->text(), QString("Grand Total P: %1 bar (%2 kPa)")
+                                                      .arg((dp + 150000.0) / 100000.0, 0, 'f', 3)
+                                                      .arg((dp + 150000.0) / 1000.0, 0, 'f', 2));
 
     // While the pressure is not yet a number the recomputation waits, silently; the totals stay.
-    const QString grand = app->lbl_grand_total_p->text();
-    type_into(app->ent_P_kPa, "-");
+    const QString grand = label("lbl_grand_total_p")->text();
+    type_into(entry("ent_P_kPa"), "-");
     dialogs->clear();
-    type_into(app->ent_P_res_bar, "3");
-    EXPECT_EQ(app->lbl_grand_total_p->text(), grand);
+    type_into(entry("ent_P_res_bar"), "3");
+    EXPECT_EQ(label("lbl_grand_total_p")->text(), grand);
     EXPECT_TRUE(dialogs->calls_of("error").empty());
 }
 
 TEST_F(FluidFrameTest, ChoosingAFluidRecomputesEverySegment) {
-    choose(app->cb_fluid, "Air");
+    choose(choice("cb_fluid"), "Air");
     EXPECT_LT(rho(), 2.0);
     EXPECT_TRUE(dialogs->calls().empty());
 }

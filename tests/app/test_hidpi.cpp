@@ -31,9 +31,9 @@ TEST_F(HiDpiTest, PreviewDrawsAtTheScreensResolutionInProportion) {
                                                           {"coords", {0, 25, 100, 25}},
                                                           {"width", 2.0},
                                                           {"capstyle", "butt"}}})}});
-    const QPixmap shot = app->preview->grab();
+    const QPixmap shot = canvas()->grab();
     EXPECT_EQ(shot.devicePixelRatio(), 2.0);
-    EXPECT_EQ(shot.size(), app->preview->size() * 2);  // 342 x 262 with the 1-pixel border
+    EXPECT_EQ(shot.size(), canvas()->size() * 2);  // 342 x 262 with the 1-pixel border
     const QImage img = shot.toImage();
     // Down the middle column: 12 device pixels of line around 2 x (128.4 + 1), and at most one
     // blended pixel at each edge, as a picture drawn at this resolution has (one drawn at half
@@ -68,12 +68,12 @@ TEST_F(HiDpiTest, LabelsAndTextsScaleWithTheScreen) {
         "",
         {.segments = Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}})});
     ItemId box = 0;
-    for (ItemId id : app->preview->find_all())
-        if (app->preview->type(id) == "rectangle") box = id;
+    for (ItemId id : canvas()->find_all())
+        if (canvas()->type(id) == "rectangle") box = id;
     ASSERT_NE(box, 0);
     // The label's box has its logical size, and its grey outline lies at twice its logical place.
-    const QRectF r = *app->preview->bbox(box);
-    const QImage img = app->preview->grab().toImage();
+    const QRectF r = *canvas()->bbox(box);
+    const QImage img = canvas()->grab().toImage();
     const int y = int(2 * (r.center().y() + 1));
     const QRgb left = img.pixel(int(2 * (r.left() + 1)) + 1, y);
     const QRgb inside = img.pixel(int(2 * (r.left() + 1)) + 4, y);

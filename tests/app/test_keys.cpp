@@ -32,11 +32,11 @@ class KeysTest : public AppTest {
 };
 
 TEST_F(KeysTest, ReturnAndKeypadEnterStoreFromTheMainWindowButNotFromASpinBox) {
-    QTest::keyClick(app->ent_L, Qt::Key_Return);
+    QTest::keyClick(entry("ent_L"), Qt::Key_Return);
     EXPECT_EQ(stores(), 1);
-    QTest::keyClick(app->ent_L, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(entry("ent_L"), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(stores(), 2);
-    QTest::keyClick(app->ent_L, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(entry("ent_L"), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(dialogs->calls_of("ask_yes_no").empty());
     auto* spin = app->findChild<QSpinBox*>("overlay_preview_size");
     spin->setFocus();
@@ -93,7 +93,7 @@ TEST_F(KeysTest, KeysActFromTheDrawingEditor) {
     dialogs->queue_save(std::nullopt);
     QTest::keyClick(e->canvas, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(dialogs->last().kind, "save_file");
-    EXPECT_EQ(app->nodes.size(), 1u);
+    EXPECT_EQ(app->nodes().size(), 1u);
 
     // New Project with unsaved lines asks first; No keeps the editor and the project.
     e = editor();
@@ -102,13 +102,13 @@ TEST_F(KeysTest, KeysActFromTheDrawingEditor) {
     dialogs->queue_yes_no(false);
     QTest::keyClick(e->canvas, Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(e && e->isVisible());
-    EXPECT_EQ(app->nodes.size(), 1u);
+    EXPECT_EQ(app->nodes().size(), 1u);
     dialogs->queue_yes_no(true);  // discard the editor's work
     dialogs->queue_yes_no(true);  // "Create New Project"
     QTest::keyClick(e->canvas, Qt::Key_N, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(e && e->isVisible());
-    EXPECT_TRUE(app->nodes.empty());
+    EXPECT_TRUE(app->nodes().empty());
     EXPECT_EQ(dialogs->last().title, "New");
 }
 

@@ -83,7 +83,7 @@ TEST_F(MalformedProjectTest, EveryControlSurvivesEveryMalformedFile) {
         {"Add/Update Segment", [&] { press("btn_add_update"); }},
         {"Delete Selected",
          [&] {
-             app->tree->selectRow(0);
+             table()->selectRow(0);
              press("btn_delete_selected");
          }},
         {"Clear Segments", [&] { press("btn_clear_segments"); }},
@@ -95,13 +95,14 @@ TEST_F(MalformedProjectTest, EveryControlSurvivesEveryMalformedFile) {
              spin->findChild<QLineEdit*>()->setText("9");
              QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);
          }},
-        {"table row", [&] { app->tree->selectRow(0); }},
-        {"start node", [&] { choose(app->cb_start, "3"); }},
-        {"end node", [&] { choose(app->cb_end, "1"); }},
-        {"fluid", [&] { choose(app->cb_fluid, "Water"); }},
-        {"material", [&] { choose(app->cb_material, QString::fromStdString(CUSTOM_MATERIAL)); }},
-        {"pressure key", [&] { type_into(app->ent_P_kPa, "200"); }},
-        {"residual key", [&] { type_into(app->ent_P_res_bar, "1"); }},
+        {"table row", [&] { table()->selectRow(0); }},
+        {"start node", [&] { choose(choice("cb_start"), "3"); }},
+        {"end node", [&] { choose(choice("cb_end"), "1"); }},
+        {"fluid", [&] { choose(choice("cb_fluid"), "Water"); }},
+        {"material",
+         [&] { choose(choice("cb_material"), QString::fromStdString(CUSTOM_MATERIAL)); }},
+        {"pressure key", [&] { type_into(entry("ent_P_kPa"), "200"); }},
+        {"residual key", [&] { type_into(entry("ent_P_res_bar"), "1"); }},
         {"Return", [&] { QTest::keyClick(app.get(), Qt::Key_Return); }},
         {"Ctrl+S", [&] { QTest::keyClick(app.get(), Qt::Key_S, Qt::ControlModifier); }},
         {"Ctrl+O", [&] { QTest::keyClick(app.get(), Qt::Key_O, Qt::ControlModifier); }},
@@ -148,10 +149,10 @@ TEST_F(MalformedProjectTest, LoadReportsKeepsAndWritesBackRecordsItCannotCompute
         << text;
     EXPECT_LT(text.find("segment 2"), text.find("drawing item 7"));
     EXPECT_EQ(rows(), 1);  // the sound segment only
-    EXPECT_NE(app->lbl_total_hf->text(), "Σh_f: 0.000 m");
+    EXPECT_NE(label("lbl_total_hf")->text(), "Σh_f: 0.000 m");
 
     // Deleting the sound row leaves the kept record alone.
-    app->tree->selectRow(0);
+    table()->selectRow(0);
     QTest::mouseClick(app->findChild<QPushButton*>("btn_delete_selected"), Qt::LeftButton);
     EXPECT_EQ(rows(), 0);
     ASSERT_EQ(app->document().state().segments.size(), 1u);
@@ -208,7 +209,7 @@ TEST_F(MalformedProjectTest, AFailingActionShowsErrorAndRestoresTheModel) {
     size->setText("9");
     QTest::keyClick(size, Qt::Key_Return);
     EXPECT_TRUE(dialogs->calls_of("error").empty());
-    EXPECT_EQ(app->overlay_preview_size, 9);
+    EXPECT_EQ(app->overlay_preview_size(), 9);
 }
 
 TEST_F(MalformedProjectTest, DeeplyNestedFileIsRefusedWithoutCrashing) {
@@ -234,12 +235,12 @@ TEST_F(MalformedProjectTest, NumbersTooLargeForADoubleNeverEnterTheModel) {
     EXPECT_EQ(rows(), 0);
 
     dialogs->clear();
-    type_into(app->ent_P_kPa, huge);
+    type_into(entry("ent_P_kPa"), huge);
     ASSERT_FALSE(dialogs->calls_of("error").empty());
     EXPECT_EQ(dialogs->last().text, "Failed to compute properties: P_kPa is invalid");
     dialogs->clear();
-    type_into(app->ent_P_kPa, "101.325");
-    type_into(app->ent_P_res_bar, huge);
+    type_into(entry("ent_P_kPa"), "101.325");
+    type_into(entry("ent_P_res_bar"), huge);
     app->save_json_to_file();
     EXPECT_EQ(dialogs->last().title, "Error");
     EXPECT_EQ(dialogs->last().text, "P_res_bar is invalid");
@@ -251,9 +252,9 @@ TEST_F(MalformedProjectTest, SmallStoredNumbersReloadIntoTheirEntries) {
       "segments": [], "fluid_settings": {"fluid": "Water", "P_kPa": 101.325, "T_C": 1e-05,
       "P_res_bar": -1.0, "material": "Custom…", "epsmm_custom": 5e-05}})";
     load(write(text));
-    EXPECT_EQ(app->ent_eps_header->text(), "0.00005");
-    EXPECT_EQ(app->ent_T_C->text(), "0.00001");
-    EXPECT_EQ(app->ent_P_res_bar->text(), "");  // a negative residual pressure is refused
+    EXPECT_EQ(entry("ent_eps_header")->text(), "0.00005");
+    EXPECT_EQ(entry("ent_T_C")->text(), "0.00001");
+    EXPECT_EQ(entry("ent_P_res_bar")->text(), "");  // a negative residual pressure is refused
     const QString out = dir.filePath("again.nwk");
     dialogs->queue_save(out);
     app->save_json_to_file();
@@ -264,27 +265,28 @@ TEST_F(MalformedProjectTest, SmallStoredNumbersReloadIntoTheirEntries) {
 }
 
 TEST_F(MalformedProjectTest, IncompletePressureWaitsAndARefusedStateIsShownOnce) {
-    const QString shown = app->lbl_props->text();
+    // The values stay; the phase of a state being typed is not known.
+    const QString shown = label("lbl_props")->text().section(",  phase", 0, 0);
     for (const char* partial : {"", "-", ".", "+"}) {
         SCOPED_TRACE(partial);
         dialogs->clear();
-        type_into(app->ent_P_kPa, partial);
+        type_into(entry("ent_P_kPa"), partial);
         EXPECT_TRUE(dialogs->calls().empty());
-        EXPECT_TRUE(app->lbl_props->text().startsWith(shown));
-        EXPECT_TRUE(app->lbl_props->text().contains("complete number"));
+        EXPECT_TRUE(label("lbl_props")->text().startsWith(shown));
+        EXPECT_TRUE(label("lbl_props")->text().contains("complete number"));
     }
-    type_into(app->ent_P_kPa, "101.325");
+    type_into(entry("ent_P_kPa"), "101.325");
     dialogs->clear();
-    type_into(app->ent_T_C, "-300");  // "-3", "-30" and "-300" are refused by CoolProp
+    type_into(entry("ent_T_C"), "-300");  // "-3", "-30" and "-300" are refused by CoolProp
     const size_t boxes = dialogs->calls_of("error").size();
     EXPECT_GE(boxes, 1u);
     EXPECT_LE(boxes, 3u);
-    QTest::keyClick(app->ent_T_C, Qt::Key_Left);  // the same text again: no second box
-    QTest::keyClick(app->ent_T_C, Qt::Key_Shift);
+    QTest::keyClick(entry("ent_T_C"), Qt::Key_Left);  // the same text again: no second box
+    QTest::keyClick(entry("ent_T_C"), Qt::Key_Shift);
     EXPECT_EQ(dialogs->calls_of("error").size(), boxes);
-    EXPECT_TRUE(app->ent_T_C->hasFocus());
-    QTest::keyClicks(app->ent_T_C, "0");
-    EXPECT_EQ(app->ent_T_C->text(), "-3000");  // no key was lost
+    EXPECT_TRUE(entry("ent_T_C")->hasFocus());
+    QTest::keyClicks(entry("ent_T_C"), "0");
+    EXPECT_EQ(entry("ent_T_C")->text(), "-3000");  // no key was lost
     dialogs->clear();
 }
 

@@ -12,15 +12,16 @@ class PreviewTest : public AppTest {
   protected:
     std::vector<ItemId> of_kind(const QString& kind) const {
         std::vector<ItemId> out;
-        for (ItemId id : app->preview->find_all())
-            if (app->preview->type(id) == kind) out.push_back(id);
+        for (ItemId id : canvas()->find_all())
+            if (canvas()->type(id) == kind) out.push_back(id);
         return out;
     }
     QStringList label_texts() const {
         QStringList out;
         for (ItemId id : of_kind("text"))
-            if (app->preview->itemcget(id, "fill") == "#222")
-                out << app->preview->itemcget(id, "text");
+            if (const QString fill = canvas()->itemcget(id, "fill");
+                fill == "#222" || fill == "#c0392b")
+                out << canvas()->itemcget(id, "text");
         return out;
     }
     void set_drawing(Record items) { app->_on_editor_save(Record{{"items", std::move(items)}}); }
@@ -47,14 +48,14 @@ Record node(int id, double x, double y) {
 }
 
 TEST_F(PreviewTest, PanelAndEmptyCanvas) {
-    EXPECT_EQ(app->preview->requested_width(), 340);
-    EXPECT_EQ(app->preview->requested_height(), 260);
-    EXPECT_EQ(app->preview->background(), "#fafafa");
+    EXPECT_EQ(canvas()->requested_width(), 340);
+    EXPECT_EQ(canvas()->requested_height(), 260);
+    EXPECT_EQ(canvas()->background(), "#fafafa");
     EXPECT_EQ(app->findChild<QSpinBox*>("overlay_preview_size")->value(), 8);
     EXPECT_TRUE(app->findChild<QPushButton*>("btn_open_editor"));
-    EXPECT_EQ(app->preview->item_count(), 0);
+    EXPECT_EQ(canvas()->item_count(), 0);
     set_drawing(Record::array({{{"type", "arc"}, {"coords", {0, 0}}}}));
-    EXPECT_EQ(app->preview->item_count(), 0);
+    EXPECT_EQ(canvas()->item_count(), 0);
 }
 
 TEST_F(PreviewTest, WholeCanvasDrawingIsScaledDown) {
@@ -62,19 +63,19 @@ TEST_F(PreviewTest, WholeCanvasDrawingIsScaledDown) {
                                {{"type", "text"}, {"coords", {750, 300}}, {"text", "Pump"}}}));
     const auto lines = of_kind("line");
     ASSERT_EQ(lines.size(), 1u);
-    const std::vector<double> c = app->preview->coords(lines[0]);
+    const std::vector<double> c = canvas()->coords(lines[0]);
     EXPECT_NEAR(c[0], 10, 1e-9);
     EXPECT_NEAR(c[1], 66, 1e-9);
-    EXPECT_EQ(app->preview->itemcget(lines[0], "width"), "1.0");
-    EXPECT_EQ(app->preview->itemcget(lines[0], "fill"), "#000");
-    EXPECT_EQ(app->preview->itemcget(of_kind("text")[0], "font"), "TkDefaultFont 8 bold");
+    EXPECT_EQ(canvas()->itemcget(lines[0], "width"), "1.0");
+    EXPECT_EQ(canvas()->itemcget(lines[0], "fill"), "#000");
+    EXPECT_EQ(canvas()->itemcget(of_kind("text")[0], "font"), "TkDefaultFont 8 bold");
 }
 
 TEST_F(PreviewTest, SmallDrawingIsEnlarged) {
     set_drawing(Record::array({{{"type", "line"}, {"coords", {0, 0, 100, 50}}, {"width", 2.0}},
                                {{"type", "text"}, {"coords", {50, 25}}, {"text", "x"}}}));
-    EXPECT_EQ(app->preview->itemcget(of_kind("line")[0], "width"), "6.0");
-    EXPECT_EQ(app->preview->itemcget(of_kind("text")[0], "font"), "TkDefaultFont 38 bold");
+    EXPECT_EQ(canvas()->itemcget(of_kind("line")[0], "width"), "6.0");
+    EXPECT_EQ(canvas()->itemcget(of_kind("text")[0], "font"), "TkDefaultFont 38 bold");
 }
 
 TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
@@ -85,10 +86,11 @@ TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
     // The label lies on a white box with a grey outline, raised above it.
     const auto boxes = of_kind("rectangle");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(app->preview->itemcget(boxes[0], "fill"), "#fff");
-    EXPECT_EQ(app->preview->itemcget(boxes[0], "outline"), "#999");
-    const auto order = app->preview->find_all();
-    EXPECT_EQ(app->preview->type(order.back()), "text");
+    EXPECT_EQ(canvas()->itemcget(boxes[0], "fill"), "#fff");
+    // The one segment from the source is the critical path: its box has the marked colour.
+    EXPECT_EQ(canvas()->itemcget(boxes[0], "outline"), "#c0392b");
+    const auto order = canvas()->find_all();
+    EXPECT_EQ(canvas()->type(order.back()), "text");
 
     set_segments(Record::array());
     EXPECT_TRUE(label_texts().isEmpty());
@@ -100,8 +102,9 @@ TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
     auto label_font = [&] {
         for (ItemId id : of_kind("text"))
-            if (app->preview->itemcget(id, "fill") == "#222")
-                return app->preview->itemcget(id, "font");
+            if (const QString fill = canvas()->itemcget(id, "fill");
+                fill == "#222" || fill == "#c0392b")
+                return canvas()->itemcget(id, "font");
         return QString();
     };
     QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
@@ -109,7 +112,7 @@ TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
                                std::pair{"", 8}, std::pair{"20", 20}, std::pair{"15", 15}}) {
         type_overlay_size(typed);
         QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);  // commits
-        EXPECT_EQ(app->overlay_preview_size, size) << typed;
+        EXPECT_EQ(app->overlay_preview_size(), size) << typed;
         EXPECT_EQ(spin->text(), QString::number(size)) << typed;
         EXPECT_EQ(label_font(), QString("TkDefaultFont %1 bold").arg(size)) << typed;
     }
@@ -120,14 +123,14 @@ TEST_F(PreviewTest, OverlayArrowsRedrawAndTheSizeIsUsedLater) {
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
     QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
     spin->stepBy(3);
-    EXPECT_EQ(app->overlay_preview_size, 11);
+    EXPECT_EQ(app->overlay_preview_size(), 11);
     QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Up);
-    EXPECT_EQ(app->overlay_preview_size, 12);
+    EXPECT_EQ(app->overlay_preview_size(), 12);
     app->_render_preview();  // a later redraw keeps the shown size
     bool found = false;
     for (ItemId id : of_kind("text"))
-        if (app->preview->itemcget(id, "fill") == "#222") {
-            EXPECT_EQ(app->preview->itemcget(id, "font"), "TkDefaultFont 12 bold");
+        if (canvas()->itemcget(id, "fill") == "#c0392b") {  // on the critical path
+            EXPECT_EQ(canvas()->itemcget(id, "font"), "TkDefaultFont 12 bold");
             found = true;
         }
     EXPECT_TRUE(found);
@@ -144,7 +147,7 @@ TEST_F(PreviewTest, ItemsThatCannotBeDrawnAreSkippedByEveryControl) {
     EXPECT_EQ(of_kind("oval").size(), 2u);
     EXPECT_EQ(label_texts().size(), 1);
     type_overlay_size("9");
-    EXPECT_EQ(app->overlay_preview_size, 9);
+    EXPECT_EQ(app->overlay_preview_size(), 9);
     QTest::mouseClick(app->findChild<QPushButton*>("btn_clear_segments"), Qt::LeftButton);
     EXPECT_TRUE(label_texts().isEmpty());
     EXPECT_EQ(of_kind("oval").size(), 2u);
@@ -153,10 +156,10 @@ TEST_F(PreviewTest, ItemsThatCannotBeDrawnAreSkippedByEveryControl) {
 
 TEST_F(PreviewTest, NewProjectEmptiesTheCanvas) {
     set_drawing(Record::array({node(1, 100, 100)}));
-    EXPECT_GT(app->preview->item_count(), 0);
+    EXPECT_GT(canvas()->item_count(), 0);
     dialogs->queue_yes_no(true);
     app->new_project();
-    EXPECT_EQ(app->preview->item_count(), 0);
+    EXPECT_EQ(canvas()->item_count(), 0);
 }
 
 }  // namespace
@@ -184,8 +187,8 @@ TEST_F(PreviewTest, EditorSaveAndCloseFeedsPreviewAndNodeLists) {
     editor->_create_node(700, 300);
     editor->_save_and_close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->cb_start->count(), 3);
-    EXPECT_EQ(app->nodes.count(3), 1u);
+    EXPECT_EQ(choice("cb_start")->count(), 3);
+    EXPECT_EQ(app->nodes().count(3), 1u);
     EXPECT_EQ(of_kind("oval").size(), 3u);
     EXPECT_EQ(label_texts(), QStringList{"L=10.00 m | Q=2.00 L/s | D=50 mm"});
     EXPECT_EQ(rows(), 1);  // segments are left alone
@@ -196,7 +199,7 @@ TEST_F(PreviewTest, EditorSaveAndCloseFeedsPreviewAndNodeLists) {
     editor->clear_all();
     editor->_cancel();
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->nodes.size(), 3u);
+    EXPECT_EQ(app->nodes().size(), 3u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // texts inside their frames.
 #include <QSpinBox>
 
+#include "app/preview_panel.h"
 #include "project/drawing_document.h"
 #include "tests/app/app_fixture.h"
 #include "ui/tk_canvas.h"
@@ -40,15 +41,17 @@ class PreviewLabelsTest : public AppTest {
         app->_on_editor_save(Record{{"items", std::move(items)}});
         app->document().change("", {.segments = std::move(segments)});
     }
-    TkCanvas& canvas() const { return *app->preview; }
+    TkCanvas& canvas() const { return *AppTest::canvas(); }
     QRectF bbox(ItemId id) const { return *canvas().bbox(id); }
-    // Each overlay label's box and text: a box, outlined "#999", right below its text.
+    // Each overlay label's box and text: a box, outlined "#999" (or in the critical path's
+    // colour), right below its text.
     std::vector<std::pair<ItemId, ItemId>> labels() const {
         std::vector<std::pair<ItemId, ItemId>> out;
         const std::vector<ItemId> order = canvas().find_all();
         for (size_t k = 0; k + 1 < order.size(); ++k)
             if (canvas().type(order[k]) == "rectangle" &&
-                canvas().itemcget(order[k], "outline") == "#999")
+                (canvas().itemcget(order[k], "outline") == "#999" ||
+                 canvas().itemcget(order[k], "outline") == "#c0392b"))
                 out.emplace_back(order[k], order[k + 1]);
         return out;
     }
@@ -92,12 +95,12 @@ TEST_F(PreviewLabelsTest, LabelsLieInsideThePreviewAndApart) {
              {node(1, 100, 100), node(2, 500, 100), node(3, 100, 104), node(4, 500, 104)}),
          Record::array({segment(1, 2), segment(2, 1), segment(3, 4)}), 2},
     };
-    const QRectF view(0, 0, app->preview_w, app->preview_h);
+    const QRectF view(0, 0, PreviewPanel::preview_w, PreviewPanel::preview_h);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         show(c.items, c.segments, c.overlay_size);
         if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-            app->preview->grab().save(dir + "/preview " + c.name + ".png");
+            canvas().grab().save(dir + "/preview " + c.name + ".png");
         const auto shown = labels();
         ASSERT_EQ(shown.size(), c.segments.size());
         for (size_t a = 0; a < shown.size(); ++a) {
@@ -114,7 +117,8 @@ TEST_F(PreviewLabelsTest, ALabelWithRoomStaysAboveTheMidpoint) {
     const Record items =
         Record::array({node(1, 100, 100), node(2, 300, 100), node(3, 100, 300), node(4, 300, 300)});
     show(items, Record::array({segment(1, 2), segment(3, 4)}));
-    const FitTransform t = fit_to_box(*_bbox(items), app->preview_w, app->preview_h, 10);
+    const FitTransform t =
+        fit_to_box(*_bbox(items), PreviewPanel::preview_w, PreviewPanel::preview_h, 10);
     const auto shown = labels();
     ASSERT_EQ(shown.size(), 2u);
     const Point top = t.map(200, 100), bottom = t.map(200, 300);
@@ -161,7 +165,7 @@ TEST_F(PreviewLabelsTest, NodeNumbersAndTextBoxTextsStayInsideTheirFrames) {
         SCOPED_TRACE(c.name);
         show(c.items, Record::array());
         if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-            app->preview->grab().save(dir + "/preview " + c.name + ".png");
+            canvas().grab().save(dir + "/preview " + c.name + ".png");
         std::vector<std::pair<ItemId, ItemId>> frames;  // (frame, text)
         for (const Record& item : c.items)
             if (item.contains("tags") && item["tags"].size() == 2 && item["type"] == "oval") {

@@ -17,8 +17,8 @@ class ProjectFilesTest : public AppTest {
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     void name_project(const QString& name) {
-        app->project_name->tk_clear();
-        app->project_name->tk_insert(0, name);
+        entry("project_name")->tk_clear();
+        entry("project_name")->tk_insert(0, name);
     }
     // Saves through the dialog into `file`.
     void save_as(const QString& file) {
@@ -36,7 +36,7 @@ class ProjectFilesTest : public AppTest {
 };
 
 TEST_F(ProjectFilesTest, SaveNeedsADrawing) {
-    type_into(app->ent_L, "10");  // a filled form is no drawing
+    type_into(entry("ent_L"), "10");  // a filled form is no drawing
     app->save_json_to_file();
     ASSERT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->last().kind, "info");
@@ -96,8 +96,8 @@ TEST_F(ProjectFilesTest, FailedSaveReportsAndKeepsTheOldFile) {
 
 TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
     give_drawing({1, 2, 3, 4, 5, 6});
-    choose(app->cb_material, "Custom…");
-    type_into(app->ent_eps_header, "0.2");
+    choose(choice("cb_material"), "Custom…");
+    type_into(entry("ent_eps_header"), "0.2");
     for (int k = 0; k < 30; ++k) {  // every ordered pair of six nodes: 30 segments
         const int i = k / 5 + 1;
         const int j = (i + k % 5) % 6 + 1;
@@ -118,8 +118,8 @@ TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
     load(path("a.nwk"));
     EXPECT_EQ(dialogs->last().title, "Loaded");
     EXPECT_EQ(dialogs->last().text, "Project Loaded");
-    EXPECT_EQ(app->ent_eps_header->text(), "0.2");
-    EXPECT_TRUE(app->ent_eps_header->isEnabled());
+    EXPECT_EQ(entry("ent_eps_header")->text(), "0.2");
+    EXPECT_TRUE(entry("ent_eps_header")->isEnabled());
     EXPECT_EQ(rows(), 30);
     save_as(path("b.nwk"));
     EXPECT_EQ(read_file_bytes(path("b.nwk").toStdString()), first);
@@ -149,7 +149,7 @@ TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
         dialogs->clear();
         load(path("bad.nwk"));
         EXPECT_EQ(dialogs->last().title, "Error") << bad;
-        EXPECT_EQ(app->project_name->text(), "Keep me");
+        EXPECT_EQ(entry("project_name")->text(), "Keep me");
         EXPECT_EQ(app->document().state().segments, before);
         EXPECT_EQ(rows(), 1);
     }
@@ -174,19 +174,19 @@ TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
     load(path("p.nwk"));
     EXPECT_EQ(dialogs->last().title, "Loaded");
     EXPECT_EQ(app->windowTitle(), "Vantrel - Before");  // empty name keeps the title
-    EXPECT_EQ(app->cb_fluid->text(), "Air");
-    EXPECT_EQ(app->ent_P_kPa->text(), "250");
-    EXPECT_EQ(app->ent_T_C->text(), "0.00001");  // plain decimals the entry accepts
-    EXPECT_EQ(app->ent_P_res_bar->text(), "");
-    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");  // kept: no epsmm_custom
-    EXPECT_TRUE(app->ent_eps_header->isEnabled());
+    EXPECT_EQ(choice("cb_fluid")->text(), "Air");
+    EXPECT_EQ(entry("ent_P_kPa")->text(), "250");
+    EXPECT_EQ(entry("ent_T_C")->text(), "0.00001");  // plain decimals the entry accepts
+    EXPECT_EQ(entry("ent_P_res_bar")->text(), "");
+    EXPECT_EQ(entry("ent_eps_header")->text(), "0.0015");  // kept: no epsmm_custom
+    EXPECT_TRUE(entry("ent_eps_header")->isEnabled());
     // One bad key loses every elevation; the drawing's nodes come back at 0.0.
     EXPECT_EQ(*app->document().state().node_elevations.find(1), 0.0);
-    EXPECT_EQ(app->cb_start->count(), 2);
+    EXPECT_EQ(choice("cb_start")->count(), 2);
 
     // The merged row serves segments stored later, even after New Project.
     dialogs->clear();
-    type_into(app->ent_T_C, "20");
+    type_into(entry("ent_T_C"), "20");
     dialogs->queue_yes_no(true);
     app->new_project();
     give_drawing({1, 2});
@@ -209,7 +209,7 @@ TEST_F(ProjectFilesTest, ClosePromptYesSavesThenCloses) {
 }
 
 TEST_F(ProjectFilesTest, CommandLineOpen) {
-    app->open_from_command_line({path("absent.nwk"), "ignored"});
+    app->open_from_command_line({path_from_qstring(path("absent.nwk")), "ignored"});
     app->open_from_command_line({});
     EXPECT_TRUE(dialogs->calls().empty());
     give_drawing({1, 2});
@@ -219,10 +219,28 @@ TEST_F(ProjectFilesTest, CommandLineOpen) {
     dialogs->queue_yes_no(true);
     app->new_project();
     dialogs->clear();
-    app->open_from_command_line({path("cli.nwk")});
+    app->open_from_command_line({path_from_qstring(path("cli.nwk"))});
     EXPECT_EQ(dialogs->last().title, "Loaded");
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(app->project_name->text(), "From disk");
+    EXPECT_EQ(entry("project_name")->text(), "From disk");
+}
+
+// The name comes from the command line as bytes: Qt's form of a Latin-1 name would lose them.
+TEST_F(ProjectFilesTest, CommandLineOpenKeepsANameThatIsNotUtf8) {
+    give_drawing({1, 2});
+    store(1, 2, "10", "50", "2");
+    name_project("Latin");
+    save_as(path("plain.nwk"));
+    const std::filesystem::path latin = path_from_qstring(dir.path()) / "caf\xe9.nwk";
+    save_file_atomic(latin, read_file_bytes(path_from_qstring(path("plain.nwk"))));
+    dialogs->queue_yes_no(true);
+    app->new_project();
+    dialogs->clear();
+    app->open_from_command_line({latin});
+    EXPECT_EQ(dialogs->last().title, "Loaded");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(entry("project_name")->text(), "Latin");
+    std::filesystem::remove(latin);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "core/file_io.h"
 #include "project/project_file.h"
@@ -30,7 +33,7 @@ std::string dxf_with(const std::string& entities) {
 }
 
 TEST_F(ReportAndImportTest, PdfReportThroughTheDialog) {
-    app->project_name->tk_insert(0, "Plant");
+    entry("project_name")->tk_insert(0, "Plant");
     dialogs->queue_save(std::nullopt);
     app->save_pdf_report();
     const DialogCall ask = dialogs->last();
@@ -70,7 +73,7 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     ASSERT_EQ(dialogs->last().filters.size(), 2u);
     EXPECT_EQ(dialogs->last().filters[0].label, "DXF files");
     EXPECT_EQ(dialogs->last().filters[0].patterns, QStringList{"*.dxf"});
-    EXPECT_EQ(app->nodes.size(), 2u);
+    EXPECT_EQ(app->nodes().size(), 2u);
 
     dialogs->queue_open(write("broken.dxf", "0\nSECTION\n2\nENTITIES\n"));
     app->import_dxf_file();
@@ -81,7 +84,7 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     app->import_dxf_file();
     EXPECT_EQ(dialogs->last().title, "Empty");
     EXPECT_EQ(dialogs->last().text, "Didn't find any items to import.");
-    EXPECT_EQ(app->nodes.size(), 2u);  // unchanged
+    EXPECT_EQ(app->nodes().size(), 2u);  // unchanged
 
     dialogs->queue_open(
         write("line.dxf", dxf_with("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n")));
@@ -92,8 +95,74 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["coords"], Record({20.0, 580.0, 1140.0, 20.0}));
     EXPECT_EQ(items[0]["fill"], "#111");
-    EXPECT_TRUE(app->nodes.empty());
-    EXPECT_EQ(app->cb_start->count(), 0);
+    EXPECT_TRUE(app->nodes().empty());
+    EXPECT_EQ(choice("cb_start")->count(), 0);
+}
+
+// A long import runs on a worker thread behind a modal progress dialog and touches the project
+// only once it has finished: Cancel leaves it exactly as it was. A short one shows no dialog.
+TEST_F(ReportAndImportTest, DxfImportBehindItsProgressDialog) {
+    give_drawing({1, 2});
+    store(1, 2, "10", "50", "2", "", "", "e90x2");
+    std::string entities;
+    for (int k = 0; k < 60000; ++k)
+        entities += "0\nLINE\n8\n0\n10\n" + std::to_string(k) + "\n20\n0\n11\n1\n21\n" +
+                    std::to_string(k % 97) + "\n";
+    const QString big = write("big.dxf", dxf_with(entities));
+    const auto saved = [&](const QString& name) {
+        dialogs->queue_save(dir.filePath(name));
+        app->save_json_to_file();
+        return read_file_bytes(dir.filePath(name).toStdString());
+    };
+    const std::string before = saved("before.nwk");
+    const int steps = app->document().undo_stack().count();
+    int drawing_signals = 0;
+    QObject::connect(&app->document(), &ProjectDocument::drawingChanged,
+                     [&] { ++drawing_signals; });
+
+    // Finds the progress dialog while the import runs, and cancels it when asked.
+    struct Watch {
+        bool seen = false, modal = false, cancel = false;
+    } watch;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* progress = app->findChild<QProgressDialog*>();
+        if (!progress || !progress->isVisible()) return;
+        watch.seen = true;
+        watch.modal = progress->isModal();
+        if (watch.cancel) progress->findChild<QPushButton*>()->click();  // as the user does
+    });
+    poll.start();
+
+    app->dxf_progress_delay_ms = 1;
+    watch.cancel = true;
+    dialogs->clear();
+    dialogs->queue_open(big);
+    app->import_dxf_file();
+    EXPECT_TRUE(watch.seen);
+    EXPECT_TRUE(watch.modal);
+    EXPECT_EQ(dialogs->calls().size(), 1u);  // the open dialog only: no "Imported"
+    EXPECT_EQ(drawing_signals, 0);
+    EXPECT_EQ(app->document().undo_stack().count(), steps);
+    EXPECT_EQ(app->nodes().size(), 2u);
+    EXPECT_TRUE(saved("cancelled.nwk") == before);
+
+    watch = {};
+    dialogs->queue_open(big);
+    app->import_dxf_file();
+    EXPECT_EQ(dialogs->last().text, "imported 60000 item.");
+    EXPECT_EQ(drawing_signals, 1);
+    EXPECT_TRUE(app->nodes().empty());
+
+    watch = {};
+    app->dxf_progress_delay_ms = 500;
+    dialogs->queue_open(
+        write("line.dxf", dxf_with("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n")));
+    app->import_dxf_file();
+    EXPECT_FALSE(watch.seen);
+    EXPECT_EQ(dialogs->last().text, "imported 1 item.");
+    EXPECT_EQ(app->findChild<QProgressDialog*>(), nullptr);
 }
 
 }  // namespace

@@ -14,10 +14,10 @@ class SegmentFormTest : public AppTest {
         give_drawing({1, 2, 3, 10});
     }
     void select_rows(std::initializer_list<int> rs) {
-        auto* sel = app->tree->selectionModel();
+        auto* sel = table()->selectionModel();
         sel->clearSelection();
         for (int r : rs)
-            sel->select(app->tree->model()->index(r, 0),
+            sel->select(table()->model()->index(r, 0),
                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     void click(const char* name) {
@@ -27,10 +27,10 @@ class SegmentFormTest : public AppTest {
 
 TEST_F(SegmentFormTest, NodeListsFollowTheDrawingInNumericOrder) {
     QStringList ids;
-    for (int k = 0; k < app->cb_start->count(); ++k)
-        ids << app->cb_start->itemText(k);
+    for (int k = 0; k < choice("cb_start")->count(); ++k)
+        ids << choice("cb_start")->itemText(k);
     EXPECT_EQ(ids, QStringList({"1", "2", "3", "10"}));
-    EXPECT_EQ(app->cb_end->count(), 4);
+    EXPECT_EQ(choice("cb_end")->count(), 4);
     EXPECT_EQ(app->document().state().node_elevations.entries().size(), 4u);
 }
 
@@ -38,8 +38,8 @@ TEST_F(SegmentFormTest, StoringComputesAndShowsTheSegment) {
     store(1, 2, "10", "50", "2", "", "5", " e90x2 , gv ");
     EXPECT_TRUE(dialogs->calls().empty()) << dialogs->last().text.toStdString();
     ASSERT_EQ(rows(), 1);
-    EXPECT_EQ(app->ent_zj->text(), "5.0");
-    EXPECT_EQ(app->ent_zi->text(), "0.0");
+    EXPECT_EQ(entry("ent_zj")->text(), "5.0");
+    EXPECT_EQ(entry("ent_zi")->text(), "0.0");
     EXPECT_EQ(*app->document().state().node_elevations.find(2), 5.0);
     const std::vector<QString> cells = row(0);
     EXPECT_EQ(cells[0], "1");
@@ -53,7 +53,7 @@ TEST_F(SegmentFormTest, StoringComputesAndShowsTheSegment) {
     EXPECT_EQ(s["manual_fittings"].size(), 2u);
     EXPECT_NEAR(s["rho"].get<double>(), 998.207, 1e-3);
     EXPECT_EQ(s["epsmm"], 0.0015);
-    EXPECT_TRUE(app->lbl_grand_total_p->text().contains("kPa"));
+    EXPECT_TRUE(label("lbl_grand_total_p")->text().contains("kPa"));
 }
 
 TEST_F(SegmentFormTest, ReplacesTheSamePairInPlace) {
@@ -103,29 +103,29 @@ TEST_F(SegmentFormTest, RefusedInputsAndTheirBoxes) {
 
 TEST_F(SegmentFormTest, ChoosingANodeRewritesBothElevationEntries) {
     store(1, 2, "10", "50", "2", "1.5", "2.5");
-    choose(app->cb_start, "1");
-    choose(app->cb_end, "2");
-    type_into(app->ent_zj, "5");
-    choose(app->cb_start, "3");
-    EXPECT_EQ(app->ent_zi->text(), "0.0");
-    EXPECT_EQ(app->ent_zj->text(), "2.5");  // the typed 5 is gone
+    choose(choice("cb_start"), "1");
+    choose(choice("cb_end"), "2");
+    type_into(entry("ent_zj"), "5");
+    choose(choice("cb_start"), "3");
+    EXPECT_EQ(entry("ent_zi")->text(), "0.0");
+    EXPECT_EQ(entry("ent_zj")->text(), "2.5");  // the typed 5 is gone
 }
 
 TEST_F(SegmentFormTest, SelectingARowFillsTheFormWithItsDisplayTexts) {
     store(1, 2, "12.3456", "52", "1.234", "-2.5", "3.25", "e90");
     store(2, 3, "5", "25", "1");
-    type_into(app->ent_fit_short, "junk");
+    type_into(entry("ent_fit_short"), "junk");
     select_rows({0});
-    EXPECT_EQ(app->cb_start->text(), "1");
-    EXPECT_EQ(app->cb_end->text(), "2");
-    EXPECT_EQ(app->ent_zi->text(), "-2.500");
-    EXPECT_EQ(app->ent_zj->text(), "3.250");
-    EXPECT_EQ(app->ent_L->text(), "12.346");
-    EXPECT_EQ(app->ent_Dmm->text(), "52.0");
-    EXPECT_EQ(app->ent_QLs->text(), "1.23");
-    EXPECT_EQ(app->ent_fit_short->text(), "e90");
-    EXPECT_EQ(app->ent_zi->validate_mode(), "all");
-    EXPECT_EQ(app->ent_fit_short->validate_mode(), "none");
+    EXPECT_EQ(choice("cb_start")->text(), "1");
+    EXPECT_EQ(choice("cb_end")->text(), "2");
+    EXPECT_EQ(entry("ent_zi")->text(), "-2.500");
+    EXPECT_EQ(entry("ent_zj")->text(), "3.250");
+    EXPECT_EQ(entry("ent_L")->text(), "12.346");
+    EXPECT_EQ(entry("ent_Dmm")->text(), "52.0");
+    EXPECT_EQ(entry("ent_QLs")->text(), "1.23");
+    EXPECT_EQ(entry("ent_fit_short")->text(), "e90");
+    EXPECT_EQ(entry("ent_zi")->validate_mode(), "all");
+    EXPECT_EQ(entry("ent_fit_short")->validate_mode(), "none");
     // Storing it again without edits stores the display values.
     click("btn_add_update");
     EXPECT_EQ(app->document().state().segments[0]["L"], 12.346);
@@ -144,20 +144,20 @@ TEST_F(SegmentFormTest, DeleteSelectedAndClear) {
     EXPECT_EQ(row(0)[0], "2");
     click("btn_clear_segments");
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(app->lbl_total_dp_total->text(), "ΣΔP_total: 0.0 Pa (0.000 kPa)");
-    EXPECT_EQ(app->lbl_grand_total_p->text(), "Grand Total P: 0.000 bar (0.00 kPa)");
+    EXPECT_EQ(label("lbl_total_dp_total")->text(), "ΣΔP_total: 0.0 Pa (0.000 kPa)");
+    EXPECT_EQ(label("lbl_grand_total_p")->text(), "Grand Total P: 0.000 bar (0.00 kPa)");
     EXPECT_EQ(app->document().state().node_elevations.entries().size(), 4u);
     EXPECT_TRUE(dialogs->calls().empty());
 }
 
 TEST_F(SegmentFormTest, NewProjectAnsweredNoThenYes) {
     store(1, 2, "10", "50", "2", "1", "2", "gv");
-    type_into(app->ent_P_kPa, "250");
-    choose(app->cb_material, "Copper");
+    type_into(entry("ent_P_kPa"), "250");
+    choose(choice("cb_material"), "Copper");
     dialogs->queue_yes_no(false);
     app->new_project();
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(app->ent_P_kPa->text(), "250");
+    EXPECT_EQ(entry("ent_P_kPa")->text(), "250");
 
     app->setWindowTitle("Vantrel - Pump house");
     dialogs->queue_yes_no(true);
@@ -167,21 +167,21 @@ TEST_F(SegmentFormTest, NewProjectAnsweredNoThenYes) {
     EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(app->document().state().drawing_state.is_null());
     EXPECT_TRUE(app->document().state().node_elevations.empty());
-    EXPECT_EQ(app->cb_start->count(), 0);
-    EXPECT_EQ(app->cb_start->text(), "");
-    for (ValidatedEntry* e :
-         {app->ent_zi, app->ent_zj, app->ent_L, app->ent_Dmm, app->ent_QLs, app->ent_fit_short}) {
+    EXPECT_EQ(choice("cb_start")->count(), 0);
+    EXPECT_EQ(choice("cb_start")->text(), "");
+    for (ValidatedEntry* e : {entry("ent_zi"), entry("ent_zj"), entry("ent_L"), entry("ent_Dmm"),
+                              entry("ent_QLs"), entry("ent_fit_short")}) {
         EXPECT_EQ(e->text(), "");
         EXPECT_EQ(e->validate_mode(), "all");
     }
-    EXPECT_EQ(app->ent_P_kPa->text(), "101.325");
-    EXPECT_EQ(app->cb_material->text(), "PVC");
-    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
-    EXPECT_EQ(app->lbl_grand_total_p->text(), "Grand Total P: 0.000 bar (0.00 kPa)");
+    EXPECT_EQ(entry("ent_P_kPa")->text(), "101.325");
+    EXPECT_EQ(choice("cb_material")->text(), "PVC");
+    EXPECT_EQ(entry("ent_eps_header")->text(), "0.0015");
+    EXPECT_EQ(label("lbl_grand_total_p")->text(), "Grand Total P: 0.000 bar (0.00 kPa)");
     EXPECT_EQ(app->windowTitle(), "Vantrel - Pump house");
     // The fittings entry still takes any text.
-    QTest::keyClicks(app->ent_fit_short, "e90x2, gv");
-    EXPECT_EQ(app->ent_fit_short->text(), "e90x2, gv");
+    QTest::keyClicks(entry("ent_fit_short"), "e90x2, gv");
+    EXPECT_EQ(entry("ent_fit_short")->text(), "e90x2, gv");
 }
 
 }  // namespace
@@ -199,8 +199,8 @@ TEST_F(SegmentFormTest, WindowShowsRowsAndTotals) {
     QTest::qWait(50);  // let the layout follow the new label texts
     const QImage shot = app->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(1300, 820) * shot.devicePixelRatio());
-    EXPECT_TRUE(app->tree->isVisible());
-    const QRect totals = app->lbl_total_htotal->geometry();
+    EXPECT_TRUE(table()->isVisible());
+    const QRect totals = label("lbl_total_htotal")->geometry();
     EXPECT_GT(totals.width(), 0);
     if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
         shot.save(dir + "/main_window.png");

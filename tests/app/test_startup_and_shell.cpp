@@ -10,25 +10,25 @@ namespace {
 TEST_F(AppTest, StartsWithTheDefaultProject) {
     EXPECT_EQ(app->windowTitle(), "Vantrel");
     EXPECT_EQ(app->size(), QSize(1300, 820));
-    EXPECT_TRUE(app->lbl_props->text().endsWith("ε=0.0015 mm"))
-        << app->lbl_props->text().toStdString();
-    EXPECT_TRUE(app->lbl_props->text().startsWith("ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  "));
-    EXPECT_EQ(app->cb_fluid->text(), "Water");
-    EXPECT_EQ(app->ent_P_kPa->text(), "101.325");
-    EXPECT_EQ(app->ent_T_C->text(), "20");
-    EXPECT_EQ(app->ent_P_res_bar->text(), "0.0");
-    EXPECT_EQ(app->cb_material->text(), "PVC");
-    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
-    EXPECT_FALSE(app->ent_eps_header->isEnabled());
+    // The phase CoolProp reports is named: a state that is steam is never computed silently.
+    EXPECT_EQ(label("lbl_props")->text(),
+              "ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  ε=0.0015 mm,  phase: liquid");
+    EXPECT_EQ(choice("cb_fluid")->text(), "Water");
+    EXPECT_EQ(entry("ent_P_kPa")->text(), "101.325");
+    EXPECT_EQ(entry("ent_T_C")->text(), "20");
+    EXPECT_EQ(entry("ent_P_res_bar")->text(), "0.0");
+    EXPECT_EQ(choice("cb_material")->text(), "PVC");
+    EXPECT_EQ(entry("ent_eps_header")->text(), "0.0015");
+    EXPECT_FALSE(entry("ent_eps_header")->isEnabled());
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(app->lbl_grand_total_p->text(), "Grand Total P: 0.000 bar");
-    EXPECT_EQ(app->lbl_total_dp_fric->text(), "ΣΔP_fric: 0.0 Pa (0.000 kPa)");
-    EXPECT_EQ(app->side_panel->width(), 380);
+    EXPECT_EQ(label("lbl_grand_total_p")->text(), "Grand Total P: 0.000 bar");
+    EXPECT_EQ(label("lbl_total_dp_fric")->text(), "ΣΔP_fric: 0.0 Pa (0.000 kPa)");
+    EXPECT_EQ(named("side_panel")->width(), 380);
     EXPECT_TRUE(dialogs->calls().empty());
     // Widening the window widens the left area only.
     app->resize(1600, 900);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->side_panel->width(), 380);
+    EXPECT_EQ(named("side_panel")->width(), 380);
 }
 
 TEST_F(AppTest, EntriesCarryTheirRulesAndModes) {
@@ -37,21 +37,22 @@ TEST_F(AppTest, EntriesCarryTheirRulesAndModes) {
         const char* mode;
         bool signed_rule;
     };
-    for (const Case& c : {Case{app->ent_P_kPa, "key", true}, Case{app->ent_T_C, "key", true},
-                          Case{app->ent_P_res_bar, "key", false},
-                          Case{app->ent_eps_header, "key", true}, Case{app->ent_zi, "all", true},
-                          Case{app->ent_zj, "all", true}, Case{app->ent_L, "all", false},
-                          Case{app->ent_Dmm, "all", false}, Case{app->ent_QLs, "all", false}}) {
+    for (const Case& c :
+         {Case{entry("ent_P_kPa"), "key", true}, Case{entry("ent_T_C"), "key", true},
+          Case{entry("ent_P_res_bar"), "key", false}, Case{entry("ent_eps_header"), "key", true},
+          Case{entry("ent_zi"), "all", true}, Case{entry("ent_zj"), "all", true},
+          Case{entry("ent_L"), "all", false}, Case{entry("ent_Dmm"), "all", false},
+          Case{entry("ent_QLs"), "all", false}}) {
         EXPECT_EQ(c.entry->validate_mode(), c.mode) << c.entry->objectName().toStdString();
         ASSERT_TRUE(c.entry->validator());
         EXPECT_EQ(c.entry->validator()("-1", "-", "1", "key"), c.signed_rule);
     }
-    EXPECT_EQ(app->ent_fit_short->validate_mode(), "none");
-    EXPECT_FALSE(app->ent_fit_short->validator());
+    EXPECT_EQ(entry("ent_fit_short")->validate_mode(), "none");
+    EXPECT_FALSE(entry("ent_fit_short")->validator());
     // Labels are their entries' buddies, so mnemonics and screen readers find them.
     for (QLabel* label : app->findChildren<QLabel*>()) {
         if (label->text() == "Length, L (m)") {
-            EXPECT_EQ(label->buddy(), app->ent_L);
+            EXPECT_EQ(label->buddy(), entry("ent_L"));
         }
     }
 }
@@ -69,11 +70,11 @@ TEST_F(AppTest, MenusShowTheirAccelerators) {
 }
 
 TEST_F(AppTest, ApplicationWideKeysButNotWithShift) {
-    QTest::keyClick(app->ent_L, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClick(app->ent_L, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(entry("ent_L"), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(entry("ent_L"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(dialogs->calls().empty());
     dialogs->queue_yes_no(false);
-    QTest::keyClick(app->ent_L, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(entry("ent_L"), Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->last().title, "New Project");
     EXPECT_EQ(dialogs->last().text, "Create New Project");

@@ -21,7 +21,7 @@ class UndoTest : public AppTest {
         give_drawing({1, 2, 3});
         store(1, 2, "10", "50", "2", "1.5", "", "e90x2");
         store(2, 3, "20", "80", "3");
-        app->project_name->tk_insert(0, "Plant");
+        entry("project_name")->tk_insert(0, "Plant");
         history().clear();  // each case starts from this project with no history
     }
     QUndoStack& history() { return app->document().undo_stack(); }
@@ -54,7 +54,7 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
         {"update a segment", "Add/Update Segment", [&] { store(1, 2, "12", "50", "2"); }},
         {"delete the selected row", "Delete Selected",
          [&] {
-             app->tree->selectRow(0);
+             table()->selectRow(0);
              click("btn_delete_selected");
          }},
         {"clear segments", "Clear Segments", [&] { click("btn_clear_segments"); }},
@@ -74,10 +74,10 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
              app->import_dxf_file();
          }},
         {"project name typed", "Rename Project",
-         [&] { type_into(app->project_name, "Pump house"); }},
-        {"pressure typed", "Change Fluid", [&] { type_into(app->ent_P_kPa, "250"); }},
-        {"material chosen", "Change Fluid", [&] { choose(app->cb_material, "Cast iron"); }},
-        {"fluid chosen", "Change Fluid", [&] { choose(app->cb_fluid, "Ethanol"); }},
+         [&] { type_into(entry("project_name"), "Pump house"); }},
+        {"pressure typed", "Change Fluid", [&] { type_into(entry("ent_P_kPa"), "250"); }},
+        {"material chosen", "Change Fluid", [&] { choose(choice("cb_material"), "Cast iron"); }},
+        {"fluid chosen", "Change Fluid", [&] { choose(choice("cb_fluid"), "Ethanol"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +85,7 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
         const ProjectState before = app->document().state();
         const std::string bytes_before = file_bytes();
         const int rows_before = rows();
-        const QString pressure_before = app->ent_P_kPa->text();
+        const QString pressure_before = entry("ent_P_kPa")->text();
 
         c.act();
         ASSERT_EQ(history().count(), 1);  // one step, keystrokes merged
@@ -98,7 +98,7 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
         EXPECT_TRUE(app->document().state() == before);
         EXPECT_EQ(file_bytes(), bytes_before);
         EXPECT_EQ(rows(), rows_before);
-        EXPECT_EQ(app->ent_P_kPa->text(), pressure_before);
+        EXPECT_EQ(entry("ent_P_kPa")->text(), pressure_before);
         EXPECT_EQ(action("Redo")->text(), QString("Redo ") + c.step);
 
         action("Redo")->trigger();
@@ -123,15 +123,41 @@ TEST_F(UndoTest, EditMenuAndKeys) {
 
     click("btn_clear_segments");
     EXPECT_EQ(rows(), 0);
-    // The keys reach the window's undo also from a focused entry, which keeps no history.
-    app->ent_L->setFocus();
-    QTest::keyClick(app->ent_L, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(rows(), 2);
-    QTest::keyClick(app->ent_L, Qt::Key_Y, Qt::ControlModifier);
+    // A focused entry with typing of its own takes the keys for that typing ...
+    ValidatedEntry* length = entry("ent_L");
+    length->setFocus();
+    QTest::keyClick(length, Qt::Key_End);
+    QTest::keyClick(length, Qt::Key_Left);
+    QTest::keyClick(length, Qt::Key_5);
+    ASSERT_EQ(length->text(), "250");
+    QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(length->text(), "20");
     EXPECT_EQ(rows(), 0);
-    QTest::keyClick(app->ent_L, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(length->text(), "250");
+    EXPECT_EQ(rows(), 0);
+    // ... and the fluid entries' typing undone is a change of the fluid as typing is.
+    ValidatedEntry* pressure = entry("ent_P_kPa");
+    pressure->setFocus();
+    QTest::keyClick(pressure, Qt::Key_End);
+    QTest::keyClick(pressure, Qt::Key_0);
+    EXPECT_EQ(app->document().state().fluid.P_kPa, "101.3250");
+    QTest::keyClick(pressure, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pressure->text(), "101.325");
+    EXPECT_EQ(app->document().state().fluid.P_kPa, "101.325");
+    EXPECT_EQ(action("Undo")->text(), "Undo Clear Segments");  // the typing left no step
+    EXPECT_EQ(rows(), 0);
+
+    // An entry with nothing of its own to undo leaves the keys to the window's undo.
+    ValidatedEntry* zj = entry("ent_zj");  // only ever written by the program
+    zj->setFocus();
+    QTest::keyClick(zj, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 2);
+    QTest::keyClick(zj, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 0);
+    QTest::keyClick(zj, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(rows(), 0);  // nothing left to redo
-    QTest::keyClick(app->ent_L, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(zj, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(rows(), 2);
 }
 
@@ -153,13 +179,13 @@ TEST_F(UndoTest, LoadAndNewProjectStartAFreshHistory) {
     EXPECT_FALSE(history().canUndo());
     EXPECT_FALSE(app->document().is_modified());
 
-    type_into(app->project_name, "Other");
+    type_into(entry("project_name"), "Other");
     EXPECT_TRUE(history().canUndo());
     dialogs->queue_yes_no(true);
     app->new_project();
     EXPECT_FALSE(history().canUndo());
     EXPECT_FALSE(history().canRedo());
-    EXPECT_EQ(app->project_name->text(), "");
+    EXPECT_EQ(entry("project_name")->text(), "");
 }
 
 }  // namespace

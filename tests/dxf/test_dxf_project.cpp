@@ -4,6 +4,9 @@
 #include <cstring>
 #include <random>
 
+#include <QTemporaryDir>
+
+#include "core/file_io.h"
 #include "core/numtext.h"
 #include "dxf/project.h"
 #include "project/fluid_frame.h"
@@ -48,6 +51,30 @@ TEST(DxfProject, SameBytesAsTheProjectWriter) {
             << name;
     }
     EXPECT_THROW(dxf_project_text({}, {1500, 600}, model, tables), Error);
+}
+
+// Large imports are formatted in blocks on several threads and written straight to the file:
+// the blocks' seams, the order and the saved file must still be the writer's text exactly.
+TEST(DxfProject, ManyPiecesSavedAsTheProjectWriterWritesThem) {
+    std::mt19937_64 rng(14);
+    std::uniform_real_distribution<double> coord(-1e6, 1e6);
+    for (const size_t count : {size_t{1}, size_t{16384}, size_t{16385}, size_t{120001}}) {
+        std::vector<DxfPiece> pieces(count);
+        for (DxfPiece& p : pieces)
+            p = {{coord(rng), coord(rng)}, {coord(rng), coord(rng)}};
+        ProjectModel model;
+        model.project_name = "Big";
+        model.fluid_settings = _get_fluid_settings(FluidTexts{});
+        const FittingTables tables = FittingTables::builtin();
+        ProjectModel with_state = model;
+        with_state.drawing_state = dxf_drawing_state(pieces, {1500, 600});
+        const std::string expected = write_project_text(build_project_record(with_state, tables));
+        EXPECT_EQ(dxf_project_text(pieces, {1500, 600}, model, tables), expected) << count;
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("big.nwk").toStdString();
+        save_dxf_project(path, pieces, {1500, 600}, model, tables);
+        EXPECT_EQ(read_file_bytes(path), expected) << count;
+    }
 }
 
 }  // namespace

@@ -261,6 +261,82 @@ TEST(DxfReader, RandomAndCutBytesNeverCrash) {
     }
 }
 
+// A large ENTITIES section is read in stretches on several threads: the document and every
+// message must be the one pass's, whatever the entities around the stretches' seams.
+TEST(DxfReader, ThreadsReadLargeFilesAsOnePassDoes) {
+    std::string entities;
+    std::mt19937 rng(14);
+    for (int k = 0; entities.size() < (size_t{9} << 20); ++k) {
+        const std::string n = std::to_string(k);
+        switch (rng() % 6) {
+            case 0:
+                entities += groups("0 LINE|8 PIPES|10 " + n + "|20 1.5|11 " + n + ".5|21 7|");
+                break;
+            case 1:  // vertices and their end, which no stretch may begin with
+                entities += groups("0 POLYLINE|8 P" + n + "|66 1|70 1|0 VERTEX|10 " + n +
+                                   "|20 0|0 VERTEX|10 1|20 " + n + "|0 VERTEX|10 2|20 2|0 SEQEND|");
+                break;
+            case 2:  // a reference with attributes; values "0" before group codes
+                entities += groups("0 INSERT|2 B|10 " + n + "|20 0|66 1|0 ATTRIB|1 0|70 0|" +
+                                   "0 ATTRIB|1 0|0 SEQEND|");
+                break;
+            case 3:
+                entities += groups("999 a comment|0 LWPOLYLINE|8 0|90 2|70 0|10 0|20 " + n +
+                                   "|42 0.5|10 3|20 4|");
+                break;
+            case 4:
+                entities += groups("0 CIRCLE|67 1|10 " + n + "|20 0|40 2|");  // paper space
+                break;
+            default:
+                entities += groups("0 TEXT|1 0|10 " + n + "|20 0|5 ABC|");
+        }
+    }
+    const std::string blocks = groups("0 BLOCK|2 B|10 0|20 0|0 LINE|10 0|20 0|11 1|21 1|0 ENDBLK|");
+    std::string objects = groups("0 SECTION|2 OBJECTS|");
+    while (objects.size() < (size_t{6} << 20))
+        objects += groups("0 DICTIONARY|5 C|3 LINE|350 0|");
+    objects += groups("0 ENDSEC|");
+    const std::string body = groups("0 SECTION|2 BLOCKS|") + blocks + groups("0 ENDSEC|") +
+                             groups("0 SECTION|2 ENTITIES|") + entities + groups("0 ENDSEC|") +
+                             objects;
+    const std::string file = body + groups("0 EOF|");
+    const DxfDocument one = read_dxf(file, 1);
+    const DxfDocument many = read_dxf(file, 8);
+    ASSERT_GT(one.modelspace.size(), 100000u);
+    ASSERT_EQ(many.modelspace.size(), one.modelspace.size());
+    for (size_t k = 0; k < one.modelspace.size(); ++k) {
+        const DxfEntity &a = one.modelspace[k], &b = many.modelspace[k];
+        ASSERT_EQ(b.type, a.type) << k;
+        ASSERT_EQ(b.layer, a.layer) << k;
+        ASSERT_EQ(b.line, a.line) << k;
+        if (const auto* p = std::get_if<DxfPolyline>(&a.geometry)) {
+            ASSERT_EQ(std::get<DxfPolyline>(b.geometry).vertices.size(), p->vertices.size()) << k;
+        }
+        if (const auto* l = std::get_if<DxfLine>(&a.geometry)) {
+            ASSERT_EQ(std::get<DxfLine>(b.geometry).end.x, l->end.x) << k;
+        }
+    }
+    EXPECT_EQ(many.other_types, one.other_types);
+    // Faults early, in the middle and at the end of the section give the one pass's message.
+    for (const double at : {0.01, 0.5, 0.999}) {
+        std::string bad = file;
+        const size_t line =
+            bad.find("\n10\n", static_cast<size_t>(static_cast<double>(bad.size()) * at * 0.6));
+        bad.replace(line, 4, "\nxx\n");
+        const auto error = [&](unsigned threads) {
+            try {
+                read_dxf(bad, threads);
+            } catch (const Error& e) {
+                return std::string(e.what());
+            }
+            return std::string("(read)");
+        };
+        EXPECT_EQ(error(8), error(1)) << at;
+        EXPECT_NE(error(1), "(read)");
+    }
+    EXPECT_THROW(read_dxf(body, 8), Error);  // without its EOF
+}
+
 TEST(DxfReader, DeclaredCountsAreIgnored) {
     const auto start = std::chrono::steady_clock::now();
     const DxfDocument doc =

@@ -180,10 +180,38 @@ TEST(ProjectModel, RefusedFiles) {
         {"[]", "Not a project file: the top level is not a JSON object."},
         {"{\"segments\": {}}", "Not a project file: \"segments\" is not a list."},
         {"{\"segments\": [1]}", "Not a project file: an entry of \"segments\" is not a record."},
+        {"{\"segments\": [{\"i\": 1}, null, {\"i\": 2}]}",
+         "Not a project file: an entry of \"segments\" is not a record."},
+        {"{\"segments\": [{\"i\": 1}], \"segments\": {}}",
+         "Not a project file: \"segments\" is not a list."},
+        {"{\"segments\": [{\"i\": 1}], \"x\": [}",
+         "Not a valid project file: Invalid value. (at offset 31)"},
         {"{\"project_name\": [1]}", "Not a project file: \"project_name\" is not a text."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(message_of([&] { read_project(c.text); }), c.message) << c.text;
+}
+
+TEST(ProjectModel, SegmentsAreTakenOnlyFromTheLastTopLevelList) {
+    const struct {
+        std::string text;
+        std::vector<std::int64_t> starts;
+    } cases[] = {
+        {"{\"segments\": [{\"i\": 1}], \"segments\": [{\"i\": 2}, {\"i\": 3}]}", {2, 3}},
+        {"{\"segments\": [{\"i\": 1}], \"segments\": null}", {}},
+        {"{\"segments\": [{\"i\": 1}], \"segments\": []}", {}},
+        {"{\"drawing_state\": {\"segments\": [{\"i\": 9}]}, \"segments\": [{\"i\": 4}]}", {4}},
+    };
+    for (const auto& c : cases) {
+        const Project p = read_project(c.text);
+        std::vector<std::int64_t> starts;
+        for (const SegmentRecord& s : p.segments)
+            starts.push_back(std::get<std::int64_t>(s.held(SegmentKey::i).storage()));
+        EXPECT_EQ(starts, c.starts) << c.text;
+    }
+    // A list of the same name deeper down stays where it is, records and all.
+    const Project p = read_project("{\"drawing_state\": {\"segments\": [{\"i\": 9}, 1]}}");
+    EXPECT_EQ(compact_text(p.drawing_state), "{\"segments\":[{\"i\":9},1]}");
 }
 
 TEST(ProjectModel, NestingDepthIsBoundedWithoutRecursion) {

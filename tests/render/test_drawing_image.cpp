@@ -117,6 +117,26 @@ TEST(DrawingImage, LinesAreBlackWithTheScaledWidth) {
             ASSERT_TRUE(is_white(img.pixel(x, y)) || img.pixel(x, y) == qRgb(0, 0, 0));
 }
 
+// Numbers at the ends of the double range fit without overflow: the oval spans the picture
+// within its pad and the line runs through its middle; the pen width of any finite number is
+// capped.
+TEST(DrawingImage, ExtremeCoordinatesAndWidthsFitTheirPicture) {
+    for (const double width : {2.0, 1e308}) {
+        const Record items = Record::array(
+            {{{"type", "line"}, {"coords", {-1e308, 0, 1e308, 0}}, {"width", width}},
+             {{"type", "oval"}, {"coords", {-1e308, -1e308, 1e308, 1e308}}, {"width", width}}});
+        const QImage img = render_state_image(state_of(items), 400, 300);
+        EXPECT_EQ(img.pixel(200, 150), qRgb(0, 0, 0)) << width;
+        if (width == 2.0) {
+            const auto [top, count] = black_in_column(img, 200);
+            EXPECT_NEAR(top, 20, 1);                       // the oval's outline
+            EXPECT_EQ(count, 3);                           // its top and bottom, and the line
+            EXPECT_EQ(img.pixel(80, 150), qRgb(0, 0, 0));  // the square box spans x 70 to 330
+            EXPECT_TRUE(is_white(img.pixel(200, 100)));
+        }
+    }
+}
+
 TEST(DrawingImage, NodeCircleGetsABlackOutlineAndItsLabelCentred) {
     Record items = canvas_box();
     for (const auto& [id, x] : {std::pair{1, 300.0}, std::pair{2, 1200.0}}) {

@@ -310,6 +310,28 @@ TEST(TkCanvasView, PaintsItemsAtCanvasPixelsInStackingOrder) {
     EXPECT_EQ(at(170, 50), "#fafafa");
 }
 
+// Stored numbers of any size are kept as given and painted within the painter's range: a
+// line from -1e308 to 1e308 crosses the canvas where it should, in its own direction.
+TEST(TkCanvasView, FarCoordinatesAndHugeWidthsPaintWhereTheyShould) {
+    TkCanvas c(200, 100, "#fafafa");
+    c.create_line(0, 90, 40, 90, {.fill = "#00ff00", .width = 1e300});  // a butt end at x 40
+    const ItemId line = c.create_line(-1e308, 50, 1e308, 50, {.fill = "#111", .width = 2});
+    c.create_line(-1e308, -1e308, 1e308, 1e308, {.fill = "#ff0000", .width = 1});
+    c.create_rectangle(150, -1e300, 1e300, 1e300, {.fill = "#1e90ff", .outline = ""});
+    c.show();
+    EXPECT_EQ(c.coords(line), (std::vector<double>{-1e308, 50, 1e308, 50}));
+    EXPECT_EQ(c.itemcget(line, "width").toStdString(), "2.0");
+    const QImage img = shot(c);
+    EXPECT_EQ(hex(img.pixel(100, 50)), "#111111");
+    EXPECT_EQ(hex(img.pixel(30, 30)), "#ff0000");  // the diagonal keeps its slope
+    EXPECT_EQ(hex(img.pixel(180, 20)), "#1e90ff");
+    EXPECT_EQ(hex(img.pixel(10, 5)), "#00ff00");
+    EXPECT_EQ(hex(img.pixel(60, 5)), "#fafafa");
+    const std::optional<QRectF> box = c.bbox(line);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(std::isfinite(box->width()));
+}
+
 // A growing canvas smaller or larger than its requested size neither scrolls nor scales.
 TEST(TkCanvasView, OriginStaysTopLeftWhateverTheViewSize) {
     TkCanvas c(400, 300, "white");

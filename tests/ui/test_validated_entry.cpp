@@ -313,20 +313,58 @@ TEST(EntryEditPaths, CutPutsTheTextOnTheClipboardEvenWhenTheDeletionIsRefused) {
     EXPECT_EQ(entry.text(), "12.5");
 }
 
-TEST(EntryEditPaths, UndoAndRedoAreSwitchedOff) {
+TEST(EntryEditPaths, UndoAndRedoStepThroughTheUsersEditsJudgedByTheRule) {
     auto entry = numeric_entry(true);
     QTest::keyClicks(entry.get(), "12");
+    QTest::keyClick(entry.get(), Qt::Key_Left);
     QTest::keyClick(entry.get(), Qt::Key_Backspace);
+    ASSERT_EQ(entry->text(), "2");
+    QStringList changed;
+    QObject::connect(entry.get(), &QLineEdit::textChanged, [&](const QString& t) { changed << t; });
     QTest::keyClick(entry.get(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(entry->text(), "1");
-    QTest::keyClick(entry.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(entry->text(), "12");
     QTest::keyClick(entry.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(entry->text(), "1");
+    EXPECT_EQ(entry->text(), "2");
+    QTest::keyClick(entry.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(entry.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(entry->text(), "2");
+    EXPECT_EQ(changed, (QStringList{"12", "2", "12", "2"}));
+
+    // A step the rule now refuses is not taken, and stays in the history.
+    entry->set_validator([](const QString&, const QString& change, const QString& action,
+                            const QString&) { return action == "0" || change != "1"; });
+    changed.clear();
+    QTest::keyClick(entry.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(entry->text(), "2");
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_TRUE(entry->isUndoAvailable());
+    entry->set_validator(only_negative_numbers);
+    QTest::keyClick(entry.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(entry->text(), "12");
 
     std::unique_ptr<QMenu> menu(entry->create_context_menu());
-    for (QAction* action : menu->actions())
-        EXPECT_FALSE(action->text().contains("Undo") || action->text().contains("Redo"))
-            << action->text().toStdString();
+    QAction* redo = menu->findChild<QAction*>("redo");
+    ASSERT_NE(redo, nullptr);
+    redo->trigger();
+    EXPECT_EQ(entry->text(), "2");
+}
+
+TEST(EntryEditPaths, TheProgramsEditStartsTheHistoryAfresh) {
+    auto entry = numeric_entry(true);
+    QTest::keyClicks(entry.get(), "12");
+    entry->tk_clear();
+    entry->tk_insert(0, "7");
+    EXPECT_FALSE(entry->isUndoAvailable());
+    // Nothing of the entry's to undo: the key is not taken (it is the window's).
+    QKeyEvent override_key(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(entry.get(), &override_key);
+    EXPECT_FALSE(override_key.isAccepted());
+    QTest::keyClick(entry.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(entry->text(), "7");
+    QTest::keyClicks(entry.get(), "5");
+    QKeyEvent again(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(entry.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
 }
 
 TEST(EntryEditPaths, InputMethodCommitsAreJudgedAndPreeditIsNot) {

@@ -1,4 +1,8 @@
 // The segment table, the buttons under it and the totals row.
+#include "app/segment_table_panel.h"
+
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -6,16 +10,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QVBoxLayout>
 
-#include "app/choice_box.h"
-#include "app/guard.h"
 #include "app/main_app.h"
+#include "app/project_document.h"
+#include "app/segment_form.h"
 #include "app/segment_table_model.h"
 #include "core/error.h"
 #include "project/load_report.h"
 #include "project/project_state.h"
 #include "project/segment_table.h"
-#include "ui/validated_entry.h"
 
 namespace vantrel {
 
@@ -36,8 +40,32 @@ class SegmentTree : public QTableView {
 
 }  // namespace
 
-QWidget* MainApp::build_table_frame(QWidget* parent) {
-    auto* frame = new QWidget(parent);
+SegmentTablePanel::SegmentTablePanel(const ProjectDocument& doc, QWidget* parent)
+    : QWidget(parent), doc_(doc) {
+    setObjectName("segment_table");
+    auto* sections = new QVBoxLayout(this);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(0);
+    sections->addWidget(build_table_frame(), 1);
+    sections->addWidget(build_button_row());
+    sections->addWidget(build_totals_row());
+    // A failure while the rows are rebuilt leaves the table as it was.
+    connect(&doc_, &ProjectDocument::segmentsChanged, this, [this] {
+        try {
+            refresh();
+        } catch (const std::exception&) {
+        }
+    });
+    connect(&doc_, &ProjectDocument::fluidChanged, this, [this] {
+        try {
+            if (!totals_held_) update_totals();  // the residual pressure is part of them
+        } catch (const std::exception&) {
+        }
+    });
+}
+
+QWidget* SegmentTablePanel::build_table_frame() {
+    auto* frame = new QWidget(this);
     frame->setObjectName("table_frame");
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(6, 4, 6, 6);
@@ -60,31 +88,30 @@ QWidget* MainApp::build_table_frame(QWidget* parent) {
     for (size_t c = 0; c < SEGMENT_COLUMNS.size(); ++c)
         tree->setColumnWidth(static_cast<int>(c), SEGMENT_COLUMNS[c].width_px);
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            guard_slot(*this, [this] { _on_tree_select(); }));
+            &SegmentTablePanel::selection_changed);
     layout->addWidget(tree);
     return frame;
 }
 
-QWidget* MainApp::build_button_row(QWidget* parent) {
-    auto* row = new QWidget(parent);
+QWidget* SegmentTablePanel::build_button_row() {
+    auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(12);
     auto* del = new QPushButton("Delete Selected", row);
     del->setObjectName("btn_delete_selected");
-    connect(del, &QPushButton::clicked, this,
-            guard_slot(*this, [this] { delete_selected_segment(); }));
+    connect(del, &QPushButton::clicked, this, &SegmentTablePanel::delete_requested);
     auto* clear = new QPushButton("Clear Segments", row);
     clear->setObjectName("btn_clear_segments");
-    connect(clear, &QPushButton::clicked, this, guard_slot(*this, [this] { clear_segments(); }));
+    connect(clear, &QPushButton::clicked, this, &SegmentTablePanel::clear_requested);
     layout->addWidget(del);
     layout->addWidget(clear);
     layout->addStretch(1);
     return row;
 }
 
-QWidget* MainApp::build_totals_row(QWidget* parent) {
-    auto* row = new QWidget(parent);
+QWidget* SegmentTablePanel::build_totals_row() {
+    auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 0, 6, 8);
     layout->setSpacing(12);
@@ -111,6 +138,74 @@ QWidget* MainApp::build_totals_row(QWidget* parent) {
     return row;
 }
 
+void SegmentTablePanel::set_warnings(std::vector<std::string> texts) {
+    table_model_->set_warnings(std::move(texts));
+}
+
+void SegmentTablePanel::refresh() {
+    // A record whose row cannot be made (a loaded one without its results) is left out of the
+    // table and the totals; it stays in the project as it was.
+    const Record& segments = doc_.state().segments;
+    std::vector<SegmentTableModel::Row> rows;
+    rows.reserve(segments.size());
+    std::vector<size_t> left_out, shown_segments;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        try {
+            const std::vector<std::string> cells = segment_row_cells(segments[k]);
+            SegmentTableModel::Row row;
+            for (size_t c = 0; c < row.size(); ++c)
+                row[c] = QString::fromStdString(cells[c]);
+            rows.push_back(std::move(row));
+            shown_segments.push_back(k);
+        } catch (const std::exception&) {
+            left_out.push_back(k);
+        }
+    }
+    table_model_->set_rows(std::move(rows), std::move(shown_segments));
+    if (left_out.empty()) {
+        update_totals(segments);
+        return;
+    }
+    Record shown = Record::array();
+    for (size_t k = 0, next = 0; k < segments.size(); ++k) {
+        if (next < left_out.size() && left_out[next] == k)
+            ++next;
+        else
+            shown.push_back(segments[k]);
+    }
+    update_totals(shown);
+}
+
+void SegmentTablePanel::update_totals() {
+    update_totals(doc_.state().segments);
+}
+
+void SegmentTablePanel::update_totals(const Record& counted) {
+    const SegmentTotals t =
+        segment_totals(counted, residual_pressure_bar(doc_.state().fluid.P_res_bar));
+    const auto texts = totals_row_texts(t);
+    const std::array<QLabel*, 7> order = {
+        lbl_total_dp_fric, lbl_total_dp_static, lbl_total_dp_total, lbl_grand_total_p,
+        lbl_total_hf,      lbl_total_hstatic,   lbl_total_htotal};
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k]->setText(QString::fromStdString(texts[k]));
+}
+
+std::vector<SegmentTableModel::Row> SegmentTablePanel::selected_rows() const {
+    QModelIndexList rows = tree->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<SegmentTableModel::Row> cells;
+    for (const QModelIndex& index : rows) {
+        const int r = index.row();
+        if (r >= 0 && r < static_cast<int>(table_model_->rows().size()))
+            cells.push_back(table_model_->rows()[static_cast<size_t>(r)]);
+    }
+    return cells;
+}
+
+// The window's side of the table.
+
 void MainApp::_recalc_all_segments() {
     // Every record is tried and the views follow the document whatever fails: a record that
     // cannot be recomputed stays as stored, and the first one is named.
@@ -121,70 +216,21 @@ void MainApp::_recalc_all_segments() {
 }
 
 void MainApp::_refresh_table() {
-    // A record whose row cannot be made (a loaded one without its results) is left out of the
-    // table and the totals; it stays in the project as it was.
-    const Record& segments = doc_->state().segments;
-    std::vector<SegmentTableModel::Row> rows;
-    rows.reserve(segments.size());
-    std::vector<size_t> left_out;
-    for (size_t k = 0; k < segments.size(); ++k) {
-        try {
-            const std::vector<std::string> cells = segment_row_cells(segments[k]);
-            SegmentTableModel::Row row;
-            for (size_t c = 0; c < row.size(); ++c)
-                row[c] = QString::fromStdString(cells[c]);
-            rows.push_back(std::move(row));
-        } catch (const std::exception&) {
-            left_out.push_back(k);
-        }
-    }
-    table_model_->set_rows(std::move(rows));
-    if (left_out.empty()) {
-        _update_totals(segments);
-        return;
-    }
-    Record shown = Record::array();
-    for (size_t k = 0, next = 0; k < segments.size(); ++k) {
-        if (next < left_out.size() && left_out[next] == k)
-            ++next;
-        else
-            shown.push_back(segments[k]);
-    }
-    _update_totals(shown);
+    table_->refresh();
 }
 
 void MainApp::_update_totals() {
-    _update_totals(doc_->state().segments);
+    table_->update_totals();
 }
 
 void MainApp::_update_totals(const Record& counted) {
-    const SegmentTotals t =
-        segment_totals(counted, residual_pressure_bar(doc_->state().fluid.P_res_bar));
-    const auto texts = totals_row_texts(t);
-    const std::array<QLabel*, 7> order = {
-        lbl_total_dp_fric, lbl_total_dp_static, lbl_total_dp_total, lbl_grand_total_p,
-        lbl_total_hf,      lbl_total_hstatic,   lbl_total_htotal};
-    for (size_t k = 0; k < order.size(); ++k)
-        order[k]->setText(QString::fromStdString(texts[k]));
+    table_->update_totals(counted);
 }
 
 void MainApp::_on_tree_select() {
-    const QModelIndexList rows = tree->selectionModel()->selectedRows();
-    if (rows.isEmpty()) return;
-    const int r = rows.first().row();
-    if (r < 0 || r >= static_cast<int>(table_model_->rows().size())) return;
-    const SegmentTableModel::Row& cells = table_model_->rows()[static_cast<size_t>(r)];
-    try {
-        cb_start->set_text(cells[0]);
-        cb_end->set_text(cells[1]);
-    } catch (...) {
-    }
-    _set_entry_safe(*ent_zi, cells[2]);
-    _set_entry_safe(*ent_zj, cells[3]);
-    _set_entry_safe(*ent_L, cells[5]);
-    _set_entry_safe(*ent_Dmm, cells[6]);
-    _set_entry_safe(*ent_QLs, cells[7]);
-    _set_entry_safe(*ent_fit_short, cells[15]);
+    const std::vector<SegmentTableModel::Row> rows = table_->selected_rows();
+    if (rows.empty()) return;
+    form_->show_row(rows.front());
 }
 
 }  // namespace vantrel

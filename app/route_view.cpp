@@ -1,0 +1,166 @@
+#include "app/route_view.h"
+
+#include <set>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/choice_box.h"
+#include "app/plot_view.h"
+#include "app/project_document.h"
+#include "project/project_analysis.h"
+#include "render/route_plots.h"
+#include "report/report_tables.h"
+
+namespace vantrel {
+
+namespace {
+
+const QColor kCritical(0xc0, 0x39, 0x2b);  // the preview's colour for the critical path
+
+}  // namespace
+
+RouteView::RouteView(ProjectDocument& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
+    setObjectName("route_view");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel("Source node", this);
+    cb_route_source = new ChoiceBox(this);
+    cb_route_source->setObjectName("cb_route_source");
+    cb_route_source->setMinimumWidth(110);
+    label->setBuddy(cb_route_source);
+    row->addWidget(label);
+    row->addWidget(cb_route_source);
+    row->addStretch(1);
+    layout->addLayout(row);
+    connect(cb_route_source, &ChoiceBox::chosen, this,
+            [this] { Q_EMIT sourceChosen(cb_route_source->text()); });
+
+    lbl_route_summary = new QLabel(this);
+    lbl_route_summary->setObjectName("lbl_route_summary");
+    lbl_route_summary->setWordWrap(true);
+    lbl_route_summary->setTextFormat(Qt::PlainText);
+    layout->addWidget(lbl_route_summary);
+
+    route_table = new QTableWidget(0, 4, this);
+    route_table->setObjectName("route_table");
+    route_table->setHorizontalHeaderLabels(
+        {"Node", "Path ΔP (Pa)", "Pressure (bar)", "Excess (bar)"});
+    route_table->verticalHeader()->hide();
+    route_table->verticalHeader()->setDefaultSectionSize(route_table->fontMetrics().height() + 6);
+    route_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    route_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    route_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    route_table->setFixedHeight(route_table->horizontalHeader()->sizeHint().height() +
+                                7 * route_table->verticalHeader()->defaultSectionSize() + 4);
+    layout->addWidget(route_table);
+
+    // One plot at a time, each at the full height the panel has left.
+    auto* plots = new QTabWidget(this);
+    plots->setObjectName("route_plots");
+    plot_profile = new PlotView(plots);
+    plot_profile->setObjectName("plot_profile");
+    plot_system = new PlotView(plots);
+    plot_system->setObjectName("plot_system");
+    plots->addTab(plot_profile, "Pressure profile");
+    plots->addTab(plot_system, "System curve");
+    layout->addWidget(plots, 1);
+
+    for (auto signal :
+         {&ProjectDocument::segmentsChanged, &ProjectDocument::fluidChanged,
+          &ProjectDocument::routeSourceChanged, &ProjectDocument::fittingsMethodChanged})
+        connect(&doc_, signal, this, [this] { on_document_changed(); });
+    update_source_choices();
+}
+
+void RouteView::on_document_changed() {
+    try {
+        update_source_choices();
+    } catch (const std::exception&) {
+    }
+    stale_ = true;
+    if (!isVisible() || pending_) return;
+    // A change often comes as several signals (segments, then fluid): one computation for all.
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        if (isVisible() && stale_) refresh();
+    });
+}
+
+void RouteView::update_source_choices() {
+    const ProjectState& state = doc_.state();
+    QStringList choices;
+    for (const std::string& c : route_source_choices(state.segments))
+        choices << QString::fromStdString(c);
+    cb_route_source->set_choices(choices);
+    cb_route_source->set_text(QString::fromStdString(route_source_text(state.route_source)));
+}
+
+void RouteView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) refresh();
+}
+
+void RouteView::refresh() {
+    stale_ = false;
+    const ProjectState& state = doc_.state();
+    const FittingsMethod method = fittings_method_of(state.fittings_method);
+    QString curve_problem;
+    try {
+        route_ = analyse_route_records(state.segments, residual_pressure_bar(state.fluid.P_res_bar),
+                                       state.route_source, state.node_elevations, doc_.tables(),
+                                       false, method);
+        if (route_.is_tree) {
+            ++curve_computations_;
+            try {
+                route_.system_curve = route_system_curve(
+                    route_, state.segments, state.node_elevations, doc_.tables(), method);
+            } catch (const std::exception& e) {
+                curve_problem = QString::fromStdString(e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        route_ = RouteAnalysis{};
+        route_.problem = e.what();
+    }
+
+    lbl_route_summary->setText(QString::fromStdString(route_summary_text(route_)));
+    const std::set<std::int64_t> critical(route_.critical_path.begin(), route_.critical_path.end());
+    const auto rows =
+        route_.is_tree ? route_node_rows(route_) : std::vector<std::vector<std::string>>{};
+    route_table->setRowCount(static_cast<int>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const bool on_path = critical.count(route_.nodes[r].id) > 0;
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(rows[r][c]));
+            item->setTextAlignment(Qt::AlignCenter);
+            if (on_path) item->setForeground(kCritical);
+            route_table->setItem(static_cast<int>(r), static_cast<int>(c), item);
+        }
+    }
+
+    const QString why = route_.is_tree ? QString()
+                                       : "No plot: the route is not analysed (" +
+                                             QString::fromStdString(route_.problem) + ").";
+    if (route_.is_tree) {
+        plot_profile->set_plot(route_profile_plot(route_));
+        if (route_.system_curve.empty())
+            plot_system->set_plot(std::nullopt, "No system curve: " + curve_problem);
+        else
+            plot_system->set_plot(route_system_plot(route_));
+    } else {
+        plot_profile->set_plot(std::nullopt, why);
+        plot_system->set_plot(std::nullopt, why);
+    }
+}
+
+}  // namespace vantrel

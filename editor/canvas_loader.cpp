@@ -36,13 +36,14 @@ QRectF box_of(const std::vector<double>& c) {
 // smaller while it is larger than its frame, down to the smallest size, then the frame grown.
 // `ids` are the canvas items of `items`, one for one.
 void fit_framed_texts(TkCanvas& canvas, const std::vector<DrawingItem>& items,
-                      const std::vector<ItemId>& ids, int text_size) {
+                      const std::vector<ItemId>& ids, const FitTransform& fit) {
+    const int text_size = fitted_text_size(fit.scale);
     for (const FramedText& ft : framed_texts(items)) {
         const ItemId text = ids[ft.text], frame = ids[ft.frame];
-        const bool oval = items[ft.frame].kind == DrawingKind::oval;
+        const DrawingItem& shape = items[ft.frame];
+        const bool oval = shape.kind == DrawingKind::oval;
         // The text keeps clear of the frame's outline or edge by 2 pixels.
-        const bool outlined = !canvas.itemcget(frame, "outline").isEmpty();
-        const double pen = outlined ? canvas.itemcget(frame, "width").toDouble() : 0.0;
+        const double pen = shape.outline.empty() ? 0.0 : fit.width(shape.width);
         const double margin = pen / 2 + 2.0;
         const QRectF frame_box = box_of(canvas.coords(frame));
         const auto text_box = [&] { return canvas.bbox(text).value_or(QRectF()); };
@@ -193,7 +194,7 @@ void render_drawing(TkCanvas& canvas, const Record& state, const Record& segment
     const FitTransform t = fit_to_box(*box, width, height, pad);
     load_drawing_items(canvas, drawing_items(state), CanvasView::fitted(t));
     if (const std::vector<ItemId> ids = canvas.find_all(); ids.size() == read.items.size())
-        fit_framed_texts(canvas, read.items, ids, fitted_text_size(t.scale));
+        fit_framed_texts(canvas, read.items, ids, t);
     NodeCenters centres;
     for (const DrawingItem& item : read.items)
         if (item.kind == DrawingKind::oval)

@@ -3,6 +3,7 @@
 // sketch, and the calculations page of the project's PDF report (through pdftoppm).
 //   vantrel-screenshots PROJECT.nwk OUTDIR
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <QApplication>
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     }
     // The font an X11 desktop gives here through fontconfig.
     QApplication::setFont(QFont("DejaVu Sans", 10));
-    const QString project = QString::fromLocal8Bit(argv[1]);
+    const std::filesystem::path project(argv[1]);  // the name as given, whatever its bytes
     const QDir out(QString::fromLocal8Bit(argv[2]));
     if (!out.mkpath(".")) {
         std::fprintf(stderr, "vantrel-screenshots: cannot create %s\n", argv[2]);

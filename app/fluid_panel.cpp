@@ -30,7 +30,7 @@ bool complete_number(const std::string& text) {
 }  // namespace
 
 QWidget* MainApp::build_fluid_frame(QWidget* parent) {
-    auto* frame = new QGroupBox("Fluid Properties and Pipe Material", parent);
+    auto* frame = new QGroupBox(QStringLiteral("Fluid Properties and Pipe Material"), parent);
     frame->setObjectName("fluid_frame");
     auto* grid = new QGridLayout(frame);
     grid_cell_spacing(grid);
@@ -41,30 +41,34 @@ QWidget* MainApp::build_fluid_frame(QWidget* parent) {
     for (const auto& [name, eps] : PIPE_MATERIAL_ROUGHNESS_MM)
         materials << QString::fromStdString(name);
 
-    add_label(grid, "Fluid", 3, 0);
-    cb_fluid = add_choice(grid, "cb_fluid", fluids, 14, 3, 1);
+    add_label(grid, QStringLiteral("Fluid"), 3, 0);
+    cb_fluid = add_choice(grid, QStringLiteral("cb_fluid"), fluids, 14, 3, 1);
     const FluidTexts defaults;
     cb_fluid->set_text(QString::fromStdString(defaults.fluid));
-    ent_P_kPa = add_entry(grid, "ent_P_kPa", "Pressure (kPa)", 12, 3, 2);
-    signed_rule(*ent_P_kPa, "key");
+    ent_P_kPa =
+        add_entry(grid, QStringLiteral("ent_P_kPa"), QStringLiteral("Pressure (kPa)"), 12, 3, 2);
+    signed_rule(*ent_P_kPa, QStringLiteral("key"));
     ent_P_kPa->tk_insert(0, QString::fromStdString(defaults.P_kPa));
-    ent_T_C = add_entry(grid, "ent_T_C", "Temperature (°C)", 12, 3, 4);
-    signed_rule(*ent_T_C, "key");
+    ent_T_C =
+        add_entry(grid, QStringLiteral("ent_T_C"), QStringLiteral("Temperature (°C)"), 12, 3, 4);
+    signed_rule(*ent_T_C, QStringLiteral("key"));
     ent_T_C->tk_insert(0, QString::fromStdString(defaults.T_C));
-    ent_P_res_bar = add_entry(grid, "ent_P_res_bar", "Residual P (bar)", 10, 4, 6);
-    unsigned_rule(*ent_P_res_bar, "key");
+    ent_P_res_bar = add_entry(grid, QStringLiteral("ent_P_res_bar"),
+                              QStringLiteral("Residual P (bar)"), 10, 4, 6);
+    unsigned_rule(*ent_P_res_bar, QStringLiteral("key"));
     ent_P_res_bar->tk_insert(0, QString::fromStdString(defaults.P_res_bar));
-    add_label(grid, "Pipe material", 3, 6);
-    cb_material = add_choice(grid, "cb_material", materials, 22, 3, 7);
+    add_label(grid, QStringLiteral("Pipe material"), 3, 6);
+    cb_material = add_choice(grid, QStringLiteral("cb_material"), materials, 22, 3, 7);
     cb_material->set_text(QString::fromStdString(defaults.material));
-    ent_eps_header = add_entry(grid, "ent_eps_header", "ε (mm)", 10, 3, 8);
-    signed_rule(*ent_eps_header, "key");
+    ent_eps_header =
+        add_entry(grid, QStringLiteral("ent_eps_header"), QStringLiteral("ε (mm)"), 10, 3, 8);
+    signed_rule(*ent_eps_header, QStringLiteral("key"));
     ent_eps_header->setEnabled(false);
     _sync_eps_entry();
 
-    lbl_props = new QLabel("ρ=?, μ=?", frame);
+    lbl_props = new QLabel(QStringLiteral("ρ=?, μ=?"), frame);
     lbl_props->setObjectName("lbl_props");
-    lbl_props->setStyleSheet("color: #0a7;");
+    lbl_props->setStyleSheet(QStringLiteral("color: #0a7;"));
     lbl_props->setContentsMargins(0, 0, 0, 6);
     grid->addWidget(lbl_props, 4, 0, 1, 6, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(10, 1);  // columns keep their widths, packed from the left
@@ -90,8 +94,8 @@ PropertyTriple MainApp::_compute_fluid_props() {
         return p;
     } catch (const std::exception& e) {
         dialogs().error(
-            this, "Fluid properties",
-            QString("Failed to compute properties: ") + QString::fromStdString(e.what()));
+            this, QStringLiteral("Fluid properties"),
+            QStringLiteral("Failed to compute properties: ") + QString::fromStdString(e.what()));
         throw;
     }
 }
@@ -142,7 +146,7 @@ void MainApp::_wire_props_live_update() {
 }
 
 void MainApp::_upd(int merge_id) {
-    const QString step = "Change Fluid";
+    const QString step = QStringLiteral("Change Fluid");
     const FluidTexts texts = fluid_texts();
     // The frame's texts are kept for the file whatever happens; the segments and the totals
     // stay as they were while the state does not compute.
@@ -155,7 +159,7 @@ void MainApp::_upd(int merge_id) {
         // "", "-" or "1e" while typing is no error: the last values stay in use.
         keep_texts_only();
         lbl_props->setText(QString::fromStdString(property_label_text(last_props_)) +
-                           "  (kept: waiting for a complete number)");
+                           QStringLiteral("  (kept: waiting for a complete number)"));
         return;
     }
     PropertyTriple p;
@@ -170,8 +174,8 @@ void MainApp::_upd(int merge_id) {
         refused_state_ = state;
         const QPointer<QWidget> typing = QApplication::focusWidget();
         dialogs().error(
-            this, "Fluid properties",
-            QString("Failed to compute properties: ") + QString::fromStdString(e.what()));
+            this, QStringLiteral("Fluid properties"),
+            QStringLiteral("Failed to compute properties: ") + QString::fromStdString(e.what()));
         if (typing) typing->setFocus();  // the next keys go where the user was typing
         return;
     }

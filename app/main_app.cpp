@@ -22,11 +22,11 @@ namespace vantrel {
 MainApp::MainApp(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(std::move(dialogs)), doc_(new ProjectDocument(this)) {
     setObjectName("MainApp");
-    setWindowTitle("Vantrel");
+    setWindowTitle(QStringLiteral("Vantrel"));
     resize(1300, 820);
     _build_ui();
     connect_views();
-    const QIcon icon(asset_path("logo.ico"));
+    const QIcon icon(asset_path(QStringLiteral("logo.ico")));
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
 }
 
@@ -86,7 +86,7 @@ QWidget* MainApp::build_project_name_row(QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 4, 16, 2);
-    auto* label = new QLabel("Project / Building name : ", row);
+    auto* label = new QLabel(QStringLiteral("Project / Building name : "), row);
     project_name = new ValidatedEntry(row);
     project_name->setObjectName("project_name");
     project_name->setMaximumWidth(char_width(project_name, 25));  // narrower if the panel is
@@ -117,7 +117,7 @@ void MainApp::connect_views() {
             guarded([this] { update_title_from_name(); }));
     connect(project_name, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (syncing_views_) return;
-        doc_->change("Rename Project", {.project_name = text.toStdString()},
+        doc_->change(QStringLiteral("Rename Project"), {.project_name = text.toStdString()},
                      ProjectDocument::NameTyping);
     });
 }
@@ -211,15 +211,16 @@ void MainApp::closeEvent(QCloseEvent* event) {
 }
 
 void MainApp::on_close() {
-    const Dialogs::Answer answer =
-        dialogs().ask_yes_no_cancel(this, "Save changes?", "Save your changes to this file?");
+    const Dialogs::Answer answer = dialogs().ask_yes_no_cancel(
+        this, QStringLiteral("Save changes?"), QStringLiteral("Save your changes to this file?"));
     if (answer == Dialogs::Answer::Cancel) return;
     if (answer == Dialogs::Answer::Yes) {
         try {
             // The user asked to keep the work: a save that did not happen keeps the window.
             if (!save_json_to_file()) return;
         } catch (const std::exception& e) {
-            dialogs().error(this, "Problem in saving file", QString::fromStdString(e.what()));
+            dialogs().error(this, QStringLiteral("Problem in saving file"),
+                            QString::fromStdString(e.what()));
             return;
         }
     }

@@ -23,7 +23,7 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* heading = new QLabel("Drawing Preview", box);
+    auto* heading = new QLabel(QStringLiteral("Drawing Preview"), box);
     QFont font = heading->font();
     font.setPointSize(12);
     font.setBold(true);
@@ -32,9 +32,9 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     heading->setContentsMargins(0, 10, 0, 4);
     layout->addWidget(heading);
 
-    preview = new TkCanvas(preview_w, preview_h, "#fafafa", box);
+    preview = new TkCanvas(preview_w, preview_h, QStringLiteral("#fafafa"), box);
     preview->setObjectName("preview");
-    preview->set_highlight("#ddd", 1);
+    preview->set_highlight(QStringLiteral("#ddd"), 1);
     auto* canvas_row = new QHBoxLayout;
     canvas_row->setContentsMargins(16, 6, 16, 6);
     canvas_row->addWidget(preview);
@@ -42,7 +42,7 @@ QWidget* MainApp::build_preview(QWidget* parent) {
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 4, 16, 2);
-    auto* label = new QLabel("Overlay size", box);
+    auto* label = new QLabel(QStringLiteral("Overlay size"), box);
     // Free text while typing, corrected to 2..48 (8 for a text that does not read) when the
     // edit is committed; every change of the value, stepped or typed, redraws.
     overlay_spin_ = new EditorSpinBox(2, 48, overlay_preview_size, 8, box);
@@ -51,7 +51,7 @@ QWidget* MainApp::build_preview(QWidget* parent) {
     label->setBuddy(overlay_spin_);
     connect(overlay_spin_, &QSpinBox::valueChanged, this,
             guard_slot(*this, [this] { _on_preview_overlay_changed(); }));
-    auto* editor = new QPushButton("Add / Edit Drawing", box);
+    auto* editor = new QPushButton(QStringLiteral("Add / Edit Drawing"), box);
     editor->setObjectName("btn_open_editor");
     connect(editor, &QPushButton::clicked, this, guard_slot(*this, [this] { open_editor(); }));
     row->addWidget(label);

@@ -30,7 +30,8 @@ void BM_PressureKeyRelease(benchmark::State& state) {
         s["fit_short_raw"] = "e90x2, gv";
         segments.push_back(std::move(s));
     }
-    app.document().change("", {.segments = std::move(segments), .node_elevations = elevations});
+    app.document().change(QStringLiteral(""),
+                          {.segments = std::move(segments), .node_elevations = elevations});
     app._recalc_all_segments();
     QCoreApplication::processEvents();
     app.ent_P_kPa->setFocus();
@@ -49,7 +50,7 @@ void BM_LiveUpdateSteps(benchmark::State& state) {
     for (int k = 0; k < 1000; ++k)
         segments.push_back(_compute_segment(k + 1, k + 2, 10.0, 50, 2.0, 998.2, 0.001, 0.0015,
                                             Record(), "2", elevations, tables));
-    app.document().change("", {.segments = segments});
+    app.document().change(QStringLiteral(""), {.segments = segments});
     const char* labels[] = {"fluid properties", "recompute 1000", "table and totals",
                             "whole update"};
     state.SetLabel(labels[state.range(0)]);
@@ -78,7 +79,8 @@ BENCHMARK(BM_PressureKeyRelease)->Arg(0)->Arg(1000)->Arg(4000)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toUtf8());
+    qputenv("QT_QPA_PLATFORM",
+            qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

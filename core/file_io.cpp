@@ -21,7 +21,7 @@ AtomicFile::AtomicFile(const std::string& path) : AtomicFile(QFile::decodeName(p
 
 AtomicFile::AtomicFile(const QString& path) : path_(path), file_(path) {
     const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) fail("not a regular file");
+    if (target.exists() && !target.isFile()) fail(QStringLiteral("not a regular file"));
     if (!file_.open(QIODevice::WriteOnly)) fail(file_.errorString());
 }
 

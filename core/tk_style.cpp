@@ -17,7 +17,7 @@ namespace {
 }
 
 bool is_hex(QChar c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 // Splits a Tcl list: blanks separate elements, braces group (nested), double quotes group,
@@ -31,26 +31,26 @@ std::optional<QStringList> split_list(const QString& text) {
             ++i;
         if (i >= n) break;
         QString element;
-        if (text[i] == '{') {
+        if (text[i] == u'{') {
             int depth = 1;
             qsizetype j = i + 1;
             for (; j < n; ++j) {
-                if (text[j] == '\\' && j + 1 < n) {
+                if (text[j] == u'\\' && j + 1 < n) {
                     element += text[j];
                     element += text[++j];
                     continue;
                 }
-                if (text[j] == '{') ++depth;
-                if (text[j] == '}' && --depth == 0) break;
+                if (text[j] == u'{') ++depth;
+                if (text[j] == u'}' && --depth == 0) break;
                 element += text[j];
             }
             if (depth != 0) return std::nullopt;
             i = j + 1;
             if (i < n && !text[i].isSpace()) return std::nullopt;
-        } else if (text[i] == '"') {
+        } else if (text[i] == u'"') {
             qsizetype j = i + 1;
-            for (; j < n && text[j] != '"'; ++j) {
-                if (text[j] == '\\' && j + 1 < n) ++j;
+            for (; j < n && text[j] != u'"'; ++j) {
+                if (text[j] == u'\\' && j + 1 < n) ++j;
                 element += text[j];
             }
             if (j >= n) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<QStringList> split_list(const QString& text) {
             if (i < n && !text[i].isSpace()) return std::nullopt;
         } else {
             for (; i < n && !text[i].isSpace(); ++i) {
-                if (text[i] == '\\' && i + 1 < n) ++i;
+                if (text[i] == u'\\' && i + 1 < n) ++i;
                 element += text[i];
             }
         }
@@ -80,7 +80,7 @@ QString family_of(const QString& family) {
 
 std::optional<std::optional<QColor>> parse_tk_color(const QString& text) {
     if (text.isEmpty()) return std::optional<QColor>();
-    if (text.startsWith('#')) {
+    if (text.startsWith(u'#')) {
         const qsizetype digits = text.size() - 1;
         if (digits != 3 && digits != 6 && digits != 9 && digits != 12) return std::nullopt;
         if (!std::all_of(text.begin() + 1, text.end(), is_hex)) return std::nullopt;

@@ -16,7 +16,7 @@ namespace vantrel {
 namespace {
 
 QString bold_default_font(int size) {
-    return QString("TkDefaultFont %1 bold").arg(size);
+    return QStringLiteral("TkDefaultFont %1 bold").arg(size);
 }
 
 // A record's node id: a whole number, or a real with a whole value.
@@ -90,16 +90,16 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
         Point mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
         if (fit) mid = fit->map(mid.x, mid.y);
         ItemOptions text_opts;
-        text_opts.fill = "#222";
+        text_opts.fill = QStringLiteral("#222");
         text_opts.text = QString::fromStdString(label);
         text_opts.font = font;
-        text_opts.justify = "center";
+        text_opts.justify = QStringLiteral("center");
         if (!style.tags.isEmpty()) text_opts.tags = style.tags;
         const ItemId text = canvas.create_text(mid.x, mid.y - 10, text_opts);
         const QRectF r = canvas.bbox(text).value_or(QRectF(mid.x, mid.y - 10, 0, 0));
         ItemOptions box_opts;
-        box_opts.fill = "#fff";
-        box_opts.outline = "#999";
+        box_opts.fill = QStringLiteral("#fff");
+        box_opts.outline = QStringLiteral("#999");
         if (!style.tags.isEmpty()) box_opts.tags = style.tags;
         const ItemId box = canvas.create_rectangle(
             r.left() - style.margin_x, r.top() - style.margin_y, r.right() + style.margin_x,

@@ -62,7 +62,8 @@ void AppTest::store(int i, int j, const QString& L, const QString& D, const QStr
     type_into(app->ent_Dmm, D);
     type_into(app->ent_QLs, Q);
     type_into(app->ent_fit_short, fittings);
-    QTest::mouseClick(app->findChild<QPushButton*>("btn_add_update"), Qt::LeftButton);
+    QTest::mouseClick(app->findChild<QPushButton*>(QStringLiteral("btn_add_update")),
+                      Qt::LeftButton);
 }
 
 std::vector<QString> AppTest::row(int r) const {

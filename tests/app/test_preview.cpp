@@ -18,19 +18,19 @@ class PreviewTest : public AppTest {
     }
     QStringList label_texts() const {
         QStringList out;
-        for (ItemId id : of_kind("text"))
-            if (app->preview->itemcget(id, "fill") == "#222")
-                out << app->preview->itemcget(id, "text");
+        for (ItemId id : of_kind(QStringLiteral("text")))
+            if (app->preview->itemcget(id, QStringLiteral("fill")) == QStringLiteral("#222"))
+                out << app->preview->itemcget(id, QStringLiteral("text"));
         return out;
     }
     void set_drawing(Record items) { app->_on_editor_save(Record{{"items", std::move(items)}}); }
     // Records as a loaded file could hold them; the preview follows the document.
     void set_segments(Record segments) {
-        app->document().change("", {.segments = std::move(segments)});
+        app->document().change(QStringLiteral(""), {.segments = std::move(segments)});
     }
     void type_overlay_size(const QString& text) {
-        QLineEdit* edit =
-            app->findChild<QSpinBox*>("overlay_preview_size")->findChild<QLineEdit*>();
+        QLineEdit* edit = app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"))
+                              ->findChild<QLineEdit*>();
         edit->selectAll();
         if (text.isEmpty())
             QTest::keyClick(edit, Qt::Key_Delete);
@@ -49,9 +49,9 @@ Record node(int id, double x, double y) {
 TEST_F(PreviewTest, PanelAndEmptyCanvas) {
     EXPECT_EQ(app->preview->requested_width(), 340);
     EXPECT_EQ(app->preview->requested_height(), 260);
-    EXPECT_EQ(app->preview->background(), "#fafafa");
-    EXPECT_EQ(app->findChild<QSpinBox*>("overlay_preview_size")->value(), 8);
-    EXPECT_TRUE(app->findChild<QPushButton*>("btn_open_editor"));
+    EXPECT_EQ(app->preview->background(), QStringLiteral("#fafafa"));
+    EXPECT_EQ(app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"))->value(), 8);
+    EXPECT_TRUE(app->findChild<QPushButton*>(QStringLiteral("btn_open_editor")));
     EXPECT_EQ(app->preview->item_count(), 0);
     set_drawing(Record::array({{{"type", "arc"}, {"coords", {0, 0}}}}));
     EXPECT_EQ(app->preview->item_count(), 0);
@@ -60,74 +60,78 @@ TEST_F(PreviewTest, PanelAndEmptyCanvas) {
 TEST_F(PreviewTest, WholeCanvasDrawingIsScaledDown) {
     set_drawing(Record::array({{{"type", "line"}, {"coords", {0, 0, 1500, 600}}, {"width", 2.0}},
                                {{"type", "text"}, {"coords", {750, 300}}, {"text", "Pump"}}}));
-    const auto lines = of_kind("line");
+    const auto lines = of_kind(QStringLiteral("line"));
     ASSERT_EQ(lines.size(), 1u);
     const std::vector<double> c = app->preview->coords(lines[0]);
     EXPECT_NEAR(c[0], 10, 1e-9);
     EXPECT_NEAR(c[1], 66, 1e-9);
-    EXPECT_EQ(app->preview->itemcget(lines[0], "width"), "1.0");
-    EXPECT_EQ(app->preview->itemcget(lines[0], "fill"), "#000");
-    EXPECT_EQ(app->preview->itemcget(of_kind("text")[0], "font"), "TkDefaultFont 8 bold");
+    EXPECT_EQ(app->preview->itemcget(lines[0], QStringLiteral("width")), QStringLiteral("1.0"));
+    EXPECT_EQ(app->preview->itemcget(lines[0], QStringLiteral("fill")), QStringLiteral("#000"));
+    EXPECT_EQ(app->preview->itemcget(of_kind(QStringLiteral("text"))[0], QStringLiteral("font")),
+              QStringLiteral("TkDefaultFont 8 bold"));
 }
 
 TEST_F(PreviewTest, SmallDrawingIsEnlarged) {
     set_drawing(Record::array({{{"type", "line"}, {"coords", {0, 0, 100, 50}}, {"width", 2.0}},
                                {{"type", "text"}, {"coords", {50, 25}}, {"text", "x"}}}));
-    EXPECT_EQ(app->preview->itemcget(of_kind("line")[0], "width"), "6.0");
-    EXPECT_EQ(app->preview->itemcget(of_kind("text")[0], "font"), "TkDefaultFont 38 bold");
+    EXPECT_EQ(app->preview->itemcget(of_kind(QStringLiteral("line"))[0], QStringLiteral("width")),
+              QStringLiteral("6.0"));
+    EXPECT_EQ(app->preview->itemcget(of_kind(QStringLiteral("text"))[0], QStringLiteral("font")),
+              QStringLiteral("TkDefaultFont 38 bold"));
 }
 
 TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
     set_drawing(Record::array({node(1, 100, 100), node(2, 300, 200), node(3, 500, 100)}));
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 100}, {"QLs", 2.5}, {"Dmm", 80}},
                                 {{"i", 2}, {"j", 9}, {"L", 1}, {"QLs", 1}, {"Dmm", 10}}}));
-    EXPECT_EQ(label_texts(), QStringList{"L=100.00 m | Q=2.50 L/s | D=80 mm"});
+    EXPECT_EQ(label_texts(), QStringList{QStringLiteral("L=100.00 m | Q=2.50 L/s | D=80 mm")});
     // The label lies on a white box with a grey outline, raised above it.
-    const auto boxes = of_kind("rectangle");
+    const auto boxes = of_kind(QStringLiteral("rectangle"));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(app->preview->itemcget(boxes[0], "fill"), "#fff");
-    EXPECT_EQ(app->preview->itemcget(boxes[0], "outline"), "#999");
+    EXPECT_EQ(app->preview->itemcget(boxes[0], QStringLiteral("fill")), QStringLiteral("#fff"));
+    EXPECT_EQ(app->preview->itemcget(boxes[0], QStringLiteral("outline")), QStringLiteral("#999"));
     const auto order = app->preview->find_all();
-    EXPECT_EQ(app->preview->type(order.back()), "text");
+    EXPECT_EQ(app->preview->type(order.back()), QStringLiteral("text"));
 
     set_segments(Record::array());
     EXPECT_TRUE(label_texts().isEmpty());
-    EXPECT_EQ(of_kind("oval").size(), 3u);  // the drawing stays
+    EXPECT_EQ(of_kind(QStringLiteral("oval")).size(), 3u);  // the drawing stays
 }
 
 TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
     set_drawing(Record::array({node(1, 100, 100), node(2, 300, 200)}));
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
     auto label_font = [&] {
-        for (ItemId id : of_kind("text"))
-            if (app->preview->itemcget(id, "fill") == "#222")
-                return app->preview->itemcget(id, "font");
+        for (ItemId id : of_kind(QStringLiteral("text")))
+            if (app->preview->itemcget(id, QStringLiteral("fill")) == QStringLiteral("#222"))
+                return app->preview->itemcget(id, QStringLiteral("font"));
         return QString();
     };
-    QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
+    QSpinBox* spin = app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"));
     for (auto [typed, size] : {std::pair{"60", 48}, std::pair{"1", 2}, std::pair{"ab", 8},
                                std::pair{"", 8}, std::pair{"20", 20}, std::pair{"15", 15}}) {
-        type_overlay_size(typed);
+        type_overlay_size(QString::fromUtf8(typed));
         QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);  // commits
         EXPECT_EQ(app->overlay_preview_size, size) << typed;
         EXPECT_EQ(spin->text(), QString::number(size)) << typed;
-        EXPECT_EQ(label_font(), QString("TkDefaultFont %1 bold").arg(size)) << typed;
+        EXPECT_EQ(label_font(), QStringLiteral("TkDefaultFont %1 bold").arg(size)) << typed;
     }
 }
 
 TEST_F(PreviewTest, OverlayArrowsRedrawAndTheSizeIsUsedLater) {
     set_drawing(Record::array({node(1, 100, 100), node(2, 300, 200)}));
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
-    QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
+    QSpinBox* spin = app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"));
     spin->stepBy(3);
     EXPECT_EQ(app->overlay_preview_size, 11);
     QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Up);
     EXPECT_EQ(app->overlay_preview_size, 12);
     app->_render_preview();  // a later redraw keeps the shown size
     bool found = false;
-    for (ItemId id : of_kind("text"))
-        if (app->preview->itemcget(id, "fill") == "#222") {
-            EXPECT_EQ(app->preview->itemcget(id, "font"), "TkDefaultFont 12 bold");
+    for (ItemId id : of_kind(QStringLiteral("text")))
+        if (app->preview->itemcget(id, QStringLiteral("fill")) == QStringLiteral("#222")) {
+            EXPECT_EQ(app->preview->itemcget(id, QStringLiteral("font")),
+                      QStringLiteral("TkDefaultFont 12 bold"));
             found = true;
         }
     EXPECT_TRUE(found);
@@ -141,13 +145,14 @@ TEST_F(PreviewTest, ItemsThatCannotBeDrawnAreSkippedByEveryControl) {
                                {{"type", 7}, {"coords", {0, 0, 1, 1}}},
                                node(2, 300, 200)}));
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
-    EXPECT_EQ(of_kind("oval").size(), 2u);
+    EXPECT_EQ(of_kind(QStringLiteral("oval")).size(), 2u);
     EXPECT_EQ(label_texts().size(), 1);
-    type_overlay_size("9");
+    type_overlay_size(QStringLiteral("9"));
     EXPECT_EQ(app->overlay_preview_size, 9);
-    QTest::mouseClick(app->findChild<QPushButton*>("btn_clear_segments"), Qt::LeftButton);
+    QTest::mouseClick(app->findChild<QPushButton*>(QStringLiteral("btn_clear_segments")),
+                      Qt::LeftButton);
     EXPECT_TRUE(label_texts().isEmpty());
-    EXPECT_EQ(of_kind("oval").size(), 2u);
+    EXPECT_EQ(of_kind(QStringLiteral("oval")).size(), 2u);
     EXPECT_TRUE(dialogs->calls().empty());
 }
 
@@ -176,18 +181,18 @@ DrawingEditor* open_editor_of(MainApp& app) {
 
 TEST_F(PreviewTest, EditorSaveAndCloseFeedsPreviewAndNodeLists) {
     give_drawing({1, 2});
-    store(1, 2, "10", "50", "2");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
     DrawingEditor* editor = open_editor_of(*app);
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->windowTitle(), "Drawing Editor");
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Drawing Editor"));
     EXPECT_EQ(editor->next_node_id, 3);  // numbering goes on after the loaded nodes
     editor->_create_node(700, 300);
     editor->_save_and_close();
     QCoreApplication::processEvents();
     EXPECT_EQ(app->cb_start->count(), 3);
     EXPECT_EQ(app->nodes.count(3), 1u);
-    EXPECT_EQ(of_kind("oval").size(), 3u);
-    EXPECT_EQ(label_texts(), QStringList{"L=10.00 m | Q=2.00 L/s | D=50 mm"});
+    EXPECT_EQ(of_kind(QStringLiteral("oval")).size(), 3u);
+    EXPECT_EQ(label_texts(), QStringList{QStringLiteral("L=10.00 m | Q=2.00 L/s | D=50 mm")});
     EXPECT_EQ(rows(), 1);  // segments are left alone
 
     // Cancel keeps the drawing the window has.

@@ -21,7 +21,7 @@ class SegmentFormTest : public AppTest {
                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     void click(const char* name) {
-        QTest::mouseClick(app->findChild<QPushButton*>(name), Qt::LeftButton);
+        QTest::mouseClick(app->findChild<QPushButton*>(QString::fromUtf8(name)), Qt::LeftButton);
     }
 };
 
@@ -29,42 +29,44 @@ TEST_F(SegmentFormTest, NodeListsFollowTheDrawingInNumericOrder) {
     QStringList ids;
     for (int k = 0; k < app->cb_start->count(); ++k)
         ids << app->cb_start->itemText(k);
-    EXPECT_EQ(ids, QStringList({"1", "2", "3", "10"}));
+    EXPECT_EQ(ids, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                QStringLiteral("10")}));
     EXPECT_EQ(app->cb_end->count(), 4);
     EXPECT_EQ(app->document().state().node_elevations.entries().size(), 4u);
 }
 
 TEST_F(SegmentFormTest, StoringComputesAndShowsTheSegment) {
-    store(1, 2, "10", "50", "2", "", "5", " e90x2 , gv ");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"), QStringLiteral(""),
+          QStringLiteral("5"), QStringLiteral(" e90x2 , gv "));
     EXPECT_TRUE(dialogs->calls().empty()) << dialogs->last().text.toStdString();
     ASSERT_EQ(rows(), 1);
-    EXPECT_EQ(app->ent_zj->text(), "5.0");
-    EXPECT_EQ(app->ent_zi->text(), "0.0");
+    EXPECT_EQ(app->ent_zj->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(app->ent_zi->text(), QStringLiteral("0.0"));
     EXPECT_EQ(*app->document().state().node_elevations.find(2), 5.0);
     const std::vector<QString> cells = row(0);
-    EXPECT_EQ(cells[0], "1");
-    EXPECT_EQ(cells[3], "5.000");
-    EXPECT_EQ(cells[6], "50.0");
-    EXPECT_EQ(cells[7], "2.00");
-    EXPECT_EQ(cells[15], "e90x2 , gv");
+    EXPECT_EQ(cells[0], QStringLiteral("1"));
+    EXPECT_EQ(cells[3], QStringLiteral("5.000"));
+    EXPECT_EQ(cells[6], QStringLiteral("50.0"));
+    EXPECT_EQ(cells[7], QStringLiteral("2.00"));
+    EXPECT_EQ(cells[15], QStringLiteral("e90x2 , gv"));
     const Record& s = app->document().state().segments[0];
     EXPECT_EQ(s["fit_short_raw"], "e90x2 , gv");
     EXPECT_EQ(s["nps"], "2");
     EXPECT_EQ(s["manual_fittings"].size(), 2u);
     EXPECT_NEAR(s["rho"].get<double>(), 998.207, 1e-3);
     EXPECT_EQ(s["epsmm"], 0.0015);
-    EXPECT_TRUE(app->lbl_grand_total_p->text().contains("kPa"));
+    EXPECT_TRUE(app->lbl_grand_total_p->text().contains(QStringLiteral("kPa")));
 }
 
 TEST_F(SegmentFormTest, ReplacesTheSamePairInPlace) {
-    store(1, 2, "10", "50", "2");
-    store(2, 1, "20", "50", "2");
-    store(3, 10, "5", "25", "1");
-    store(1, 2, "12", "50", "2");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
+    store(2, 1, QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("2"));
+    store(3, 10, QStringLiteral("5"), QStringLiteral("25"), QStringLiteral("1"));
+    store(1, 2, QStringLiteral("12"), QStringLiteral("50"), QStringLiteral("2"));
     ASSERT_EQ(rows(), 3);
-    EXPECT_EQ(row(0)[5], "12.000");
-    EXPECT_EQ(row(1)[0], "2");
-    EXPECT_EQ(row(2)[1], "10");
+    EXPECT_EQ(row(0)[5], QStringLiteral("12.000"));
+    EXPECT_EQ(row(1)[0], QStringLiteral("2"));
+    EXPECT_EQ(row(2)[1], QStringLiteral("10"));
 }
 
 TEST_F(SegmentFormTest, RefusedInputsAndTheirBoxes) {
@@ -90,11 +92,12 @@ TEST_F(SegmentFormTest, RefusedInputsAndTheirBoxes) {
     };
     for (const auto& c : cases) {
         dialogs->clear();
-        store(c.i, c.j, c.L, c.D, "2", c.zi, c.zj, c.fits);
+        store(c.i, c.j, QString::fromUtf8(c.L), QString::fromUtf8(c.D), QStringLiteral("2"),
+              QString::fromUtf8(c.zi), QString::fromUtf8(c.zj), QString::fromUtf8(c.fits));
         ASSERT_EQ(dialogs->calls().size(), 1u) << c.text;
-        EXPECT_EQ(dialogs->last().kind, c.kind);
-        EXPECT_EQ(dialogs->last().title, c.title);
-        EXPECT_EQ(dialogs->last().text, c.text);
+        EXPECT_EQ(dialogs->last().kind, QString::fromUtf8(c.kind));
+        EXPECT_EQ(dialogs->last().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(dialogs->last().text, QString::fromUtf8(c.text));
         EXPECT_EQ(rows(), 0) << c.text;
     }
     // The z_j failure kept the start node's new elevation.
@@ -102,30 +105,32 @@ TEST_F(SegmentFormTest, RefusedInputsAndTheirBoxes) {
 }
 
 TEST_F(SegmentFormTest, ChoosingANodeRewritesBothElevationEntries) {
-    store(1, 2, "10", "50", "2", "1.5", "2.5");
-    choose(app->cb_start, "1");
-    choose(app->cb_end, "2");
-    type_into(app->ent_zj, "5");
-    choose(app->cb_start, "3");
-    EXPECT_EQ(app->ent_zi->text(), "0.0");
-    EXPECT_EQ(app->ent_zj->text(), "2.5");  // the typed 5 is gone
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"),
+          QStringLiteral("1.5"), QStringLiteral("2.5"));
+    choose(app->cb_start, QStringLiteral("1"));
+    choose(app->cb_end, QStringLiteral("2"));
+    type_into(app->ent_zj, QStringLiteral("5"));
+    choose(app->cb_start, QStringLiteral("3"));
+    EXPECT_EQ(app->ent_zi->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(app->ent_zj->text(), QStringLiteral("2.5"));  // the typed 5 is gone
 }
 
 TEST_F(SegmentFormTest, SelectingARowFillsTheFormWithItsDisplayTexts) {
-    store(1, 2, "12.3456", "52", "1.234", "-2.5", "3.25", "e90");
-    store(2, 3, "5", "25", "1");
-    type_into(app->ent_fit_short, "junk");
+    store(1, 2, QStringLiteral("12.3456"), QStringLiteral("52"), QStringLiteral("1.234"),
+          QStringLiteral("-2.5"), QStringLiteral("3.25"), QStringLiteral("e90"));
+    store(2, 3, QStringLiteral("5"), QStringLiteral("25"), QStringLiteral("1"));
+    type_into(app->ent_fit_short, QStringLiteral("junk"));
     select_rows({0});
-    EXPECT_EQ(app->cb_start->text(), "1");
-    EXPECT_EQ(app->cb_end->text(), "2");
-    EXPECT_EQ(app->ent_zi->text(), "-2.500");
-    EXPECT_EQ(app->ent_zj->text(), "3.250");
-    EXPECT_EQ(app->ent_L->text(), "12.346");
-    EXPECT_EQ(app->ent_Dmm->text(), "52.0");
-    EXPECT_EQ(app->ent_QLs->text(), "1.23");
-    EXPECT_EQ(app->ent_fit_short->text(), "e90");
-    EXPECT_EQ(app->ent_zi->validate_mode(), "all");
-    EXPECT_EQ(app->ent_fit_short->validate_mode(), "none");
+    EXPECT_EQ(app->cb_start->text(), QStringLiteral("1"));
+    EXPECT_EQ(app->cb_end->text(), QStringLiteral("2"));
+    EXPECT_EQ(app->ent_zi->text(), QStringLiteral("-2.500"));
+    EXPECT_EQ(app->ent_zj->text(), QStringLiteral("3.250"));
+    EXPECT_EQ(app->ent_L->text(), QStringLiteral("12.346"));
+    EXPECT_EQ(app->ent_Dmm->text(), QStringLiteral("52.0"));
+    EXPECT_EQ(app->ent_QLs->text(), QStringLiteral("1.23"));
+    EXPECT_EQ(app->ent_fit_short->text(), QStringLiteral("e90"));
+    EXPECT_EQ(app->ent_zi->validate_mode(), QStringLiteral("all"));
+    EXPECT_EQ(app->ent_fit_short->validate_mode(), QStringLiteral("none"));
     // Storing it again without edits stores the display values.
     click("btn_add_update");
     EXPECT_EQ(app->document().state().segments[0]["L"], 12.346);
@@ -133,55 +138,58 @@ TEST_F(SegmentFormTest, SelectingARowFillsTheFormWithItsDisplayTexts) {
 }
 
 TEST_F(SegmentFormTest, DeleteSelectedAndClear) {
-    store(1, 2, "10", "50", "2");
-    store(2, 3, "10", "50", "2");
-    store(3, 10, "10", "50", "2");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
+    store(2, 3, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
+    store(3, 10, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
     click("btn_delete_selected");  // nothing selected: nothing happens
     EXPECT_EQ(rows(), 3);
     select_rows({0, 2});
     click("btn_delete_selected");
     ASSERT_EQ(rows(), 1);
-    EXPECT_EQ(row(0)[0], "2");
+    EXPECT_EQ(row(0)[0], QStringLiteral("2"));
     click("btn_clear_segments");
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(app->lbl_total_dp_total->text(), "ΣΔP_total: 0.0 Pa (0.000 kPa)");
-    EXPECT_EQ(app->lbl_grand_total_p->text(), "Grand Total P: 0.000 bar (0.00 kPa)");
+    EXPECT_EQ(app->lbl_total_dp_total->text(), QStringLiteral("ΣΔP_total: 0.0 Pa (0.000 kPa)"));
+    EXPECT_EQ(app->lbl_grand_total_p->text(),
+              QStringLiteral("Grand Total P: 0.000 bar (0.00 kPa)"));
     EXPECT_EQ(app->document().state().node_elevations.entries().size(), 4u);
     EXPECT_TRUE(dialogs->calls().empty());
 }
 
 TEST_F(SegmentFormTest, NewProjectAnsweredNoThenYes) {
-    store(1, 2, "10", "50", "2", "1", "2", "gv");
-    type_into(app->ent_P_kPa, "250");
-    choose(app->cb_material, "Copper");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"),
+          QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("gv"));
+    type_into(app->ent_P_kPa, QStringLiteral("250"));
+    choose(app->cb_material, QStringLiteral("Copper"));
     dialogs->queue_yes_no(false);
     app->new_project();
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(app->ent_P_kPa->text(), "250");
+    EXPECT_EQ(app->ent_P_kPa->text(), QStringLiteral("250"));
 
-    app->setWindowTitle("Vantrel - Pump house");
+    app->setWindowTitle(QStringLiteral("Vantrel - Pump house"));
     dialogs->queue_yes_no(true);
     app->new_project();
-    EXPECT_EQ(dialogs->last().title, "New");
-    EXPECT_EQ(dialogs->last().text, "New project created");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("New"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("New project created"));
     EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(app->document().state().drawing_state.is_null());
     EXPECT_TRUE(app->document().state().node_elevations.empty());
     EXPECT_EQ(app->cb_start->count(), 0);
-    EXPECT_EQ(app->cb_start->text(), "");
+    EXPECT_EQ(app->cb_start->text(), QStringLiteral(""));
     for (ValidatedEntry* e :
          {app->ent_zi, app->ent_zj, app->ent_L, app->ent_Dmm, app->ent_QLs, app->ent_fit_short}) {
-        EXPECT_EQ(e->text(), "");
-        EXPECT_EQ(e->validate_mode(), "all");
+        EXPECT_EQ(e->text(), QStringLiteral(""));
+        EXPECT_EQ(e->validate_mode(), QStringLiteral("all"));
     }
-    EXPECT_EQ(app->ent_P_kPa->text(), "101.325");
-    EXPECT_EQ(app->cb_material->text(), "PVC");
-    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
-    EXPECT_EQ(app->lbl_grand_total_p->text(), "Grand Total P: 0.000 bar (0.00 kPa)");
-    EXPECT_EQ(app->windowTitle(), "Vantrel - Pump house");
+    EXPECT_EQ(app->ent_P_kPa->text(), QStringLiteral("101.325"));
+    EXPECT_EQ(app->cb_material->text(), QStringLiteral("PVC"));
+    EXPECT_EQ(app->ent_eps_header->text(), QStringLiteral("0.0015"));
+    EXPECT_EQ(app->lbl_grand_total_p->text(),
+              QStringLiteral("Grand Total P: 0.000 bar (0.00 kPa)"));
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Vantrel - Pump house"));
     // The fittings entry still takes any text.
-    QTest::keyClicks(app->ent_fit_short, "e90x2, gv");
-    EXPECT_EQ(app->ent_fit_short->text(), "e90x2, gv");
+    QTest::keyClicks(app->ent_fit_short, QStringLiteral("e90x2, gv"));
+    EXPECT_EQ(app->ent_fit_short->text(), QStringLiteral("e90x2, gv"));
 }
 
 }  // namespace
@@ -193,9 +201,12 @@ namespace {
 // Looks at the window a user sees after a few segments; with VANTREL_SCREENSHOT_DIR set it
 // also saves the picture for a person to look at.
 TEST_F(SegmentFormTest, WindowShowsRowsAndTotals) {
-    store(1, 2, "10", "50", "2", "0", "3", "e90x2, gv");
-    store(2, 3, "25.5", "80", "4.5", "", "1.5", "ts");
-    store(3, 10, "8", "40", "1.2", "", "-2", "");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"),
+          QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("e90x2, gv"));
+    store(2, 3, QStringLiteral("25.5"), QStringLiteral("80"), QStringLiteral("4.5"),
+          QStringLiteral(""), QStringLiteral("1.5"), QStringLiteral("ts"));
+    store(3, 10, QStringLiteral("8"), QStringLiteral("40"), QStringLiteral("1.2"),
+          QStringLiteral(""), QStringLiteral("-2"), QStringLiteral(""));
     QTest::qWait(50);  // let the layout follow the new label texts
     const QImage shot = app->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(1300, 820) * shot.devicePixelRatio());
@@ -203,12 +214,12 @@ TEST_F(SegmentFormTest, WindowShowsRowsAndTotals) {
     const QRect totals = app->lbl_total_htotal->geometry();
     EXPECT_GT(totals.width(), 0);
     if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-        shot.save(dir + "/main_window.png");
+        shot.save(dir + QStringLiteral("/main_window.png"));
     // Maximised on a common screen, nothing needs scrolling.
     app->resize(1920, 1000);
     QTest::qWait(50);
     if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-        app->grab().save(dir + "/main_window_wide.png");
+        app->grab().save(dir + QStringLiteral("/main_window_wide.png"));
 }
 
 }  // namespace

@@ -8,21 +8,22 @@ namespace vantrel {
 namespace {
 
 TEST_F(AppTest, StartsWithTheDefaultProject) {
-    EXPECT_EQ(app->windowTitle(), "Vantrel");
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Vantrel"));
     EXPECT_EQ(app->size(), QSize(1300, 820));
-    EXPECT_TRUE(app->lbl_props->text().endsWith("ε=0.0015 mm"))
+    EXPECT_TRUE(app->lbl_props->text().endsWith(QStringLiteral("ε=0.0015 mm")))
         << app->lbl_props->text().toStdString();
-    EXPECT_TRUE(app->lbl_props->text().startsWith("ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  "));
-    EXPECT_EQ(app->cb_fluid->text(), "Water");
-    EXPECT_EQ(app->ent_P_kPa->text(), "101.325");
-    EXPECT_EQ(app->ent_T_C->text(), "20");
-    EXPECT_EQ(app->ent_P_res_bar->text(), "0.0");
-    EXPECT_EQ(app->cb_material->text(), "PVC");
-    EXPECT_EQ(app->ent_eps_header->text(), "0.0015");
+    EXPECT_TRUE(
+        app->lbl_props->text().startsWith(QStringLiteral("ρ=998.207 kg/m³,  μ=0.001002 Pa·s,  ")));
+    EXPECT_EQ(app->cb_fluid->text(), QStringLiteral("Water"));
+    EXPECT_EQ(app->ent_P_kPa->text(), QStringLiteral("101.325"));
+    EXPECT_EQ(app->ent_T_C->text(), QStringLiteral("20"));
+    EXPECT_EQ(app->ent_P_res_bar->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(app->cb_material->text(), QStringLiteral("PVC"));
+    EXPECT_EQ(app->ent_eps_header->text(), QStringLiteral("0.0015"));
     EXPECT_FALSE(app->ent_eps_header->isEnabled());
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(app->lbl_grand_total_p->text(), "Grand Total P: 0.000 bar");
-    EXPECT_EQ(app->lbl_total_dp_fric->text(), "ΣΔP_fric: 0.0 Pa (0.000 kPa)");
+    EXPECT_EQ(app->lbl_grand_total_p->text(), QStringLiteral("Grand Total P: 0.000 bar"));
+    EXPECT_EQ(app->lbl_total_dp_fric->text(), QStringLiteral("ΣΔP_fric: 0.0 Pa (0.000 kPa)"));
     EXPECT_EQ(app->side_panel->width(), 380);
     EXPECT_TRUE(dialogs->calls().empty());
     // Widening the window widens the left area only.
@@ -42,15 +43,18 @@ TEST_F(AppTest, EntriesCarryTheirRulesAndModes) {
                           Case{app->ent_eps_header, "key", true}, Case{app->ent_zi, "all", true},
                           Case{app->ent_zj, "all", true}, Case{app->ent_L, "all", false},
                           Case{app->ent_Dmm, "all", false}, Case{app->ent_QLs, "all", false}}) {
-        EXPECT_EQ(c.entry->validate_mode(), c.mode) << c.entry->objectName().toStdString();
+        EXPECT_EQ(c.entry->validate_mode(), QString::fromUtf8(c.mode))
+            << c.entry->objectName().toStdString();
         ASSERT_TRUE(c.entry->validator());
-        EXPECT_EQ(c.entry->validator()("-1", "-", "1", "key"), c.signed_rule);
+        EXPECT_EQ(c.entry->validator()(QStringLiteral("-1"), QStringLiteral("-"),
+                                       QStringLiteral("1"), QStringLiteral("key")),
+                  c.signed_rule);
     }
-    EXPECT_EQ(app->ent_fit_short->validate_mode(), "none");
+    EXPECT_EQ(app->ent_fit_short->validate_mode(), QStringLiteral("none"));
     EXPECT_FALSE(app->ent_fit_short->validator());
     // Labels are their entries' buddies, so mnemonics and screen readers find them.
     for (QLabel* label : app->findChildren<QLabel*>()) {
-        if (label->text() == "Length, L (m)") {
+        if (label->text() == QStringLiteral("Length, L (m)")) {
             EXPECT_EQ(label->buddy(), app->ent_L);
         }
     }
@@ -60,12 +64,12 @@ TEST_F(AppTest, MenusShowTheirAccelerators) {
     QStringList file;
     for (QAction* a : app->menuBar()->actions().first()->menu()->actions())
         if (!a->isSeparator()) file << a->text();
-    EXPECT_EQ(file.first(), "New Project\tCtrl+N");
-    EXPECT_TRUE(file.contains("Load Project…\tCtrl+O"));
-    EXPECT_TRUE(file.contains("Save Project…\tCtrl+S"));
-    EXPECT_EQ(file.last(), "Exit");
-    EXPECT_EQ(app->menuBar()->actions().at(1)->text(), "Edit");
-    EXPECT_EQ(app->menuBar()->actions().at(2)->text(), "Help");
+    EXPECT_EQ(file.first(), QStringLiteral("New Project\tCtrl+N"));
+    EXPECT_TRUE(file.contains(QStringLiteral("Load Project…\tCtrl+O")));
+    EXPECT_TRUE(file.contains(QStringLiteral("Save Project…\tCtrl+S")));
+    EXPECT_EQ(file.last(), QStringLiteral("Exit"));
+    EXPECT_EQ(app->menuBar()->actions().at(1)->text(), QStringLiteral("Edit"));
+    EXPECT_EQ(app->menuBar()->actions().at(2)->text(), QStringLiteral("Help"));
 }
 
 TEST_F(AppTest, ApplicationWideKeysButNotWithShift) {
@@ -75,34 +79,34 @@ TEST_F(AppTest, ApplicationWideKeysButNotWithShift) {
     dialogs->queue_yes_no(false);
     QTest::keyClick(app->ent_L, Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(dialogs->calls().size(), 1u);
-    EXPECT_EQ(dialogs->last().title, "New Project");
-    EXPECT_EQ(dialogs->last().text, "Create New Project");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("New Project"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Create New Project"));
 
     // Return in another window of the program (the About window) runs the segment form.
     app->_show_about();
-    QWidget* other = app->findChild<QWidget*>("about_window");
+    QWidget* other = app->findChild<QWidget*>(QStringLiteral("about_window"));
     ASSERT_TRUE(other);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
     other->activateWindow();
     QTest::keyClick(other, Qt::Key_Return);
     other->close();
     ASSERT_EQ(dialogs->calls().size(), 2u);
-    EXPECT_EQ(dialogs->last().title, "Input error");
-    EXPECT_EQ(dialogs->last().text, "A  all required values in correct formula");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Input error"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("A  all required values in correct formula"));
 }
 
 TEST_F(AppTest, ClosePromptAnswers) {
     dialogs->queue_answer(Dialogs::Answer::Cancel);
     EXPECT_FALSE(app->close());
     EXPECT_TRUE(app->isVisible());
-    EXPECT_EQ(dialogs->last().kind, "ask_yes_no_cancel");
-    EXPECT_EQ(dialogs->last().title, "Save changes?");
-    EXPECT_EQ(dialogs->last().text, "Save your changes to this file?");
+    EXPECT_EQ(dialogs->last().kind, QStringLiteral("ask_yes_no_cancel"));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Save changes?"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Save your changes to this file?"));
 
     // Yes without a drawing: nothing could be saved, so the window stays.
     dialogs->queue_answer(Dialogs::Answer::Yes);
     EXPECT_FALSE(app->close());
-    EXPECT_EQ(dialogs->last().title, "Nothing to save");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Nothing to save"));
     EXPECT_TRUE(app->isVisible());
 
     dialogs->queue_answer(Dialogs::Answer::No);
@@ -112,9 +116,11 @@ TEST_F(AppTest, ClosePromptAnswers) {
 
 TEST(AssetPath, PackagedFolderElseWorkingDirectory) {
     qputenv("VANTREL_RESOURCE_DIR", "/opt/vantrel/res");
-    EXPECT_EQ(MainApp::asset_path("docs/Help.pdf"), "/opt/vantrel/res/docs/Help.pdf");
+    EXPECT_EQ(MainApp::asset_path(QStringLiteral("docs/Help.pdf")),
+              QStringLiteral("/opt/vantrel/res/docs/Help.pdf"));
     qunsetenv("VANTREL_RESOURCE_DIR");
-    EXPECT_EQ(MainApp::asset_path("logo.ico"), QDir::current().absoluteFilePath("logo.ico"));
+    EXPECT_EQ(MainApp::asset_path(QStringLiteral("logo.ico")),
+              QDir::current().absoluteFilePath(QStringLiteral("logo.ico")));
 }
 
 }  // namespace

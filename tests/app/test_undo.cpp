@@ -19,18 +19,19 @@ class UndoTest : public AppTest {
     void SetUp() override {
         AppTest::SetUp();
         give_drawing({1, 2, 3});
-        store(1, 2, "10", "50", "2", "1.5", "", "e90x2");
-        store(2, 3, "20", "80", "3");
-        app->project_name->tk_insert(0, "Plant");
+        store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"),
+              QStringLiteral("1.5"), QStringLiteral(""), QStringLiteral("e90x2"));
+        store(2, 3, QStringLiteral("20"), QStringLiteral("80"), QStringLiteral("3"));
+        app->project_name->tk_insert(0, QStringLiteral("Plant"));
         history().clear();  // each case starts from this project with no history
     }
     QUndoStack& history() { return app->document().undo_stack(); }
     std::string file_bytes() {
         return project_file_text(app->document().state(), app->document().tables());
     }
-    QAction* action(const char* name) { return app->findChild<QAction*>(name); }
+    QAction* action(const char* name) { return app->findChild<QAction*>(QString::fromUtf8(name)); }
     void click(const char* button) {
-        QTest::mouseClick(app->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTest::mouseClick(app->findChild<QPushButton*>(QString::fromUtf8(button)), Qt::LeftButton);
     }
     QString write(const QString& name, const std::string& text) {
         const QString path = dir.filePath(name);
@@ -50,8 +51,12 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
     };
     const std::vector<Case> cases = {
         {"store a new segment", "Add/Update Segment",
-         [&] { store(1, 3, "5", "25", "1", "", "2.5"); }},
-        {"update a segment", "Add/Update Segment", [&] { store(1, 2, "12", "50", "2"); }},
+         [&] {
+             store(1, 3, QStringLiteral("5"), QStringLiteral("25"), QStringLiteral("1"),
+                   QStringLiteral(""), QStringLiteral("2.5"));
+         }},
+        {"update a segment", "Add/Update Segment",
+         [&] { store(1, 2, QStringLiteral("12"), QStringLiteral("50"), QStringLiteral("2")); }},
         {"delete the selected row", "Delete Selected",
          [&] {
              app->tree->selectRow(0);
@@ -68,16 +73,18 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
         {"DXF import", "Import DXF",
          [&] {
              dialogs->queue_open(
-                 write("a.dxf",
+                 write(QStringLiteral("a.dxf"),
                        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n"
                        "21\n5\n0\nENDSEC\n0\nEOF\n"));
              app->import_dxf_file();
          }},
         {"project name typed", "Rename Project",
-         [&] { type_into(app->project_name, "Pump house"); }},
-        {"pressure typed", "Change Fluid", [&] { type_into(app->ent_P_kPa, "250"); }},
-        {"material chosen", "Change Fluid", [&] { choose(app->cb_material, "Cast iron"); }},
-        {"fluid chosen", "Change Fluid", [&] { choose(app->cb_fluid, "Ethanol"); }},
+         [&] { type_into(app->project_name, QStringLiteral("Pump house")); }},
+        {"pressure typed", "Change Fluid",
+         [&] { type_into(app->ent_P_kPa, QStringLiteral("250")); }},
+        {"material chosen", "Change Fluid",
+         [&] { choose(app->cb_material, QStringLiteral("Cast iron")); }},
+        {"fluid chosen", "Change Fluid", [&] { choose(app->cb_fluid, QStringLiteral("Ethanol")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +96,7 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
 
         c.act();
         ASSERT_EQ(history().count(), 1);  // one step, keystrokes merged
-        EXPECT_EQ(action("Undo")->text(), QString("Undo ") + c.step);
+        EXPECT_EQ(action("Undo")->text(), QStringLiteral("Undo ") + QString::fromUtf8(c.step));
         const ProjectState after = app->document().state();
         const std::string bytes_after = file_bytes();
         EXPECT_NE(bytes_after, bytes_before);
@@ -99,7 +106,7 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
         EXPECT_EQ(file_bytes(), bytes_before);
         EXPECT_EQ(rows(), rows_before);
         EXPECT_EQ(app->ent_P_kPa->text(), pressure_before);
-        EXPECT_EQ(action("Redo")->text(), QString("Redo ") + c.step);
+        EXPECT_EQ(action("Redo")->text(), QStringLiteral("Redo ") + QString::fromUtf8(c.step));
 
         action("Redo")->trigger();
         EXPECT_TRUE(app->document().state() == after);
@@ -115,10 +122,13 @@ TEST_F(UndoTest, EditMenuAndKeys) {
     QStringList menus;
     for (QAction* a : app->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Help"}));
-    EXPECT_EQ(action("Undo")->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"),
+                                  QStringLiteral("Help")}));
+    EXPECT_EQ(action("Undo")->shortcuts(),
+              QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
     EXPECT_EQ(action("Redo")->shortcuts(),
-              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                   QKeySequence(QStringLiteral("Ctrl+Y"))}));
     EXPECT_FALSE(action("Undo")->isEnabled());  // nothing to undo yet
 
     click("btn_clear_segments");
@@ -140,7 +150,7 @@ TEST_F(UndoTest, LoadAndNewProjectStartAFreshHistory) {
     EXPECT_TRUE(app->document().is_modified());
     EXPECT_TRUE(history().canUndo());
 
-    dialogs->queue_save(dir.filePath("p.nwk"));
+    dialogs->queue_save(dir.filePath(QStringLiteral("p.nwk")));
     app->save_json_to_file();
     EXPECT_FALSE(app->document().is_modified());  // the saved state is the clean one
     action("Undo")->trigger();
@@ -148,18 +158,18 @@ TEST_F(UndoTest, LoadAndNewProjectStartAFreshHistory) {
     action("Redo")->trigger();
     EXPECT_FALSE(app->document().is_modified());
 
-    dialogs->queue_open(dir.filePath("p.nwk"));
+    dialogs->queue_open(dir.filePath(QStringLiteral("p.nwk")));
     app->load_json_from_file();
     EXPECT_FALSE(history().canUndo());
     EXPECT_FALSE(app->document().is_modified());
 
-    type_into(app->project_name, "Other");
+    type_into(app->project_name, QStringLiteral("Other"));
     EXPECT_TRUE(history().canUndo());
     dialogs->queue_yes_no(true);
     app->new_project();
     EXPECT_FALSE(history().canUndo());
     EXPECT_FALSE(history().canRedo());
-    EXPECT_EQ(app->project_name->text(), "");
+    EXPECT_EQ(app->project_name->text(), QStringLiteral(""));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace vantrel {
 namespace {
 
 std::string path_in(const QTemporaryDir& dir, const char* name) {
-    return QFile::encodeName(dir.filePath(name)).toStdString();
+    return QFile::encodeName(dir.filePath(QString::fromUtf8(name))).toStdString();
 }
 
 TEST(AtomicFile, ReplacesTheTargetWholeOrNotAtAll) {
@@ -28,14 +28,15 @@ TEST(AtomicFile, ReplacesTheTargetWholeOrNotAtAll) {
         abandoned.write("partial");
     }
     EXPECT_EQ(read_file_bytes(target), "second, longer");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.nwk"});  // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("p.nwk")});  // no leftovers
 }
 
 TEST(AtomicFile, RefusesTargetsThatAreNoRegularFile) {
     QTemporaryDir dir;
     const std::string fifo = path_in(dir, "pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    QDir(dir.path()).mkdir("folder");
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
     for (const std::string& target : {fifo, path_in(dir, "folder"), std::string("/dev/null")}) {
         try {
             save_file_atomic(target, "x");

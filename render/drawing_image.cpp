@@ -36,7 +36,7 @@ void require_gui() {
 // The TrueType file the drawings' texts were designed with, looked up once per process and
 // registered with each application instance that asks for it.
 QFont item_text_font() {
-    static const QString path = find_font_file("arial.ttf", system_font_folders());
+    static const QString path = find_font_file(QStringLiteral("arial.ttf"), system_font_folders());
     static const QCoreApplication* registered_for = nullptr;
     static QString family;
     if (!path.isEmpty() && registered_for != QCoreApplication::instance()) {
@@ -86,7 +86,7 @@ QStringList system_font_folders() {
     QStringList folders = QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
     for (const QString& data :
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        folders << data + "/fonts";
+        folders << data + QStringLiteral("/fonts");
     folders.removeDuplicates();
     return folders;
 }
@@ -105,8 +105,10 @@ QString find_font_file(const QString& file_name, const QStringList& folders) {
 
 QImage render_state_image(const Record& state, int out_w, int out_h) {
     require_gui();
-    if (!has_drawing(state)) return placeholder(out_w, out_h, "No drawing state available");
-    if (drawing_items(state).empty()) return placeholder(out_w, out_h, "Empty drawing");
+    if (!has_drawing(state))
+        return placeholder(out_w, out_h, QStringLiteral("No drawing state available"));
+    if (drawing_items(state).empty())
+        return placeholder(out_w, out_h, QStringLiteral("Empty drawing"));
     // Items no view can draw are skipped, as in the editor and the preview.
     const std::vector<DrawingItem> items = read_drawing_state(state, ItemReader::image).items;
 

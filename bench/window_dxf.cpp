@@ -1,6 +1,7 @@
 // The window with a big DXF drawing, one job per process so that its peak memory is its own:
 //
 //   vantrel_bench_window_dxf import IN.dxf     File > Import DXF File… from the click
+//   vantrel_bench_window_dxf worker IN.dxf     the import's worker alone (file to drawing state)
 //   vantrel_bench_window_dxf open IN.nwk       loading the project file an import made
 //   vantrel_bench_window_dxf editor IN.nwk     the load, then the drawing editor opening it
 //
@@ -17,6 +18,7 @@
 
 #include "app/main_app.h"
 #include "bench/silent_dialogs.h"
+#include "dxf/import_job.h"
 
 namespace vantrel {
 namespace {
@@ -60,6 +62,14 @@ int main(int argc, char** argv) {
     double open_s = 0;
     if (job == "import") {
         app.import_dxf_file();
+    } else if (job == "worker") {
+        const std::atomic<bool> cancel{false};
+        const auto outcome = dxf::run_dxf_import(argv[2], dxf::DxfImportOptions{}, cancel);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("worker %.2f s, peak %.0f MB, %zu items\n", s, peak_mb(), outcome.count);
+        std::fflush(stdout);
+        std::_Exit(0);
     } else {
         app.load_json_from_file(file);
         if (job == "editor") {

@@ -159,9 +159,11 @@ DrawingItem read_item(const Record& item, DrawingKind kind, ItemReader reader) {
 
 }  // namespace
 
-DrawingRead read_drawing_items(const Record& items, ItemReader reader) {
+DrawingRead read_drawing_items(const Record& items, ItemReader reader,
+                               std::optional<DrawingKind> only) {
     DrawingRead read;
     if (!items.is_array()) return read;
+    if (!only) read.items.reserve(items.size());
     std::size_t number = 0;
     for (const Record& item : items) {
         ++number;
@@ -171,7 +173,7 @@ DrawingRead read_drawing_items(const Record& items, ItemReader reader) {
             if (type == item.end()) bad(" has no \"type\"");
             if (!type->is_string()) bad("'s \"type\" is not a text");
             const auto kind = kind_of(type->get<std::string>());
-            if (!kind) continue;
+            if (!kind || (only && *kind != *only)) continue;
             read.items.push_back(read_item(item, *kind, reader));
             read.items.back().number = number;
         } catch (const std::exception& e) {

@@ -63,12 +63,12 @@ std::set<std::string> g_completed_names;
 // The library's data as linked into libCoolProp (zlib-compressed JSON, one element a fluid),
 // and each fluid's element by its INFO.NAME.
 extern "C" const unsigned char gall_fluids_JSON_zData[];
-extern "C" const unsigned char gall_fluids_JSON_zEnd[];
+extern "C" const unsigned int gall_fluids_JSON_zSize;
 std::string g_sources;
 std::map<std::string, std::string_view, std::less<>> g_source_of;
 
 void read_sources() {
-    const auto packed_size = static_cast<qsizetype>(gall_fluids_JSON_zEnd - gall_fluids_JSON_zData);
+    const auto packed_size = static_cast<qsizetype>(gall_fluids_JSON_zSize);
     // qUncompress wants a size hint first (big-endian); CoolProp sizes its buffer at seven times.
     const auto hint = static_cast<quint32>(packed_size * 7);
     QByteArray packed;

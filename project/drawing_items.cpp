@@ -194,6 +194,7 @@ DrawingItem read_item(const Value& item, const std::string& type, DrawingKind ki
     }
     if (const Value* tags = present(item, "tags")) {
         if (!tags->is_array()) bad("'s \"tags\" is not a list");
+        out.tags.reserve(elements(*tags).size());
         for (const Value& tag : elements(*tags)) {
             if (!tag.is_string()) bad("'s \"tags\" holds a non-text");
             out.tags.push_back(text_of(tag));

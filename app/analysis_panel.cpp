@@ -39,7 +39,7 @@ QWidget* MainApp::build_analysis_row(QWidget* parent) {
     lbl_warnings = new QLabel(row);
     lbl_warnings->setObjectName("lbl_warnings");
     lbl_warnings->setTextFormat(Qt::PlainText);
-    lbl_warnings->setStyleSheet("color: #b35900; font-weight: bold;");
+    lbl_warnings->setStyleSheet(QStringLiteral("color: #b35900; font-weight: bold;"));
     layout->addWidget(lbl_route);
     layout->addWidget(lbl_warnings);
     layout->addStretch(1);
@@ -56,12 +56,13 @@ void MainApp::update_analysis() {
         a.route.problem = e.what();
     }
     lbl_route->setText(QString::fromStdString(route_totals_text(a.route, state.segments)));
-    lbl_route->setStyleSheet(a.route.is_tree ? "color: #1e90ff;" : "color: #777;");
+    lbl_route->setStyleSheet(a.route.is_tree ? QStringLiteral("color: #1e90ff;")
+                                             : QStringLiteral("color: #777;"));
     lbl_warnings->setText(QString::fromStdString(warnings_count_text(a.warnings.size())));
     QStringList lines;
     for (const CheckWarning& w : a.warnings)
         lines << QString::fromStdString(warning_line(w));
-    lbl_warnings->setToolTip(lines.join('\n'));
+    lbl_warnings->setToolTip(lines.join(u'\n'));
     table_->set_warnings(segment_warning_texts(a.warnings, n));
     preview_->set_marked(critical_segments(a.route, n));
 }
@@ -74,12 +75,14 @@ void MainApp::_on_fittings_method_chosen(const QString& choice) {
     Record segments = reexpand_fittings(state.segments, doc_->tables(), *method);
     std::string failure;
     segments = recalculated(std::move(segments), state.node_elevations, &failure, *method);
-    doc_->change("Change Fittings Method", {.segments = std::move(segments),
-                                            .fittings_method = fittings_method_member(*method)});
+    doc_->change(
+        QStringLiteral("Change Fittings Method"),
+        {.segments = std::move(segments), .fittings_method = fittings_method_member(*method)});
 }
 
 void MainApp::_on_route_source_chosen(const QString& choice) {
-    doc_->change("Choose Source Node", {.route_source = route_source_member(choice.toStdString())});
+    doc_->change(QStringLiteral("Choose Source Node"),
+                 {.route_source = route_source_member(choice.toStdString())});
 }
 
 void MainApp::_on_pipe_size_chosen(const QString& nps_text, const QString& schedule_text) {
@@ -95,7 +98,7 @@ void MainApp::_on_pipe_size_chosen(const QString& nps_text, const QString& sched
     try {
         d = pipe_dimensions(nps, schedule.toStdString(), kind);
     } catch (const Error& e) {
-        dialogs().warning(this, "Pipe size", QString::fromStdString(e.what()));
+        dialogs().warning(this, QStringLiteral("Pipe size"), QString::fromStdString(e.what()));
         return;
     }
     // Only the diameter entry changes; the form's other entries and the project stay as they are.

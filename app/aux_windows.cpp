@@ -22,11 +22,11 @@ namespace {
 QLabel* centred_line(QWidget* parent, const QString& text, int point_size, bool bold,
                      const char* colour = nullptr) {
     auto* label = new QLabel(text, parent);
-    QFont font("Helvetica", point_size);
+    QFont font(QStringLiteral("Helvetica"), point_size);
     font.setBold(bold);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    if (colour) label->setStyleSheet(QString("color: %1;").arg(colour));
+    if (colour) label->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromUtf8(colour)));
     return label;
 }
 
@@ -52,12 +52,12 @@ void MainApp::_show_about() {
     auto* about = new QDialog(this);
     about->setObjectName("about_window");
     about->setAttribute(Qt::WA_DeleteOnClose);
-    about->setWindowTitle("About | Vantrel");
+    about->setWindowTitle(QStringLiteral("About | Vantrel"));
     about->setFixedSize(300, 280);
     auto* layout = new QVBoxLayout(about);
     layout->setSpacing(0);
 
-    QImageReader reader(asset_path("about.png"));
+    QImageReader reader(asset_path(QStringLiteral("about.png")));
     const QImage image = reader.read();
     if (image.isNull()) {
         std::printf("Logo not found: %s\n", reader.errorString().toLocal8Bit().constData());
@@ -76,15 +76,17 @@ void MainApp::_show_about() {
         picture->setContentsMargins(0, 10, 0, 10);
         layout->addWidget(picture);
     }
-    layout->addWidget(centred_line(about, "Kestrane - Vantrel", 11, true));
-    QLabel* version = centred_line(about, "Version 1.0.3", 8, false);
+    layout->addWidget(centred_line(about, QStringLiteral("Kestrane - Vantrel"), 11, true));
+    QLabel* version = centred_line(about, QStringLiteral("Version 1.0.3"), 8, false);
     version->setContentsMargins(0, 0, 0, 10);
     layout->addWidget(version);
-    layout->addWidget(centred_line(about, "Developed by the Vantrel engineering team", 7, true));
     layout->addWidget(
-        centred_line(about, "Pressure drop and head for piping routes", 7, false, "gray"));
-    layout->addWidget(centred_line(about, "All rights reserved.", 7, false, "gray"));
-    auto* ok = new QPushButton("OK", about);
+        centred_line(about, QStringLiteral("Developed by the Vantrel engineering team"), 7, true));
+    layout->addWidget(centred_line(
+        about, QStringLiteral("Pressure drop and head for piping routes"), 7, false, "gray"));
+    layout->addWidget(
+        centred_line(about, QStringLiteral("All rights reserved."), 7, false, "gray"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), about);
     ok->setObjectName("about_ok");
     ok->setFixedWidth(char_width(ok, 10));
     QObject::connect(ok, &QPushButton::clicked, about, &QDialog::close);
@@ -98,28 +100,29 @@ void MainApp::_show_about() {
 }
 
 void MainApp::_open_help_docs() {
-    const QString path = asset_path("docs/Help.pdf");
+    const QString path = asset_path(QStringLiteral("docs/Help.pdf"));
     if (!QFileInfo::exists(path)) {
-        dialogs().error(this, "Help", "File not found:\n" + path);
+        dialogs().error(this, QStringLiteral("Help"), QStringLiteral("File not found:\n") + path);
         return;
     }
     // The viewer is started without a shell, with the path as its one argument.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        dialogs().error(this, "Help", "file can't be opened:\nno application could open " + path);
+        dialogs().error(this, QStringLiteral("Help"),
+                        QStringLiteral("file can't be opened:\nno application could open ") + path);
 }
 
 void MainApp::_show_fittings_legend() {
     auto* legend = new LegendWindow(this);
     legend->setObjectName("legend_window");
     legend->setAttribute(Qt::WA_DeleteOnClose);
-    legend->setWindowTitle("Legend");
+    legend->setWindowTitle(QStringLiteral("Legend"));
     legend->setFixedSize(360, 340);
     legend->move(200, 200);
     auto* layout = new QVBoxLayout(legend);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(0);
 
-    auto* heading = new QLabel("Fittings Short Codes", legend);
+    auto* heading = new QLabel(QStringLiteral("Fittings Short Codes"), legend);
     QFont font = heading->font();
     font.setPointSize(12);
     font.setBold(true);
@@ -134,22 +137,25 @@ void MainApp::_show_fittings_legend() {
         const Record& codebook = doc_->tables().codebook;
         const auto it = codebook.find(code);
         if (it == codebook.end()) continue;
-        QString line = QString("%1 : %2").arg(code, QString::fromStdString(value_text(*it)));
+        QString line = QStringLiteral("%1 : %2").arg(QString::fromUtf8(code),
+                                                     QString::fromStdString(value_text(*it)));
         if (crane) {
             const std::optional<double> ratio = crane_L_over_D(code);
-            line += ratio ? QString("  L/D = %1").arg(*ratio) : QString("  (equivalent length)");
+            line += ratio ? QStringLiteral("  L/D = %1").arg(*ratio)
+                          : QStringLiteral("  (equivalent length)");
         }
         lines << line;
     }
     if (crane)
-        lines << ""
-              << "K = (L/D) × f_T, f_T by NPS (Crane TP-410)";
-    auto* codes = new QLabel(lines.join('\n'), legend);
+        lines << QStringLiteral("") << QStringLiteral("K = (L/D) × f_T, f_T by NPS (Crane TP-410)");
+    auto* codes = new QLabel(lines.join(u'\n'), legend);
     codes->setObjectName("legend_codes");
     codes->setTextFormat(Qt::PlainText);  // descriptions may come from a file
     layout->addWidget(codes);
     auto* formula = new QLabel(
-        "\nFormula:\ne90x2 : Elbow 90° ×2\ngv    : Gate valve\ntb, ts, cp, bv, bfv, cv", legend);
+        QStringLiteral(
+            "\nFormula:\ne90x2 : Elbow 90° ×2\ngv    : Gate valve\ntb, ts, cp, bv, bfv, cv"),
+        legend);
     formula->setObjectName("legend_formula");
     formula->setTextFormat(Qt::PlainText);
     formula->setContentsMargins(0, 10, 0, 0);

@@ -38,7 +38,7 @@ void MainApp::open_editor() {
 
 void MainApp::_on_editor_save(const Record& state) {
     // The preview and the node lists follow the document.
-    doc_->change("Edit Drawing", drawing_change(state));
+    doc_->change(QStringLiteral("Edit Drawing"), drawing_change(state));
 }
 
 }  // namespace vantrel

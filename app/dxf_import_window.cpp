@@ -8,8 +8,9 @@
 namespace vantrel {
 
 void MainApp::import_dxf_file(double tol, const std::vector<std::string>& layer_whitelist) {
-    const auto path = dialogs().open_file(this, "Import AutoCAD DXF",
-                                          {{"DXF files", {"*.dxf"}}, {"All files", {"*.*"}}});
+    const auto path = dialogs().open_file(this, QStringLiteral("Import AutoCAD DXF"),
+                                          {{QStringLiteral("DXF files"), {QStringLiteral("*.dxf")}},
+                                           {QStringLiteral("All files"), {QStringLiteral("*.*")}}});
     if (!path) return;
     dxf::DxfImportOptions options;
     options.tol = tol;
@@ -28,22 +29,26 @@ void MainApp::import_dxf_file(double tol, const std::vector<std::string>& layer_
     if (!finished || outcome.kind == Kind::Cancelled) return;
     switch (outcome.kind) {
         case Kind::Unreadable:
-            dialogs().error(this, "DXF Error",
-                            "File Can't be Load:\n" + QString::fromStdString(outcome.message));
+            dialogs().error(
+                this, QStringLiteral("DXF Error"),
+                QStringLiteral("File Can't be Load:\n") + QString::fromStdString(outcome.message));
             return;
         case Kind::Empty:
-            dialogs().info(this, "Empty", "Didn't find any items to import.");
+            dialogs().info(this, QStringLiteral("Empty"),
+                           QStringLiteral("Didn't find any items to import."));
             return;
         case Kind::Failed:
             // Rather than ending without a word, say why the file gave no drawing.
-            dialogs().error(this, "DXF Error", QString::fromStdString(outcome.message));
+            dialogs().error(this, QStringLiteral("DXF Error"),
+                            QString::fromStdString(outcome.message));
             return;
         default:
             break;
     }
     const size_t count = outcome.count;
-    doc_->change("Import DXF", drawing_change(std::move(outcome.state)));
-    dialogs().info(this, "Imported", QString("imported %1 item.").arg(count));
+    doc_->change(QStringLiteral("Import DXF"), drawing_change(std::move(outcome.state)));
+    dialogs().info(this, QStringLiteral("Imported"),
+                   QStringLiteral("imported %1 item.").arg(count));
 }
 
 }  // namespace vantrel

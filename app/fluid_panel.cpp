@@ -43,7 +43,7 @@ void write_entry(ValidatedEntry& entry, const std::string& text) {
 }  // namespace
 
 FluidPanel::FluidPanel(const ProjectDocument& doc, FluidStateCache& fluid_state, QWidget* parent)
-    : QGroupBox("Fluid Properties and Pipe Material", parent),
+    : QGroupBox(QStringLiteral("Fluid Properties and Pipe Material"), parent),
       doc_(doc),
       fluid_state_(fluid_state) {
     setObjectName("fluid_frame");
@@ -58,30 +58,34 @@ FluidPanel::FluidPanel(const ProjectDocument& doc, FluidStateCache& fluid_state,
 
     // Three rows in the reading order: fluid and state; material and roughness; the
     // properties and the residual pressure.
-    add_label(grid, "Fluid", 0, 0);
-    cb_fluid = add_choice(grid, "cb_fluid", fluids, 14, 0, 1);
+    add_label(grid, QStringLiteral("Fluid"), 0, 0);
+    cb_fluid = add_choice(grid, QStringLiteral("cb_fluid"), fluids, 14, 0, 1);
     const FluidTexts defaults;
     cb_fluid->set_text(QString::fromStdString(defaults.fluid));
-    ent_P_kPa = add_entry(grid, "ent_P_kPa", "Pressure (kPa)", 12, 0, 2);
-    signed_rule(*ent_P_kPa, "key");
+    ent_P_kPa =
+        add_entry(grid, QStringLiteral("ent_P_kPa"), QStringLiteral("Pressure (kPa)"), 12, 0, 2);
+    signed_rule(*ent_P_kPa, QStringLiteral("key"));
     ent_P_kPa->tk_insert(0, QString::fromStdString(defaults.P_kPa));
-    ent_T_C = add_entry(grid, "ent_T_C", "Temperature (°C)", 12, 0, 4);
-    signed_rule(*ent_T_C, "key");
+    ent_T_C =
+        add_entry(grid, QStringLiteral("ent_T_C"), QStringLiteral("Temperature (°C)"), 12, 0, 4);
+    signed_rule(*ent_T_C, QStringLiteral("key"));
     ent_T_C->tk_insert(0, QString::fromStdString(defaults.T_C));
-    add_label(grid, "Pipe material", 1, 0);
-    cb_material = add_choice(grid, "cb_material", materials, 22, 1, 1);
+    add_label(grid, QStringLiteral("Pipe material"), 1, 0);
+    cb_material = add_choice(grid, QStringLiteral("cb_material"), materials, 22, 1, 1);
     cb_material->set_text(QString::fromStdString(defaults.material));
-    ent_eps_header = add_entry(grid, "ent_eps_header", "ε (mm)", 10, 1, 2);
-    signed_rule(*ent_eps_header, "key");
+    ent_eps_header =
+        add_entry(grid, QStringLiteral("ent_eps_header"), QStringLiteral("ε (mm)"), 10, 1, 2);
+    signed_rule(*ent_eps_header, QStringLiteral("key"));
     ent_eps_header->setEnabled(false);
 
-    lbl_props = new QLabel("ρ=?, μ=?", this);
+    lbl_props = new QLabel(QStringLiteral("ρ=?, μ=?"), this);
     lbl_props->setObjectName("lbl_props");
-    lbl_props->setStyleSheet("color: #0a7;");
+    lbl_props->setStyleSheet(QStringLiteral("color: #0a7;"));
     lbl_props->setContentsMargins(0, 0, 0, 6);
     grid->addWidget(lbl_props, 2, 0, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
-    ent_P_res_bar = add_entry(grid, "ent_P_res_bar", "Residual P (bar)", 10, 2, 4);
-    unsigned_rule(*ent_P_res_bar, "key");
+    ent_P_res_bar = add_entry(grid, QStringLiteral("ent_P_res_bar"),
+                              QStringLiteral("Residual P (bar)"), 10, 2, 4);
+    unsigned_rule(*ent_P_res_bar, QStringLiteral("key"));
     ent_P_res_bar->tk_insert(0, QString::fromStdString(defaults.P_res_bar));
     sync_eps_entry();
     grid->setColumnStretch(10, 1);  // columns keep their widths, packed from the left
@@ -172,8 +176,8 @@ PropertyTriple MainApp::_compute_fluid_props() {
         return p;
     } catch (const std::exception& e) {
         dialogs().error(
-            this, "Fluid properties",
-            QString("Failed to compute properties: ") + QString::fromStdString(e.what()));
+            this, QStringLiteral("Fluid properties"),
+            QStringLiteral("Failed to compute properties: ") + QString::fromStdString(e.what()));
         throw;
     }
 }
@@ -197,7 +201,7 @@ void MainApp::_wire_props_live_update() {
 }
 
 void MainApp::_upd(int merge_id) {
-    const QString step = "Change Fluid";
+    const QString step = QStringLiteral("Change Fluid");
     const FluidTexts texts = fluid_texts();
     // The frame's texts are kept for the file whatever happens; the segments and the totals
     // stay as they were while the state does not compute.
@@ -209,7 +213,7 @@ void MainApp::_upd(int merge_id) {
     if (!complete_number(texts.P_kPa) || !complete_number(texts.T_C)) {
         // "", "-" or "1e" while typing is no error: the last values stay in use.
         keep_texts_only();
-        fluid_->show_props(last_props_, "  (kept: waiting for a complete number)");
+        fluid_->show_props(last_props_, QStringLiteral("  (kept: waiting for a complete number)"));
         return;
     }
     PropertyTriple p;
@@ -224,8 +228,8 @@ void MainApp::_upd(int merge_id) {
         refused_state_ = state;
         const QPointer<QWidget> typing = QApplication::focusWidget();
         dialogs().error(
-            this, "Fluid properties",
-            QString("Failed to compute properties: ") + QString::fromStdString(e.what()));
+            this, QStringLiteral("Fluid properties"),
+            QStringLiteral("Failed to compute properties: ") + QString::fromStdString(e.what()));
         if (typing) typing->setFocus();  // the next keys go where the user was typing
         return;
     }

@@ -56,11 +56,11 @@ void guarded(MainApp& app, const std::function<void()>& action, Keep keep) {
     } catch (const std::exception& e) {
         why = QString::fromStdString(e.what());
     } catch (...) {
-        why = "unknown failure";
+        why = QStringLiteral("unknown failure");
     }
     GuardedState::put_back(app, std::move(before));
     try {
-        app.dialogs().error(&app, "Error", why);
+        app.dialogs().error(&app, QStringLiteral("Error"), why);
     } catch (...) {
     }
 }
@@ -74,7 +74,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         why = QString::fromStdString(e.what());
     } catch (...) {
-        why = "unknown failure";
+        why = QStringLiteral("unknown failure");
     }
     try {
         if (reporter())

@@ -111,10 +111,12 @@ void MainApp::run_app_key(AppKey key) {
             // Both replace the drawing the editor was opened with: its work would be lost.
             if (editor) {
                 if (editor->has_unsaved_changes() &&
-                    !dialogs().ask_yes_no(editor,
-                                          key == AppKey::load ? "Load Project" : "New Project",
-                                          "The drawing editor holds changes that are not saved "
-                                          "into the project.\nDiscard them and go on?"))
+                    !dialogs().ask_yes_no(
+                        editor,
+                        key == AppKey::load ? QStringLiteral("Load Project")
+                                            : QStringLiteral("New Project"),
+                        QStringLiteral("The drawing editor holds changes that are not saved "
+                                       "into the project.\nDiscard them and go on?")))
                     return;
                 editor->_cancel();
             }
@@ -126,10 +128,11 @@ void MainApp::run_app_key(AppKey key) {
         case AppKey::save:
             // The file would not hold what the editor shows: hand the drawing over first.
             if (editor && editor->has_unsaved_changes()) {
-                if (!dialogs().ask_yes_no(editor, "Save Project",
-                                          "The drawing editor holds changes that are not in the "
-                                          "project yet.\nHand them over (Save & Close) and save "
-                                          "the project?"))
+                if (!dialogs().ask_yes_no(
+                        editor, QStringLiteral("Save Project"),
+                        QStringLiteral("The drawing editor holds changes that are not in the "
+                                       "project yet.\nHand them over (Save & Close) and save "
+                                       "the project?")))
                     return;
                 editor->_save_and_close();
             }

@@ -41,11 +41,12 @@ int main(int argc, char** argv) {
     std::thread coolprop_loader(vantrel::load_coolprop);
     JoinOnExit join{coolprop_loader};
     vantrel::GuardedApplication app(argc, argv);
-    vantrel::GuardedApplication::setApplicationName("Vantrel");
+    vantrel::GuardedApplication::setApplicationName(QStringLiteral("Vantrel"));
     try {
         vantrel::MainApp window(std::make_shared<vantrel::QtDialogs>());
-        vantrel::GuardedApplication::set_reporter(
-            [&window](const QString& why) { window.dialogs().error(&window, "Error", why); });
+        vantrel::GuardedApplication::set_reporter([&window](const QString& why) {
+            window.dialogs().error(&window, QStringLiteral("Error"), why);
+        });
         window.show();
         window.open_from_command_line(command_line_files(argc, argv));
         const int status = vantrel::GuardedApplication::exec();

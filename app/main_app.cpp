@@ -28,11 +28,11 @@ MainApp::MainApp(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
       doc_(new ProjectDocument(this)),
       fluid_state_(std::make_unique<FluidStateCache>()) {
     setObjectName("MainApp");
-    setWindowTitle("Vantrel");
+    setWindowTitle(QStringLiteral("Vantrel"));
     resize(1300, 820);
     _build_ui();
     connect_views();
-    const QIcon icon(asset_path("logo.ico"));
+    const QIcon icon(asset_path(QStringLiteral("logo.ico")));
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
 }
 
@@ -84,7 +84,7 @@ void MainApp::_build_ui() {
     row->addWidget(preview_);
     route_view_ = new RouteView(*doc_, preview_);
     route_view_->setObjectName("route_view");
-    preview_->add_view(route_view_, "Route");
+    preview_->add_view(route_view_, QStringLiteral("Route"));
 
     setCentralWidget(central);
     startup_tail();
@@ -139,7 +139,7 @@ void MainApp::connect_views() {
     connect(preview_, &PreviewPanel::editor_requested, this,
             guard_slot(*this, [this] { open_editor(); }));
     connect(preview_, &PreviewPanel::name_edited, this, [this](const QString& text) {
-        doc_->change("Rename Project", {.project_name = text.toStdString()},
+        doc_->change(QStringLiteral("Rename Project"), {.project_name = text.toStdString()},
                      ProjectDocument::NameTyping);
     });
 }
@@ -191,15 +191,16 @@ void MainApp::closeEvent(QCloseEvent* event) {
 }
 
 void MainApp::on_close() {
-    const Dialogs::Answer answer =
-        dialogs().ask_yes_no_cancel(this, "Save changes?", "Save your changes to this file?");
+    const Dialogs::Answer answer = dialogs().ask_yes_no_cancel(
+        this, QStringLiteral("Save changes?"), QStringLiteral("Save your changes to this file?"));
     if (answer == Dialogs::Answer::Cancel) return;
     if (answer == Dialogs::Answer::Yes) {
         try {
             // The user asked to keep the work: a save that did not happen keeps the window.
             if (!save_json_to_file()) return;
         } catch (const std::exception& e) {
-            dialogs().error(this, "Problem in saving file", QString::fromStdString(e.what()));
+            dialogs().error(this, QStringLiteral("Problem in saving file"),
+                            QString::fromStdString(e.what()));
             return;
         }
     }

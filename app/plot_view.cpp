@@ -21,7 +21,8 @@ QString value_text(double v) {
 }
 
 QString axis_value(const PlotAxis& axis, double v) {
-    return axis.title + ": " + value_text(v) + (axis.unit.isEmpty() ? "" : " " + axis.unit);
+    return axis.title + QStringLiteral(": ") + value_text(v) +
+           (axis.unit.isEmpty() ? QString() : QStringLiteral(" ") + axis.unit);
 }
 
 }  // namespace
@@ -84,15 +85,15 @@ QString PlotView::hover(QPointF pos) {
                 QStringList lines;
                 QString head = s.label;
                 if (k < s.point_labels.size() && !s.point_labels[k].isEmpty())
-                    head =
-                        head.isEmpty() ? s.point_labels[k] : head + ", node " + s.point_labels[k];
+                    head = head.isEmpty() ? s.point_labels[k]
+                                          : head + QStringLiteral(", node ") + s.point_labels[k];
                 if (!head.isEmpty()) lines << head;
                 lines << axis_value(plot_->x, p.x());
                 if (plot_->x_top.scale > 0.0)
                     lines << axis_value({plot_->x_top.title, plot_->x_top.unit},
                                         p.x() * plot_->x_top.scale);
                 lines << axis_value(plot_->y, p.y());
-                text = lines.join('\n');
+                text = lines.join(u'\n');
             }
         }
     }

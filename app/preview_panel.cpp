@@ -30,7 +30,7 @@ PreviewPanel::PreviewPanel(const ProjectDocument& doc, QWidget* parent)
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("side_tabs");
     tabs_->setDocumentMode(true);
-    tabs_->addTab(build_preview(), "Drawing Preview");
+    tabs_->addTab(build_preview(), QStringLiteral("Drawing Preview"));
     side->addWidget(tabs_, 1);  // the Route tab's plots take the height
     side->addWidget(build_project_name_row());
 
@@ -64,9 +64,9 @@ QWidget* PreviewPanel::build_preview() {
     // The tab over it names it "Drawing Preview".
     layout->addSpacing(6);
 
-    preview = new TkCanvas(preview_w, preview_h, "#fafafa", box);
+    preview = new TkCanvas(preview_w, preview_h, QStringLiteral("#fafafa"), box);
     preview->setObjectName("preview");
-    preview->set_highlight("#ddd", 1);
+    preview->set_highlight(QStringLiteral("#ddd"), 1);
     preview->setFocusPolicy(Qt::NoFocus);  // shows only: Tab goes past it
     auto* canvas_row = new QHBoxLayout;
     canvas_row->setContentsMargins(16, 6, 16, 6);
@@ -75,7 +75,7 @@ QWidget* PreviewPanel::build_preview() {
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 4, 16, 2);
-    auto* label = new QLabel("Overlay size", box);
+    auto* label = new QLabel(QStringLiteral("Overlay size"), box);
     // Free text while typing, corrected to 2..48 (8 for a text that does not read) when the
     // edit is committed; every change of the value, stepped or typed, redraws.
     overlay_spin_ = new EditorSpinBox(2, 48, overlay_preview_size, 8, box);
@@ -86,7 +86,7 @@ QWidget* PreviewPanel::build_preview() {
         overlay_preview_size = value;
         Q_EMIT overlay_size_changed();
     });
-    auto* editor = new QPushButton("Add / Edit Drawing", box);
+    auto* editor = new QPushButton(QStringLiteral("Add / Edit Drawing"), box);
     editor->setObjectName("btn_open_editor");
     connect(editor, &QPushButton::clicked, this, &PreviewPanel::editor_requested);
     row->addWidget(label);
@@ -104,7 +104,7 @@ QWidget* PreviewPanel::build_project_name_row() {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 4, 16, 2);
-    auto* label = new QLabel("Project / Building name : ", row);
+    auto* label = new QLabel(QStringLiteral("Project / Building name : "), row);
     project_name = new ValidatedEntry(row);
     project_name->setObjectName("project_name");
     project_name->setMaximumWidth(char_width(project_name, 25));  // narrower if the panel is

@@ -17,50 +17,54 @@ namespace vantrel {
 
 namespace {
 
-const std::vector<FileFilter> kProjectFilter = {{"Vantrel files", {"*.nwk"}}};
+const std::vector<FileFilter> kProjectFilter = {
+    {QStringLiteral("Vantrel files"), {QStringLiteral("*.nwk")}}};
 
 // One box for many records: the first few by name, then how many more.
 QString problems_text(const std::vector<std::string>& problems) {
     constexpr size_t shown = 20;
-    QStringList lines{
+    QStringList lines{QStringLiteral(
         "These records cannot be computed or drawn. They are kept as they are, left out of the "
-        "table, the totals and the drawing, and written back at the next save:"};
+        "table, the totals and the drawing, and written back at the next save:")};
     for (size_t k = 0; k < problems.size() && k < shown; ++k)
         lines << QString::fromStdString(problems[k]);
-    if (problems.size() > shown) lines << QString("... and %1 more").arg(problems.size() - shown);
-    return lines.join('\n');
+    if (problems.size() > shown)
+        lines << QStringLiteral("... and %1 more").arg(problems.size() - shown);
+    return lines.join(u'\n');
 }
 
 }  // namespace
 
 void MainApp::update_title_from_name() {
     if (!preview_->project_name_text().isEmpty())
-        setWindowTitle("Vantrel - " + preview_->project_name_text());
+        setWindowTitle(QStringLiteral("Vantrel - ") + preview_->project_name_text());
 }
 
 bool MainApp::save_json_to_file() {
     if (!has_drawing(doc_->state().drawing_state)) {
-        dialogs().info(this, "Nothing to save", "No Drawing to Save.");
+        dialogs().info(this, QStringLiteral("Nothing to save"),
+                       QStringLiteral("No Drawing to Save."));
         return false;
     }
     // A text the live update did not see (pasted with the mouse) is saved as shown.
-    doc_->change("Change Fluid", {.fluid = fluid_texts()});
+    doc_->change(QStringLiteral("Change Fluid"), {.fluid = fluid_texts()});
     bool saved = false;
     try {
         check_fluid_texts_finite(fluid_texts());
         const std::string text = project_file_text(doc_->state(), doc_->tables());
-        const auto path = dialogs().save_file(this, "Save File", kProjectFilter, ".nwk",
-                                              "Vantrel " + preview_->project_name_text() + ".nwk");
+        const auto path = dialogs().save_file(
+            this, QStringLiteral("Save File"), kProjectFilter, QStringLiteral(".nwk"),
+            QStringLiteral("Vantrel ") + preview_->project_name_text() + QStringLiteral(".nwk"));
         if (!path) {
             update_title_from_name();
             return false;
         }
         save_file_atomic(path_from_qstring(*path), text);
         doc_->mark_saved(*path);
-        dialogs().info(this, "Saved", "Project Saved.");
+        dialogs().info(this, QStringLiteral("Saved"), QStringLiteral("Project Saved."));
         saved = true;
     } catch (const std::exception& e) {
-        dialogs().error(this, "Error", QString::fromStdString(e.what()));
+        dialogs().error(this, QStringLiteral("Error"), QString::fromStdString(e.what()));
         update_title_from_name();
     }
     return saved;
@@ -71,8 +75,10 @@ void MainApp::load_json_from_file(const std::optional<std::filesystem::path>& ex
     if (external_path) {
         path = *external_path;
     } else {
-        const auto chosen = dialogs().open_file(
-            this, "Open File", {{"Vantrel files", {"*.nwk"}}, {"All files", {"*.*"}}});
+        const auto chosen =
+            dialogs().open_file(this, QStringLiteral("Open File"),
+                                {{QStringLiteral("Vantrel files"), {QStringLiteral("*.nwk")}},
+                                 {QStringLiteral("All files"), {QStringLiteral("*.*")}}});
         if (!chosen) return;
         path = path_from_qstring(*chosen);
     }
@@ -81,7 +87,7 @@ void MainApp::load_json_from_file(const std::optional<std::filesystem::path>& ex
         // The whole file is read and checked first: a refused file changes nothing.
         file = read_project_text(read_file_bytes(path));
     } catch (const std::exception& e) {
-        dialogs().error(this, "Error", QString::fromStdString(e.what()));
+        dialogs().error(this, QStringLiteral("Error"), QString::fromStdString(e.what()));
         return;
     }
 
@@ -99,11 +105,12 @@ void MainApp::load_json_from_file(const std::optional<std::filesystem::path>& ex
         _compute_fluid_props();
     } catch (const std::exception&) {
     }
-    dialogs().info(this, "Loaded", "Project Loaded");
+    dialogs().info(this, QStringLiteral("Loaded"), QStringLiteral("Project Loaded"));
     // Records the views cannot compute or draw are kept (a save writes them back) and named once.
     const std::vector<std::string> problems = load_problem_lines();
     if (!problems.empty())
-        dialogs().warning(this, "Records kept as they are", problems_text(problems));
+        dialogs().warning(this, QStringLiteral("Records kept as they are"),
+                          problems_text(problems));
 }
 
 std::vector<std::string> MainApp::load_problem_lines() const {
@@ -120,9 +127,10 @@ void MainApp::open_from_command_line(const std::vector<std::filesystem::path>& a
     try {
         load_json_from_file(path);
     } catch (const std::exception& e) {
-        dialogs().error(this, "Error",
-                        "Failed to load file:\n" + QString::fromStdString(path_text(path)) +
-                            "\n\n" + QString::fromStdString(e.what()));
+        dialogs().error(this, QStringLiteral("Error"),
+                        QStringLiteral("Failed to load file:\n") +
+                            QString::fromStdString(path_text(path)) + QStringLiteral("\n\n") +
+                            QString::fromStdString(e.what()));
     }
 }
 

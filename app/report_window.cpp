@@ -10,11 +10,13 @@
 namespace vantrel {
 
 void MainApp::save_pdf_report() {
-    const auto path =
-        dialogs().save_file(this, "Save PDF Report", {{"PDF files", {"*.pdf"}}}, ".pdf",
-                            "Vantrel " + preview_->project_name_text() + ".pdf");
+    const auto path = dialogs().save_file(
+        this, QStringLiteral("Save PDF Report"),
+        {{QStringLiteral("PDF files"), {QStringLiteral("*.pdf")}}}, QStringLiteral(".pdf"),
+        QStringLiteral("Vantrel ") + preview_->project_name_text() + QStringLiteral(".pdf"));
     if (!path) return;
-    doc_->change("Change Fluid", {.fluid = fluid_texts()});  // as shown, like the save
+    doc_->change(QStringLiteral("Change Fluid"),
+                 {.fluid = fluid_texts()});  // as shown, like the save
     ReportOutcome outcome;
     try {
         const ProjectState& state = doc_->state();
@@ -24,7 +26,7 @@ void MainApp::save_pdf_report() {
         in.residual_pressure_text = state.fluid.P_res_bar;
         in.project_name = state.project_name;
         in.drawing_state = state.drawing_state;
-        in.logo_path = asset_path("logo.png");
+        in.logo_path = asset_path(QStringLiteral("logo.png"));
         ReportFluid fluid;
         fluid.texts = fluid_texts();
         try {
@@ -50,13 +52,14 @@ void MainApp::save_pdf_report() {
             project_checks(state.segments, fluid.texts, route_figures(*in.route, state.segments));
         outcome = write_pdf_report(*path, in);
     } catch (const std::exception& e) {
-        dialogs().error(this, "Error", "Failed to save PDF: " + QString::fromStdString(e.what()));
+        dialogs().error(this, QStringLiteral("Error"),
+                        QStringLiteral("Failed to save PDF: ") + QString::fromStdString(e.what()));
         return;
     }
-    QString text = "PDF report saved successfully.";
+    QString text = QStringLiteral("PDF report saved successfully.");
     for (const std::string& note : outcome.notes)
-        text += "\n" + QString::fromStdString(note);
-    dialogs().info(this, "Success", text);
+        text += QStringLiteral("\n") + QString::fromStdString(note);
+    dialogs().info(this, QStringLiteral("Success"), text);
 }
 
 }  // namespace vantrel

@@ -32,7 +32,7 @@ RouteView::RouteView(ProjectDocument& doc, QWidget* parent) : QWidget(parent), d
     layout->setSpacing(6);
 
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel("Source node", this);
+    auto* label = new QLabel(QStringLiteral("Source node"), this);
     cb_route_source = new ChoiceBox(this);
     cb_route_source->setObjectName("cb_route_source");
     cb_route_source->setMinimumWidth(110);
@@ -52,8 +52,9 @@ RouteView::RouteView(ProjectDocument& doc, QWidget* parent) : QWidget(parent), d
 
     route_table = new QTableWidget(0, 4, this);
     route_table->setObjectName("route_table");
-    route_table->setHorizontalHeaderLabels(
-        {"Node", "Path ΔP (Pa)", "Pressure (bar)", "Excess (bar)"});
+    route_table->setHorizontalHeaderLabels({QStringLiteral("Node"), QStringLiteral("Path ΔP (Pa)"),
+                                            QStringLiteral("Pressure (bar)"),
+                                            QStringLiteral("Excess (bar)")});
     route_table->verticalHeader()->hide();
     route_table->verticalHeader()->setDefaultSectionSize(route_table->fontMetrics().height() + 6);
     route_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -70,8 +71,8 @@ RouteView::RouteView(ProjectDocument& doc, QWidget* parent) : QWidget(parent), d
     plot_profile->setObjectName("plot_profile");
     plot_system = new PlotView(plots);
     plot_system->setObjectName("plot_system");
-    plots->addTab(plot_profile, "Pressure profile");
-    plots->addTab(plot_system, "System curve");
+    plots->addTab(plot_profile, QStringLiteral("Pressure profile"));
+    plots->addTab(plot_system, QStringLiteral("System curve"));
     layout->addWidget(plots, 1);
 
     for (auto signal :
@@ -156,13 +157,15 @@ void RouteView::refresh() {
         }
     }
 
-    const QString why = route_.is_tree ? QString()
-                                       : "No plot: the route is not analysed (" +
-                                             QString::fromStdString(route_.problem) + ").";
+    const QString why = route_.is_tree
+                            ? QString()
+                            : QStringLiteral("No plot: the route is not analysed (") +
+                                  QString::fromStdString(route_.problem) + QStringLiteral(").");
     if (route_.is_tree) {
         plot_profile->set_plot(route_profile_plot(route_));
         if (route_.system_curve.empty())
-            plot_system->set_plot(std::nullopt, "No system curve: " + curve_problem);
+            plot_system->set_plot(std::nullopt,
+                                  QStringLiteral("No system curve: ") + curve_problem);
         else
             plot_system->set_plot(route_system_plot(route_));
     } else {

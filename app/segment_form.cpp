@@ -33,27 +33,32 @@ std::int64_t read_node_id(const QString& text) {
 }  // namespace
 
 SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
-    : QGroupBox("Segment State", parent), doc_(doc) {
+    : QGroupBox(QStringLiteral("Segment State"), parent), doc_(doc) {
     setObjectName("segment_form");
     auto* grid = new QGridLayout(this);
     grid_cell_spacing(grid);
 
-    add_label(grid, "Start Node (i)", 0, 0);
-    cb_start = add_choice(grid, "cb_start", {}, 10, 0, 1);
-    add_label(grid, "End Node (j)", 0, 2);
-    cb_end = add_choice(grid, "cb_end", {}, 10, 0, 3);
+    add_label(grid, QStringLiteral("Start Node (i)"), 0, 0);
+    cb_start = add_choice(grid, QStringLiteral("cb_start"), {}, 10, 0, 1);
+    add_label(grid, QStringLiteral("End Node (j)"), 0, 2);
+    cb_end = add_choice(grid, QStringLiteral("cb_end"), {}, 10, 0, 3);
     for (ChoiceBox* box : {cb_start, cb_end})
         connect(box, &ChoiceBox::chosen, this, [this] { sync_elevations(); });
 
-    ent_zi = add_entry(grid, "ent_zi", "Elevation, z_i (m):", 12, 1, 0);
-    ent_zj = add_entry(grid, "ent_zj", "Elevation, z_j (m):", 12, 1, 2);
+    ent_zi =
+        add_entry(grid, QStringLiteral("ent_zi"), QStringLiteral("Elevation, z_i (m):"), 12, 1, 0);
+    ent_zj =
+        add_entry(grid, QStringLiteral("ent_zj"), QStringLiteral("Elevation, z_j (m):"), 12, 1, 2);
     grid->setAlignment(ent_zj, Qt::AlignCenter);
-    ent_L = add_entry(grid, "ent_L", "Length, L (m)", 12, 2, 0);
-    ent_Dmm = add_entry(grid, "ent_Dmm", "Diameter, D (mm)", 12, 2, 2);
-    ent_QLs = add_entry(grid, "ent_QLs", "Flow Rate, Q (L/s)", 12, 2, 4);
-    ent_fit_short = add_entry(grid, "ent_fit_short", "Fittings :", 20, 3, 0);
+    ent_L = add_entry(grid, QStringLiteral("ent_L"), QStringLiteral("Length, L (m)"), 12, 2, 0);
+    ent_Dmm =
+        add_entry(grid, QStringLiteral("ent_Dmm"), QStringLiteral("Diameter, D (mm)"), 12, 2, 2);
+    ent_QLs =
+        add_entry(grid, QStringLiteral("ent_QLs"), QStringLiteral("Flow Rate, Q (L/s)"), 12, 2, 4);
+    ent_fit_short =
+        add_entry(grid, QStringLiteral("ent_fit_short"), QStringLiteral("Fittings :"), 20, 3, 0);
 
-    auto* legend = new QPushButton("?", this);
+    auto* legend = new QPushButton(QStringLiteral("?"), this);
     legend->setObjectName("btn_fittings_legend");
     legend->setFixedWidth(char_width(legend, 2) + 8);
     connect(legend, &QPushButton::clicked, this, &SegmentForm::legend_requested);
@@ -61,7 +66,7 @@ SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
     // Made after the legend button: the Tab key follows the reading order.
     grid->addWidget(build_pipe_size_choice(), 3, 3, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-    auto* store = new QPushButton("Add/Update Segment", this);
+    auto* store = new QPushButton(QStringLiteral("Add/Update Segment"), this);
     store->setObjectName("btn_add_update");
     connect(store, &QPushButton::clicked, this, &SegmentForm::store_requested);
     grid->addWidget(store, 4, 0, 1, 2);
@@ -69,11 +74,11 @@ SegmentForm::SegmentForm(const ProjectDocument& doc, QWidget* parent)
     grid->setColumnStretch(10, 1);
 
     // The form's numeric entries get their rules once placed.
-    signed_rule(*ent_zi, "all");
-    signed_rule(*ent_zj, "all");
-    unsigned_rule(*ent_L, "all");
-    unsigned_rule(*ent_Dmm, "all");
-    unsigned_rule(*ent_QLs, "all");
+    signed_rule(*ent_zi, QStringLiteral("all"));
+    signed_rule(*ent_zj, QStringLiteral("all"));
+    unsigned_rule(*ent_L, QStringLiteral("all"));
+    unsigned_rule(*ent_Dmm, QStringLiteral("all"));
+    unsigned_rule(*ent_QLs, QStringLiteral("all"));
 
     connect(&doc_, &ProjectDocument::segmentsChanged, this, [this] {
         if (!(shown_elevations_ == doc_.state().node_elevations)) sync_elevations();
@@ -90,7 +95,7 @@ QWidget* SegmentForm::build_fittings_method_choice() {
     QStringList methods;
     for (const std::string& m : FITTINGS_METHODS)
         methods << QString::fromStdString(m);
-    auto* label = new QLabel("Fittings method", box);
+    auto* label = new QLabel(QStringLiteral("Fittings method"), box);
     cb_fittings_method = new ChoiceBox(box);
     cb_fittings_method->setObjectName("cb_fittings_method");
     cb_fittings_method->set_choices(methods);
@@ -121,7 +126,7 @@ QWidget* SegmentForm::build_pipe_size_choice() {
         schedules << QString::fromStdString(s);
     for (const std::string& s : pipe_schedules(PipeKind::pvc))
         schedules << kPvcSchedulePrefix + QString::fromStdString(s);
-    auto* label = new QLabel("Pipe size (NPS, schedule)", box);
+    auto* label = new QLabel(QStringLiteral("Pipe size (NPS, schedule)"), box);
     cb_pipe_nps = new ChoiceBox(box);
     cb_pipe_nps->setObjectName("cb_pipe_nps");
     cb_pipe_nps->set_choices(sizes);
@@ -129,7 +134,7 @@ QWidget* SegmentForm::build_pipe_size_choice() {
     cb_pipe_schedule = new ChoiceBox(box);
     cb_pipe_schedule->setObjectName("cb_pipe_schedule");
     cb_pipe_schedule->set_choices(schedules);
-    cb_pipe_schedule->set_text("40");
+    cb_pipe_schedule->set_text(QStringLiteral("40"));
     cb_pipe_schedule->setFixedWidth(char_width(cb_pipe_schedule, 8) + 20);
     label->setBuddy(cb_pipe_nps);
     layout->addWidget(label);
@@ -188,12 +193,12 @@ void SegmentForm::show_row(const SegmentTableModel::Row& cells) {
 }
 
 void SegmentForm::clear() {
-    cb_start->set_text("");
-    cb_end->set_text("");
+    cb_start->set_text(QStringLiteral(""));
+    cb_end->set_text(QStringLiteral(""));
     for (ValidatedEntry* e : {ent_zi, ent_zj, ent_L, ent_Dmm, ent_QLs, ent_fit_short}) {
-        e->set_validate_mode("none");
+        e->set_validate_mode(QStringLiteral("none"));
         e->tk_clear();
-        e->set_validate_mode("all");
+        e->set_validate_mode(QStringLiteral("all"));
     }
 }
 
@@ -224,7 +229,7 @@ void MainApp::_sync_elev_entries() {
 }
 
 void MainApp::add_or_update_segment() {
-    const QString step = "Add/Update Segment";
+    const QString step = QStringLiteral("Add/Update Segment");
     std::int64_t i = 0, j = 0;
     double L = 0, Dmm = 0, QLs = 0;
     PropertyTriple props;
@@ -237,17 +242,20 @@ void MainApp::add_or_update_segment() {
         QLs = read_real(form.QLs.toStdString());
         props = _compute_fluid_props();
     } catch (const std::exception&) {
-        dialogs().warning(this, "Input error", "A  all required values in correct formula");
+        dialogs().warning(this, QStringLiteral("Input error"),
+                          QStringLiteral("A  all required values in correct formula"));
         return;
     }
     for (auto [value, message] : {std::pair{L, "L is invalid"}, std::pair{Dmm, "Dmm is invalid"},
                                   std::pair{QLs, "QLs is invalid"}}) {
         if (std::isfinite(value)) continue;
-        dialogs().warning(this, "Input error", message);  // a number too large for a double
+        dialogs().warning(this, QStringLiteral("Input error"),
+                          QString::fromUtf8(message));  // a number too large for a double
         return;
     }
     if (i == j) {
-        dialogs().warning(this, "Input", "Choose two different nodes");
+        dialogs().warning(this, QStringLiteral("Input"),
+                          QStringLiteral("Choose two different nodes"));
         return;
     }
     // The elevations typed are kept even when the segment is then refused.
@@ -261,7 +269,7 @@ void MainApp::add_or_update_segment() {
             elevations.set(node, read_finite(*text, message));
         } catch (const std::exception&) {
             doc_->change(step, {.node_elevations = elevations});
-            dialogs().warning(this, "Elevation", message);
+            dialogs().warning(this, QStringLiteral("Elevation"), QString::fromUtf8(message));
             return;
         }
     }
@@ -280,7 +288,8 @@ void MainApp::add_or_update_segment() {
                                                   fittings_method());
         } catch (const std::exception& e) {
             keep_elevations();
-            dialogs().error(this, "Fitting codes error", QString::fromStdString(e.what()));
+            dialogs().error(this, QStringLiteral("Fitting codes error"),
+                            QString::fromStdString(e.what()));
             return;
         }
     }
@@ -291,7 +300,7 @@ void MainApp::add_or_update_segment() {
     } catch (const std::exception& e) {
         // A length or diameter of 0 passes the entries' rule; say why nothing was stored.
         keep_elevations();
-        dialogs().warning(this, "Input error", QString::fromStdString(e.what()));
+        dialogs().warning(this, QStringLiteral("Input error"), QString::fromStdString(e.what()));
         return;
     }
     rec["fit_short_raw"] = fit_text;
@@ -312,10 +321,11 @@ void MainApp::add_or_update_segment() {
     // The new record is stored and shown; an older one (a loaded one) could not be
     // recomputed, which is not the user's input.
     if (!failure.empty())
-        dialogs().warning(this, "Segment not recomputed",
-                          "The segment was stored, but another one cannot be recomputed and "
-                          "is kept as it was:\n" +
-                              QString::fromStdString(failure));
+        dialogs().warning(
+            this, QStringLiteral("Segment not recomputed"),
+            QStringLiteral("The segment was stored, but another one cannot be recomputed and "
+                           "is kept as it was:\n") +
+                QString::fromStdString(failure));
 }
 
 void MainApp::delete_selected_segment() {
@@ -337,15 +347,17 @@ void MainApp::delete_selected_segment() {
                 kept.push_back(std::move(s));
         segments = std::move(kept);
     }
-    doc_->change("Delete Selected", {.segments = std::move(segments)});
+    doc_->change(QStringLiteral("Delete Selected"), {.segments = std::move(segments)});
 }
 
 void MainApp::clear_segments() {
-    doc_->change("Clear Segments", {.segments = Record::array()});
+    doc_->change(QStringLiteral("Clear Segments"), {.segments = Record::array()});
 }
 
 void MainApp::new_project() {
-    if (!dialogs().ask_yes_no(this, "New Project", "Create New Project")) return;
+    if (!dialogs().ask_yes_no(this, QStringLiteral("New Project"),
+                              QStringLiteral("Create New Project")))
+        return;
     FluidTexts defaults;
     sync_eps_text(defaults);
     ProjectState fresh;
@@ -359,7 +371,7 @@ void MainApp::new_project() {
         // A failed computation has shown its own box.
     }
     _sync_elev_entries();
-    dialogs().info(this, "New", "New project created");
+    dialogs().info(this, QStringLiteral("New"), QStringLiteral("New project created"));
 }
 
 }  // namespace vantrel

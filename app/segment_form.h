@@ -40,7 +40,7 @@ class SegmentForm : public QGroupBox {
     // The diameter entry alone gets the text (a pipe size chosen from the catalogue).
     void set_diameter(const std::string& text);
     // PVC's schedules share the schedule list with steel's, behind this prefix.
-    static inline const QString kPvcSchedulePrefix = "PVC ";
+    static inline const QString kPvcSchedulePrefix = QStringLiteral("PVC ");
 
   Q_SIGNALS:
     void store_requested();

@@ -114,10 +114,10 @@ QWidget* SegmentTablePanel::build_button_row() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(12);
-    auto* del = new QPushButton("Delete Selected", row);
+    auto* del = new QPushButton(QStringLiteral("Delete Selected"), row);
     del->setObjectName("btn_delete_selected");
     connect(del, &QPushButton::clicked, this, &SegmentTablePanel::delete_requested);
-    auto* clear = new QPushButton("Clear Segments", row);
+    auto* clear = new QPushButton(QStringLiteral("Clear Segments"), row);
     clear->setObjectName("btn_clear_segments");
     connect(clear, &QPushButton::clicked, this, &SegmentTablePanel::clear_requested);
     layout->addWidget(del);
@@ -148,7 +148,7 @@ QWidget* SegmentTablePanel::build_totals_row() {
     bold.setPointSize(9);
     bold.setBold(true);
     lbl_grand_total_p->setFont(bold);
-    lbl_grand_total_p->setStyleSheet("color: #1e90ff;");
+    lbl_grand_total_p->setStyleSheet(QStringLiteral("color: #1e90ff;"));
     return row;
 }
 
@@ -272,7 +272,7 @@ void MainApp::_recalc_all_segments() {
     // cannot be recomputed stays as stored, and the first one is named.
     std::string failure;
     Record segments = recalculated(doc_->state().segments, doc_->state().node_elevations, &failure);
-    doc_->change("Recalculate", {.segments = std::move(segments)});
+    doc_->change(QStringLiteral("Recalculate"), {.segments = std::move(segments)});
     if (!failure.empty()) throw Error(failure);
 }
 

@@ -111,7 +111,8 @@ void BM_EditorOverlayRedraw(benchmark::State& state) {
     ed->load_state(big_drawing(true));
     for (auto _ : state)
         ed->_draw_overlays();
-    state.counters["anno"] = static_cast<double>(ed->canvas->find_withtag("anno").size());
+    state.counters["anno"] =
+        static_cast<double>(ed->canvas->find_withtag(QStringLiteral("anno")).size());
 }
 BENCHMARK(BM_EditorOverlayRedraw)->Unit(benchmark::kMillisecond);
 
@@ -139,8 +140,8 @@ void BM_PreviewCanvas(benchmark::State& state) {
     const Record drawing = big_drawing(true);
     const Record& items = drawing_items(drawing);
     const FitTransform t = fit_to_box(*_bbox(items), 340, 260, 10);
-    TkCanvas canvas(340, 260, "#fafafa");
-    canvas.set_highlight("#ddd", 1);
+    TkCanvas canvas(340, 260, QStringLiteral("#fafafa"));
+    canvas.set_highlight(QStringLiteral("#ddd"), 1);
     QImage img(342, 262, QImage::Format_RGB32);
     for (auto _ : state) {
         canvas.delete_all();
@@ -150,21 +151,24 @@ void BM_PreviewCanvas(benchmark::State& state) {
                 const std::vector<double> c = item_coords(item, 2);
                 const Point p = t.map(c[0], c[1]);
                 canvas.create_text(p.x, p.y,
-                                   {.fill = "white",
+                                   {.fill = QStringLiteral("white"),
                                     .text = QString::fromStdString(item["text"]),
-                                    .font = "TkDefaultFont 8 bold",
-                                    .justify = "center"});
+                                    .font = QStringLiteral("TkDefaultFont 8 bold"),
+                                    .justify = QStringLiteral("center")});
                 continue;
             }
             const std::vector<double> c = item_coords(item, 4);
             const Point a = t.map(c[0], c[1]), b = t.map(c[2], c[3]);
             if (kind == "line") {
-                canvas.create_line(
-                    a.x, a.y, b.x, b.y,
-                    {.fill = "#111", .width = double(t.width(2)), .capstyle = "round"});
+                canvas.create_line(a.x, a.y, b.x, b.y,
+                                   {.fill = QStringLiteral("#111"),
+                                    .width = double(t.width(2)),
+                                    .capstyle = QStringLiteral("round")});
             } else {
                 canvas.create_oval(a.x, a.y, b.x, b.y,
-                                   {.fill = "#1e90ff", .outline = "", .width = 1.0});
+                                   {.fill = QStringLiteral("#1e90ff"),
+                                    .outline = QStringLiteral(""),
+                                    .width = 1.0});
             }
         }
         if (state.range(0) != 0) {

@@ -33,7 +33,8 @@ void BM_PressureKeyRelease(benchmark::State& state) {
         s["fit_short_raw"] = "e90x2, gv";
         segments.push_back(std::move(s));
     }
-    app.document().change("", {.segments = std::move(segments), .node_elevations = elevations});
+    app.document().change(QStringLiteral(""),
+                          {.segments = std::move(segments), .node_elevations = elevations});
     app._recalc_all_segments();
     QCoreApplication::processEvents();
     auto* pressure = app.findChild<ValidatedEntry*>("ent_P_kPa");
@@ -129,7 +130,8 @@ BENCHMARK(BM_PressureKeyRelease)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toUtf8());
+    qputenv("QT_QPA_PLATFORM",
+            qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

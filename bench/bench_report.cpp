@@ -38,7 +38,7 @@ ReportInput report_of(int n) {
 void BM_PdfReport(benchmark::State& state) {
     const ReportInput in = report_of(static_cast<int>(state.range(0)));
     QTemporaryDir dir;
-    const QString path = dir.filePath("report.pdf");
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
     for (auto _ : state)
         write_pdf_report(path, in);
     state.SetItemsProcessed(state.iterations() * state.range(0));

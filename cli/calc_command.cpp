@@ -231,6 +231,9 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     auto warnings = [&] {
         return project_checks(project.segments, frame, route_figures(route, project.segments));
     };
+    // The load silences the standard output while CoolProp reports its switches there: nothing
+    // is written before it ends, even when the checks need no fluid state.
+    if (coolprop.joinable()) coolprop.join();
 
     if (format == "json") {
         JsonWriter json;

@@ -37,7 +37,8 @@ std::unique_ptr<QGuiApplication> gui_application() {
 // --size WIDTHxHEIGHT, each 1 to 9999 pixels.
 std::pair<int, int> size_option(const ParsedArgs& a, int w, int h) {
     if (const std::string* size = a.option("--size")) {
-        static const QRegularExpression form(R"(^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$)");
+        static const QRegularExpression form(
+            QStringLiteral(R"(^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$)"));
         const QRegularExpressionMatch m = form.match(QString::fromStdString(*size));
         if (!m.hasMatch()) throw UsageError{"--size must be WIDTHxHEIGHT"};
         w = m.captured(1).toInt();
@@ -91,7 +92,7 @@ int run_report(const std::vector<std::string>& args, std::ostream& out) {
         project_checks(project.segments, fluid.texts, route_figures(*in.route, project.segments));
     in.project_name = project.project_name;
     in.drawing_state = project.drawing_state;
-    in.logo_path = resource_path("logo.png");
+    in.logo_path = resource_path(QStringLiteral("logo.png"));
     const ReportOutcome outcome = write_pdf_report(path_from_arg(a.positional[1]), in);
     out << "wrote " << a.positional[1] << "\n";
     for (const std::string& note : outcome.notes)
@@ -123,7 +124,8 @@ int run_plot(const std::vector<std::string>& args, std::ostream& out) {
         throw UsageError{"--kind must be profile or system"};
     const std::filesystem::path target = path_from_arg(a.positional[1]);
     const QString suffix = QString::fromStdString(target.extension().string()).mid(1).toLower();
-    if (suffix != "png" && suffix != "svg") throw UsageError{"the plot is written as .png or .svg"};
+    if (suffix != u"png" && suffix != u"svg")
+        throw UsageError{"the plot is written as .png or .svg"};
     const auto [w, h] = size_option(a, 900, 600);
 
     Project& project =

@@ -9,8 +9,8 @@ namespace vantrel {
 QString resource_path(const QString& rel_path) {
     QString dir = qEnvironmentVariable("VANTREL_RESOURCE_DIR");
     if (dir.isEmpty() && QCoreApplication::instance()) {
-        const QString shipped =
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../share/vantrel");
+        const QString shipped = QDir(QCoreApplication::applicationDirPath())
+                                    .absoluteFilePath(QStringLiteral("../share/vantrel"));
         if (QFileInfo(shipped).isDir()) dir = shipped;
     }
     if (dir.isEmpty()) dir = QDir::currentPath();

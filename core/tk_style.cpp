@@ -21,7 +21,7 @@ namespace {
 }
 
 bool is_hex(QChar c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 // Splits a Tcl list: blanks separate elements, braces group (nested), double quotes group,
@@ -35,26 +35,26 @@ std::optional<QStringList> split_list(const QString& text) {
             ++i;
         if (i >= n) break;
         QString element;
-        if (text[i] == '{') {
+        if (text[i] == u'{') {
             int depth = 1;
             qsizetype j = i + 1;
             for (; j < n; ++j) {
-                if (text[j] == '\\' && j + 1 < n) {
+                if (text[j] == u'\\' && j + 1 < n) {
                     element += text[j];
                     element += text[++j];
                     continue;
                 }
-                if (text[j] == '{') ++depth;
-                if (text[j] == '}' && --depth == 0) break;
+                if (text[j] == u'{') ++depth;
+                if (text[j] == u'}' && --depth == 0) break;
                 element += text[j];
             }
             if (depth != 0) return std::nullopt;
             i = j + 1;
             if (i < n && !text[i].isSpace()) return std::nullopt;
-        } else if (text[i] == '"') {
+        } else if (text[i] == u'"') {
             qsizetype j = i + 1;
-            for (; j < n && text[j] != '"'; ++j) {
-                if (text[j] == '\\' && j + 1 < n) ++j;
+            for (; j < n && text[j] != u'"'; ++j) {
+                if (text[j] == u'\\' && j + 1 < n) ++j;
                 element += text[j];
             }
             if (j >= n) return std::nullopt;
@@ -62,7 +62,7 @@ std::optional<QStringList> split_list(const QString& text) {
             if (i < n && !text[i].isSpace()) return std::nullopt;
         } else {
             for (; i < n && !text[i].isSpace(); ++i) {
-                if (text[i] == '\\' && i + 1 < n) ++i;
+                if (text[i] == u'\\' && i + 1 < n) ++i;
                 element += text[i];
             }
         }
@@ -232,7 +232,7 @@ std::optional<TkColor> named_colour(const QString& text) {
     // As QColor reads names: blanks and tabs ignored, letters in any case.
     std::string key;
     for (const QChar c : text) {
-        if (c == ' ' || c == '\t') continue;
+        if (c == u' ' || c == u'\t') continue;
         if (c.unicode() > 0x7f) return std::nullopt;
         key += static_cast<char>(std::tolower(static_cast<unsigned char>(c.toLatin1())));
     }
@@ -279,7 +279,7 @@ std::optional<std::optional<TkColor>> parse_tk_color(const QString& text) {
         no_colour.emplace(std::nullopt);
         return no_colour;
     }
-    if (text.startsWith('#')) {
+    if (text.startsWith(u'#')) {
         const qsizetype digits = text.size() - 1;
         if (digits != 3 && digits != 6 && digits != 9 && digits != 12) return std::nullopt;
         if (!std::all_of(text.begin() + 1, text.end(), is_hex)) return std::nullopt;

@@ -352,9 +352,6 @@ struct EntityChunk {
     std::size_t lines = 0;                       // line ends from its start to the next stretch's
 };
 
-// Sections this large are read on several threads.
-constexpr std::size_t kParallelSectionBytes = std::size_t{4} << 20;
-
 // The next line start at or after `from` that begins an entity other than the parts of one
 // (VERTEX, SEQEND, ATTRIB): a "0" line followed by a type name. A "0" line before a name
 // can only be a group code, since a group code must follow every value. npos when there is
@@ -453,7 +450,8 @@ class EntitySink {
 
 class Reader {
   public:
-    Reader(std::string_view data, std::size_t threads) : tok_(data), threads_(threads) {}
+    Reader(std::string_view data, std::size_t threads, std::size_t parallel_bytes)
+        : tok_(data), threads_(threads), parallel_bytes_(parallel_bytes) {}
 
     DxfDocument run() {
         if (!advance()) fail(1, "the file is empty");
@@ -579,7 +577,7 @@ class Reader {
         const std::string_view data = tok_.data();
         const std::size_t start = g_.offset;
         const std::size_t threads = threads_;
-        if (threads < 2 || data.size() - start < kParallelSectionBytes) return false;
+        if (threads < 2 || data.size() - start < parallel_bytes_) return false;
         std::vector<std::size_t> splits{start};
         for (std::size_t k = 1; k < threads; ++k) {
             const std::size_t s =
@@ -681,6 +679,7 @@ class Reader {
     EntityBuilder builder_;
     TextDecoder decoder_;
     std::size_t threads_ = 1;
+    std::size_t parallel_bytes_ = kDxfParallelBytes;
 };
 
 constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
@@ -699,12 +698,12 @@ void DxfDocument::index_blocks() {
         block_index_.emplace(upper_ascii(blocks[k].name), k);
 }
 
-DxfDocument read_dxf(std::string_view bytes, unsigned threads) {
+DxfDocument read_dxf(std::string_view bytes, unsigned threads, std::size_t parallel_bytes) {
     if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
         fail(1, "binary DXF is not supported");
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    return Reader(bytes, threads).run();
+    return Reader(bytes, threads, parallel_bytes).run();
 }
 
 DxfDocument read_dxf_file(const std::string& path) {

@@ -121,9 +121,13 @@ struct DxfDocument {
 
 // Reads an ASCII DXF (R12 and older up to AC1032, LF or CRLF). Fails with a vantrel::Error that
 // names the line for anything that is not a readable DXF file.
-// A large ENTITIES section is read on `threads` threads (0: up to 8, as the machine has), with
-// the same result and the same messages as one.
-DxfDocument read_dxf(std::string_view bytes, unsigned threads = 0);
+// From this size on, the ENTITIES section is read on several threads.
+inline constexpr std::size_t kDxfParallelBytes = std::size_t{4} << 20;
+
+// An ENTITIES section of `parallel_bytes` or more is read on `threads` threads (0: up to 8, as
+// the machine has), with the same result and the same messages as one.
+DxfDocument read_dxf(std::string_view bytes, unsigned threads = 0,
+                     std::size_t parallel_bytes = kDxfParallelBytes);
 
 // The whole file, then read_dxf.
 DxfDocument read_dxf_file(const std::string& path);

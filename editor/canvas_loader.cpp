@@ -18,7 +18,7 @@ namespace vantrel {
 namespace {
 
 QString bold_default_font(int size) {
-    return QString("TkDefaultFont %1 bold").arg(size);
+    return QStringLiteral("TkDefaultFont %1 bold").arg(size);
 }
 
 // The smallest text a fitted view draws: its texts follow the drawing's scale down to this.
@@ -149,10 +149,10 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
         Point mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
         if (fit) mid = fit->map(mid.x, mid.y);
         ItemOptions text_opts;
-        text_opts.fill = marked ? style.marked_fill : "#222";
+        text_opts.fill = marked ? style.marked_fill : QStringLiteral("#222");
         text_opts.text = QString::fromStdString(label);
         text_opts.font = font;
-        text_opts.justify = "center";
+        text_opts.justify = QStringLiteral("center");
         if (!style.tags.isEmpty()) text_opts.tags = style.tags;
         const ItemId text = canvas.create_text(mid.x, mid.y - 10, text_opts);
         const QRectF r = canvas.bbox(text).value_or(QRectF(mid.x, mid.y - 10, 0, 0));
@@ -167,10 +167,10 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
     // The boxes' 1-pixel outlines stay inside the bounds, and 2 pixels keep two outlines apart.
     if (style.bounds) boxes = place_labels(boxes, style.bounds->adjusted(1, 1, -1, -1), 2.0);
     ItemOptions box_opts;
-    box_opts.fill = "#fff";
+    box_opts.fill = QStringLiteral("#fff");
     if (!style.tags.isEmpty()) box_opts.tags = style.tags;
     for (std::size_t k = 0; k < labels.size(); ++k) {
-        box_opts.outline = labels[k].marked ? style.marked_fill : "#999";
+        box_opts.outline = labels[k].marked ? style.marked_fill : QStringLiteral("#999");
         const QRectF& r = boxes[k];
         const QPointF shift = r.topLeft() - labels[k].box.topLeft();
         if (!shift.isNull()) {

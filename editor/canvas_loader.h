@@ -42,7 +42,7 @@ struct OverlayStyle {
     std::optional<QRectF> bounds{};
     // Per segment record: its label in the marked colour (the route's critical path).
     std::vector<bool> marked{};
-    const char* marked_fill = "#c0392b";
+    QString marked_fill = QStringLiteral("#c0392b");
 };
 
 // One label per segment (or overlay) record whose two node ids are among the centres, centred

@@ -43,7 +43,7 @@ Point snapped_end(double x1, double y1, double x2, double y2) {
 // The number of a "node_<n>" tag: the piece after the first "_" up to the next one.
 std::optional<std::int64_t> node_tag_number(const QString& tag) {
     if (!tag.startsWith(QLatin1String("node_"))) return std::nullopt;
-    const QString piece = tag.mid(5).section('_', 0, 0);
+    const QString piece = tag.mid(5).section(u'_', 0, 0);
     try {
         return read_int(piece.toStdString());
     } catch (const Error&) {
@@ -137,7 +137,7 @@ void EditorSpinBox::focusOutEvent(QFocusEvent* event) {
 }
 
 QString FontSpec::text() const {
-    const QString fam = family.contains(' ') ? '{' + family + '}' : family;
+    const QString fam = family.contains(u' ') ? u'{' + family + u'}' : family;
     return style.isEmpty() ? QStringLiteral("%1 %2").arg(fam).arg(size)
                            : QStringLiteral("%1 %2 %3").arg(fam).arg(size).arg(style);
 }
@@ -151,7 +151,7 @@ DrawingEditor::DrawingEditor(QWidget* master, std::shared_ptr<Dialogs> dialogs,
       on_save_callback(std::move(on_save_callback_)),
       _overlay_segments(overlay_segments.is_array() ? overlay_segments : Record::array()),
       dialogs_(std::move(dialogs)) {
-    setWindowTitle("Drawing Editor");
+    setWindowTitle(QStringLiteral("Drawing Editor"));
     resize(width, height);
     // The main window takes no input while the editor is open; show() returns at once.
     setWindowModality(Qt::ApplicationModal);
@@ -193,7 +193,9 @@ void DrawingEditor::_build_ui() {
         b->setAutoDefault(false);
         // As wide as the text needs: the style's minimum button width would not let the
         // toolbar fit.
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text().replace("&&", "&")) + 16);
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(
+                             b->text().replace(QStringLiteral("&&"), QStringLiteral("&"))) +
+                         16);
         connect(b, &QPushButton::clicked, this, slot);
         bar->addSpacing(2);
         bar->addWidget(b);
@@ -203,7 +205,7 @@ void DrawingEditor::_build_ui() {
     int separators = 0;
     const auto separator = [&] {
         auto* s = new QFrame(toolbar);
-        s->setObjectName(QString("sep_%1").arg(++separators));
+        s->setObjectName(QStringLiteral("sep_%1").arg(++separators));
         s->setFrameShape(QFrame::VLine);
         s->setFrameShadow(QFrame::Sunken);
         bar->addSpacing(8);
@@ -227,9 +229,9 @@ void DrawingEditor::_build_ui() {
     };
 
     label("Mode:", "lbl_mode", 0);
-    button("— Line —", "btn_line", [this] { _set_mode("line"); });
-    button("● Node", "btn_node", [this] { _set_mode("node"); });
-    button("▭ Rect+Text", "btn_rect", [this] { _set_mode("rect"); });
+    button("— Line —", "btn_line", [this] { _set_mode(QStringLiteral("line")); });
+    button("● Node", "btn_node", [this] { _set_mode(QStringLiteral("node")); });
+    button("▭ Rect+Text", "btn_rect", [this] { _set_mode(QStringLiteral("rect")); });
     separator();
     line_width =
         spin(label("Line width", "lbl_line_width", 4), "line_width", 1, 12, 2, std::nullopt);
@@ -259,7 +261,7 @@ void DrawingEditor::_build_ui() {
     bar->addStretch(1);
     outer->addWidget(host);
 
-    canvas = new TkCanvas(canvas_w, canvas_h, "white", this);
+    canvas = new TkCanvas(canvas_w, canvas_h, QStringLiteral("white"), this);
     canvas->setObjectName("canvas");
     canvas->set_growing(true);
     canvas->set_crosshair(true);
@@ -273,7 +275,7 @@ void DrawingEditor::_bind_events() {
             try {
                 (this->*handler)(x, y);
             } catch (const std::exception& e) {
-                dialogs_->error(this, "Error", QString::fromUtf8(e.what()));
+                dialogs_->error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
             }
         };
     };
@@ -287,19 +289,21 @@ void DrawingEditor::_set_mode(const QString& m) {
 }
 
 void DrawingEditor::_sync_font() {
-    text_font = FontSpec{"TkDefaultFont", text_size->commit(), "bold"};
+    text_font =
+        FontSpec{QStringLiteral("TkDefaultFont"), text_size->commit(), QStringLiteral("bold")};
 }
 
 void DrawingEditor::on_press(int x, int y) {
-    if (mode == "line") {
+    if (mode == QStringLiteral("line")) {
         start_x = x;
         start_y = y;
-        temp_line = canvas->create_line(
-            x, y, x, y,
-            {.fill = "black", .width = double(line_width->commit()), .capstyle = "round"});
-    } else if (mode == "node") {
+        temp_line = canvas->create_line(x, y, x, y,
+                                        {.fill = QStringLiteral("black"),
+                                         .width = double(line_width->commit()),
+                                         .capstyle = QStringLiteral("round")});
+    } else if (mode == QStringLiteral("node")) {
         _create_node(x, y);
-    } else if (mode == "rect") {
+    } else if (mode == QStringLiteral("rect")) {
         start_x = x;
         start_y = y;
         temp_rect = canvas->create_rectangle(x, y, x, y,
@@ -335,14 +339,15 @@ void DrawingEditor::on_release(int, int) {
         start_y.reset();
         if (c.size() != 4) return;  // cleared during the drag
         std::vector<ItemId> entry{rect};
-        const std::optional<QString> answer = dialogs_->ask_string(this, "Textbox", "Write Text:");
+        const std::optional<QString> answer =
+            dialogs_->ask_string(this, QStringLiteral("Textbox"), QStringLiteral("Write Text:"));
         if (answer && !answer->isEmpty()) {
             _sync_font();
             entry.push_back(canvas->create_text((c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0,
                                                 {.fill = text_color,
                                                  .text = *answer,
                                                  .font = text_font.text(),
-                                                 .justify = "center"}));
+                                                 .justify = QStringLiteral("center")}));
         }
         undo_stack.push_back(std::move(entry));
         _draw_overlays();
@@ -352,13 +357,14 @@ void DrawingEditor::on_release(int, int) {
 void DrawingEditor::_create_node(int x, int y) {
     const int r = node_radius->commit();
     const std::int64_t nid = next_node_id;
-    const QStringList tags{"node", QString("node_%1").arg(nid)};
-    const ItemId oval = canvas->create_oval(x - r, y - r, x + r, y + r,
-                                            {.fill = node_color, .outline = "", .tags = tags});
+    const QStringList tags{QStringLiteral("node"), QStringLiteral("node_%1").arg(nid)};
+    const ItemId oval =
+        canvas->create_oval(x - r, y - r, x + r, y + r,
+                            {.fill = node_color, .outline = QStringLiteral(""), .tags = tags});
     const ItemId label = canvas->create_text(x, y,
                                              {.fill = node_text_color,
                                               .text = QString::number(nid),
-                                              .font = "TkDefaultFont 10 bold",
+                                              .font = QStringLiteral("TkDefaultFont 10 bold"),
                                               .tags = tags});
     undo_stack.push_back({oval, label});
     if (next_node_id < kMaxId) ++next_node_id;
@@ -388,7 +394,8 @@ namespace {
 void choose_color(Dialogs& dialogs, QWidget* parent, const char* title, QString& color) {
     const auto current = parse_tk_color(color);
     const QColor initial = current && *current ? to_qcolor(**current) : QColor();
-    const std::optional<QColor> chosen = dialogs.ask_color(parent, title, initial);
+    const std::optional<QColor> chosen =
+        dialogs.ask_color(parent, QString::fromUtf8(title), initial);
     if (chosen && chosen->isValid()) color = chosen->name();
 }
 
@@ -411,10 +418,12 @@ void DrawingEditor::_save_and_close() {
     try {
         on_save_callback(state);
     } catch (const std::exception& e) {
-        dialogs_->error(this, "Error",
-                        QString("Save callback failed: %1").arg(QString::fromUtf8(e.what())));
+        dialogs_->error(
+            this, QStringLiteral("Error"),
+            QStringLiteral("Save callback failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        dialogs_->error(this, "Error", "Save callback failed: unknown error");
+        dialogs_->error(this, QStringLiteral("Error"),
+                        QStringLiteral("Save callback failed: unknown error"));
     }
     close();
 }
@@ -425,13 +434,15 @@ void DrawingEditor::_cancel() {
 
 Record DrawingEditor::export_state() const {
     Record items = Record::array();
-    const auto real = [&](ItemId id) { return canvas->itemcget(id, "width").toDouble(); };
+    const auto real = [&](ItemId id) {
+        return canvas->itemcget(id, QStringLiteral("width")).toDouble();
+    };
     const auto text = [&](ItemId id, const char* option) {
         return utf8(canvas->itemcget(id, QString::fromLatin1(option)));
     };
     for (const ItemId id : canvas->find_all()) {
         const QStringList tags = canvas->gettags(id);
-        if (tags.contains("anno")) continue;
+        if (tags.contains(QStringLiteral("anno"))) continue;
         const QString kind = canvas->type(id);
         Record coords = Record::array();
         for (const double v : canvas->coords(id))
@@ -439,11 +450,11 @@ Record DrawingEditor::export_state() const {
         Record rec = Record::object();
         rec["type"] = utf8(kind);
         rec["coords"] = std::move(coords);
-        if (kind == "line") {
+        if (kind == QStringLiteral("line")) {
             rec["fill"] = text(id, "fill");
             rec["width"] = real(id);
             rec["capstyle"] = text(id, "capstyle");
-        } else if (kind == "oval" || kind == "rectangle") {
+        } else if (kind == QStringLiteral("oval") || kind == QStringLiteral("rectangle")) {
             rec["fill"] = text(id, "fill");
             rec["outline"] = text(id, "outline");
             rec["width"] = real(id);
@@ -491,8 +502,8 @@ void DrawingEditor::load_state(const Record& state) {
 
 NodeCenters DrawingEditor::_collect_node_centers() const {
     NodeCenters centers;
-    for (const ItemId id : canvas->find_withtag("node")) {
-        if (canvas->type(id) != "oval") continue;
+    for (const ItemId id : canvas->find_withtag(QStringLiteral("node"))) {
+        if (canvas->type(id) != QStringLiteral("oval")) continue;
         Record tags = Record::array();
         for (const QString& tag : canvas->gettags(id))
             tags.push_back(utf8(tag));
@@ -505,15 +516,18 @@ NodeCenters DrawingEditor::_collect_node_centers() const {
 }
 
 void DrawingEditor::_draw_overlays() {
-    canvas->delete_withtag("anno");
+    canvas->delete_withtag(QStringLiteral("anno"));
     const NodeCenters centers = _collect_node_centers();
     if (centers.empty()) return;
     // The committed size: a pending edit waits for its commit.
     const int size = overlay_editor_size->value();
     const QRectF area(0, 0, canvas->requested_width(), canvas->requested_height());
-    draw_overlay_labels(
-        *canvas, _overlay_segments, centers, std::nullopt,
-        {.font_size = size, .margin_x = 4, .margin_y = 4, .tags = {"anno"}, .bounds = area});
+    draw_overlay_labels(*canvas, _overlay_segments, centers, std::nullopt,
+                        {.font_size = size,
+                         .margin_x = 4,
+                         .margin_y = 4,
+                         .tags = {QStringLiteral("anno")},
+                         .bounds = area});
 }
 
 void DrawingEditor::_on_editor_overlay_changed() {

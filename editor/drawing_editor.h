@@ -101,18 +101,18 @@ class DrawingEditor : public QWidget {
     void _on_editor_overlay_changed();
 
     int canvas_w, canvas_h;
-    QString mode = "line";
+    QString mode = QStringLiteral("line");
     EditorSpinBox* line_width = nullptr;           // 1 to 12, 2
     EditorSpinBox* node_radius = nullptr;          // 6 to 40, 12
     EditorSpinBox* rect_outline_width = nullptr;   // 0 to 12, 2
     EditorSpinBox* text_size = nullptr;            // 8 to 48, 12
     EditorSpinBox* overlay_editor_size = nullptr;  // 2 to 48, OVERLAY_FONT_SIZE_EDITOR
-    QString node_color = "#1e90ff";
-    QString node_text_color = "white";
-    QString rect_fill = "#f5f7ff";
-    QString rect_outline = "#2d3436";
-    QString text_color = "#2d3436";
-    FontSpec text_font{"TkDefaultFont", 12, "bold"};
+    QString node_color = QStringLiteral("#1e90ff");
+    QString node_text_color = QStringLiteral("white");
+    QString rect_fill = QStringLiteral("#f5f7ff");
+    QString rect_outline = QStringLiteral("#2d3436");
+    QString text_color = QStringLiteral("#2d3436");
+    FontSpec text_font{QStringLiteral("TkDefaultFont"), 12, QStringLiteral("bold")};
     std::optional<int> start_x, start_y;
     std::optional<ItemId> temp_line, temp_rect;
     std::int64_t next_node_id = 1;

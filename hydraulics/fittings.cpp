@@ -144,7 +144,7 @@ const QRegularExpression& SHORT_FIT_RE() {
         QStringList alternatives;
         for (const auto& c : codes)
             alternatives << QRegularExpression::escape(c);
-        const QString pattern = QStringLiteral("\\s*(") + alternatives.join('|') +
+        const QString pattern = QStringLiteral("\\s*(") + alternatives.join(u'|') +
                                 QStringLiteral(")(?:\\s*(?:[*xX\u00D7]\\s*)?(\\d+))?\\s*");
         return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
                                   QRegularExpression::CaseInsensitiveOption |
@@ -156,7 +156,7 @@ const QRegularExpression& SHORT_FIT_RE() {
 Record _parse_short_codes(const FittingTables& tables, std::string_view text) {
     Record out = Record::array();
     const QString all = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (const QString& raw : all.split(',')) {
+    for (const QString& raw : all.split(u',')) {
         const QString piece = raw.trimmed();
         if (piece.isEmpty()) continue;
         const auto m = SHORT_FIT_RE().match(piece);
@@ -178,7 +178,7 @@ std::string _nps_from_dmm(double dmm) {
 
 std::string _norm_nps_key(std::string_view nps) {
     QString s = QString::fromUtf8(nps.data(), static_cast<qsizetype>(nps.size()));
-    s.replace('-', ' ');
+    s.replace(u'-', u' ');
     return s.simplified().toStdString();
 }
 

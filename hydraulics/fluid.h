@@ -20,9 +20,9 @@ extern const std::vector<std::string> COMMON_FLUIDS;
 // table or is the custom material.
 std::optional<double> material_roughness(std::string_view material);
 
-// Loads CoolProp's fluid library (most of a second), once per process; a call while another
-// thread loads it waits for that load. Safe to call from any thread; props_si calls it first,
-// so a program may start it early on a worker thread.
+// Loads CoolProp's fluid library (a few tenths of a second), once per process; a call while
+// another thread loads it waits for that load. Safe to call from any thread; props_si calls it
+// first, so a program may start it early on a worker thread.
 void load_coolprop();
 
 // CoolProp's PropsSI(output, "T", T_K, "P", P_Pa, fluid); CoolProp's failure becomes an Error

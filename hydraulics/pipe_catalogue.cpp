@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "core/error.h"
-#include "hydraulics/fittings.h"
 #include "core/numtext.h"
+#include "hydraulics/fittings.h"
 
 namespace vantrel {
 
@@ -40,8 +40,8 @@ const char* kind_name(PipeKind kind) {
 double nps_value(std::string_view label) {
     const QString text = QString::fromStdString(_norm_nps_key(label));
     double total = 0.0;
-    for (const QString& part : text.split(' ')) {
-        const qsizetype slash = part.indexOf('/');
+    for (const QString& part : text.split(u' ')) {
+        const qsizetype slash = part.indexOf(u'/');
         if (slash < 0) {
             total += read_real(part.toStdString());
         } else {

@@ -76,8 +76,9 @@ std::optional<std::int64_t> node_id_of(const Record& item, bool first_wins) {
 
 std::vector<std::pair<std::int64_t, Point>> node_circles(const Record& items, bool first_wins) {
     std::vector<std::pair<std::int64_t, Point>> circles;
-    for (const DrawingItem& item : read_drawing_items(items, ItemReader::preview).items) {
-        if (item.kind != DrawingKind::oval) continue;
+    // Only circles can be nodes: a drawing of millions of imported lines is not read whole.
+    for (const DrawingItem& item :
+         read_drawing_items(items, ItemReader::preview, DrawingKind::oval).items) {
         const std::vector<double>& c = item.coords;
         if (const auto id = node_id_of_tags(item.tags, first_wins))
             circles.emplace_back(*id, Point{(c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0});

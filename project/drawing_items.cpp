@@ -204,10 +204,10 @@ DrawingItem read_item(const Value& item, const std::string& type, DrawingKind ki
 }
 
 template <class Value>
-DrawingRead read_items(const Value& items, ItemReader reader) {
+DrawingRead read_items(const Value& items, ItemReader reader, std::optional<DrawingKind> only) {
     DrawingRead read;
     if (!items.is_array()) return read;
-    read.items.reserve(elements(items).size());
+    if (!only) read.items.reserve(elements(items).size());
     std::size_t number = 0;
     for (const Value& item : elements(items)) {
         ++number;
@@ -217,7 +217,7 @@ DrawingRead read_items(const Value& items, ItemReader reader) {
             if (!type) bad(" has no \"type\"");
             if (!type->is_string()) bad("'s \"type\" is not a text");
             const auto kind = kind_of(text_of(*type));
-            if (!kind) continue;
+            if (!kind || (only && *kind != *only)) continue;
             read.items.push_back(read_item(item, text_of(*type), *kind, reader));
             read.items.back().number = number;
         } catch (const std::exception& e) {
@@ -230,7 +230,7 @@ DrawingRead read_items(const Value& items, ItemReader reader) {
 template <class Value>
 DrawingRead read_state(const Value& state, ItemReader reader) {
     try {
-        return read_items(drawing_items(state), reader);
+        return read_items(drawing_items(state), reader, std::nullopt);
     } catch (const std::exception& e) {
         DrawingRead read;
         read.problems.push_back({0, e.what()});
@@ -240,8 +240,9 @@ DrawingRead read_state(const Value& state, ItemReader reader) {
 
 }  // namespace
 
-DrawingRead read_drawing_items(const Record& items, ItemReader reader) {
-    return read_items(items, reader);
+DrawingRead read_drawing_items(const Record& items, ItemReader reader,
+                               std::optional<DrawingKind> only) {
+    return read_items(items, reader, only);
 }
 
 DrawingRead read_drawing_state(const Record& state, ItemReader reader) {

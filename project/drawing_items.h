@@ -43,7 +43,9 @@ struct DrawingRead {
 // "type", a "type" that is not a text, coords that are not 4 or 2 finite numbers, an option of
 // the wrong form, a colour or font that does not read) is skipped and reported; an item of an
 // unknown kind is skipped silently, as every reader always did.
-DrawingRead read_drawing_items(const Record& items, ItemReader reader);
+// With `only`, items of the other kinds are passed over unread.
+DrawingRead read_drawing_items(const Record& items, ItemReader reader,
+                               std::optional<DrawingKind> only = std::nullopt);
 
 // The same for a whole drawing state (null or empty: nothing); a state whose "items" is not a
 // list reads as empty with a problem numbered 0. The state may be held as a record or as the

@@ -37,7 +37,7 @@ void require_gui() {
 // The TrueType file the drawings' texts were designed with, looked up once per process and
 // registered with each application instance that asks for it.
 QFont item_text_font() {
-    static const QString path = find_font_file("arial.ttf", system_font_folders());
+    static const QString path = find_font_file(QStringLiteral("arial.ttf"), system_font_folders());
     static const QCoreApplication* registered_for = nullptr;
     static QString family;
     if (!path.isEmpty() && registered_for != QCoreApplication::instance()) {
@@ -87,7 +87,7 @@ QStringList system_font_folders() {
     QStringList folders = QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
     for (const QString& data :
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        folders << data + "/fonts";
+        folders << data + QStringLiteral("/fonts");
     folders.removeDuplicates();
     return folders;
 }

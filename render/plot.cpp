@@ -62,7 +62,7 @@ QString tick_text(double v, double step) {
 }
 
 QString axis_text(const QString& title, const QString& unit) {
-    return unit.isEmpty() ? title : title + " (" + unit + ")";
+    return unit.isEmpty() ? title : title + QStringLiteral(" (") + unit + QStringLiteral(")");
 }
 
 struct Frame {
@@ -180,7 +180,7 @@ PlotFrame draw_plot(QPainter& painter, const QRectF& area, const Plot& plot) {
     // One unit of about 1/80 of the picture sets every size: text, lines, margins.
     const double unit = std::max(1.0, std::min(area.width(), area.height()) / 80.0);
     QFont font = painter.font();
-    font.setFamily("Liberation Sans");
+    font.setFamily(QStringLiteral("Liberation Sans"));
     font.setPixelSize(std::max(8, static_cast<int>(std::lround(unit * 1.9))));
     painter.setFont(font);
     QFont title_font = font;
@@ -310,10 +310,10 @@ void save_plot(const Plot& plot, const std::filesystem::path& path, QSize size) 
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (suffix == "png") {
+    if (suffix == QStringLiteral("png")) {
         if (!plot_image(plot, size).save(&buffer, "PNG"))
             throw Error("Cannot write " + path_text(path) + ": the picture cannot be encoded");
-    } else if (suffix == "svg") {
+    } else if (suffix == u"svg") {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
         svg.setSize(size);

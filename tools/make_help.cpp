@@ -26,13 +26,13 @@ int main(int argc, char** argv) {
     }
     QTextDocument doc;
     // Pictures are named relative to the source.
-    doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(source).absolutePath() + "/"));
+    doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(source).absolutePath() + QStringLiteral("/")));
     doc.setHtml(QString::fromUtf8(source.readAll()));
 
     QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
     pdf.setResolution(96);  // document lengths and pictures in screen pixels
-    pdf.setTitle("Vantrel user manual");
-    pdf.setCreator("Vantrel");
+    pdf.setTitle(QStringLiteral("Vantrel user manual"));
+    pdf.setCreator(QStringLiteral("Vantrel"));
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                   QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter));
     // Paged by hand: each page shows its slice of the laid-out document, with its number below.
@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
         painter.translate(0, -page * slice);
         doc.drawContents(&painter, QRectF(0, page * slice, area.width(), slice));
         painter.restore();
-        painter.setFont(QFont("Liberation Sans", 8));
+        painter.setFont(QFont(QStringLiteral("Liberation Sans"), 8));
         painter.drawText(QRectF(0, slice, area.width(), footer), Qt::AlignCenter,
-                         QString("Vantrel user manual — page %1").arg(page + 1));
+                         QStringLiteral("Vantrel user manual — page %1").arg(page + 1));
     }
     return painter.end() ? 0 : 1;
 }

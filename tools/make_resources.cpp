@@ -97,9 +97,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    const bool ok = draw_logo(256).save(dir.filePath("logo.png")) &&
-                    draw_logo(256).save(dir.filePath("about.png")) &&
-                    write_ico(dir.filePath("logo.ico"), {16, 24, 32, 48, 64, 128, 256});
+    const bool ok =
+        draw_logo(256).save(dir.filePath(QStringLiteral("logo.png"))) &&
+        draw_logo(256).save(dir.filePath(QStringLiteral("about.png"))) &&
+        write_ico(dir.filePath(QStringLiteral("logo.ico")), {16, 24, 32, 48, 64, 128, 256});
     if (!ok) std::fprintf(stderr, "vantrel-make-resources: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

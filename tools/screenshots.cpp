@@ -75,18 +75,18 @@ bool save(QWidget& widget, const QString& path) {
 // and a text box by the pump.
 void sketch_route(DrawingEditor& editor) {
     const QPoint n1(100, 520), n2(100, 330), n3(1000, 330), n4(100, 110), n5(1000, 110);
-    editor._set_mode("line");
+    editor._set_mode(QStringLiteral("line"));
     for (const auto& [a, b] : {std::pair{n1, n2}, {n2, n3}, {n2, n4}, {n4, n5}}) {
         editor.on_press(a.x(), a.y());
         editor.on_drag(b.x(), b.y());
         editor.on_release(b.x(), b.y());
     }
-    editor._set_mode("node");
+    editor._set_mode(QStringLiteral("node"));
     for (const QPoint& p : {n1, n2, n3, n4, n5}) {
         editor.on_press(p.x(), p.y());
         editor.on_release(p.x(), p.y());
     }
-    editor._set_mode("rect");
+    editor._set_mode(QStringLiteral("rect"));
     editor.on_press(300, 480);
     editor.on_drag(500, 540);
     editor.on_release(500, 540);
@@ -104,17 +104,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The font an X11 desktop gives here through fontconfig.
-    QApplication::setFont(QFont("DejaVu Sans", 10));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     const std::filesystem::path project(argv[1]);  // the name as given, whatever its bytes
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    if (!out.mkpath(".")) {
+    if (!out.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "vantrel-screenshots: cannot create %s\n", argv[2]);
         return 1;
     }
     QTemporaryDir work;
     auto dialogs = std::make_shared<ScreenshotDialogs>();
-    dialogs->report_path = work.filePath("report.pdf");
-    dialogs->text_box = "Pump room";
+    dialogs->report_path = work.filePath(QStringLiteral("report.pdf"));
+    dialogs->text_box = QStringLiteral("Pump room");
 
     MainApp window(dialogs);
     window.show();
@@ -133,20 +133,22 @@ int main(int argc, char** argv) {
     }
     sketch_route(*editor);
     settle();
-    bool ok = save(*editor, out.filePath("editor.png"));
+    bool ok = save(*editor, out.filePath(QStringLiteral("editor.png")));
     editor->_save_and_close();
     settle();
-    ok = save(window, out.filePath("main_window.png")) && ok;
+    ok = save(window, out.filePath(QStringLiteral("main_window.png"))) && ok;
 
     window.save_pdf_report();
-    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (pdftoppm.isEmpty()) {
         std::fprintf(stderr, "vantrel-screenshots: pdftoppm (poppler-utils) is needed\n");
         return 1;
     }
     QProcess render;
-    render.start(pdftoppm, {"-png", "-r", "72", "-f", "2", "-l", "2", "-singlefile",
-                            dialogs->report_path, out.filePath("report")});
+    render.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                            QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                            QStringLiteral("2"), QStringLiteral("-singlefile"),
+                            dialogs->report_path, out.filePath(QStringLiteral("report"))});
     if (!render.waitForFinished(60000) || render.exitStatus() != QProcess::NormalExit ||
         render.exitCode() != 0) {
         std::fprintf(stderr, "vantrel-screenshots: pdftoppm failed: %s\n",

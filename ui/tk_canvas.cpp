@@ -410,7 +410,7 @@ QString TkCanvas::itemcget(ItemId id, const QString& option) const {
     if (option == QLatin1String("text") && text) return it->text;
     if (option == QLatin1String("font") && text) return it->font;
     if (option == QLatin1String("justify") && text) return it->justify;
-    if (option == QLatin1String("tags")) return it->tags.join(' ');
+    if (option == QLatin1String("tags")) return it->tags.join(u' ');
     fail(QStringLiteral("unknown option \"-%1\"").arg(option));
 }
 
@@ -438,7 +438,7 @@ std::vector<CanvasItem*> TkCanvas::matches(const QString& tag_or_id) const {
     std::vector<CanvasItem*> out;
     bool is_id = !tag_or_id.isEmpty();
     for (const QChar c : tag_or_id)
-        is_id = is_id && c >= '0' && c <= '9';
+        is_id = is_id && c >= u'0' && c <= u'9';
     if (is_id) {
         bool ok = false;
         const int id = tag_or_id.toInt(&ok);

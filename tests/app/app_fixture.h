@@ -31,7 +31,8 @@ class AppTest : public ::testing::Test {
     static void type_into(ValidatedEntry* entry, const QString& text);
     // Fills the form and stores the segment with the button.
     void store(int i, int j, const QString& L, const QString& D, const QString& Q,
-               const QString& zi = "", const QString& zj = "", const QString& fittings = "");
+               const QString& zi = QStringLiteral(""), const QString& zj = QStringLiteral(""),
+               const QString& fittings = QStringLiteral(""));
     std::vector<QString> row(int r) const;
     int rows() const;
 

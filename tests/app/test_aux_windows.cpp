@@ -35,7 +35,7 @@ class AuxWindowsTest : public AppTest {
     }
     QWidget* find_window(const char* name) const {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == name && w->isVisible()) return w;
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
         return nullptr;
     }
     QTemporaryDir resources;
@@ -44,23 +44,24 @@ class AuxWindowsTest : public AppTest {
 TEST_F(AuxWindowsTest, AboutScalesThePictureAndBlocksTheMainWindow) {
     QImage wide(200, 100, QImage::Format_RGB32);
     wide.fill(Qt::darkCyan);
-    ASSERT_TRUE(wide.save(resources.filePath("about.png")));
+    ASSERT_TRUE(wide.save(resources.filePath(QStringLiteral("about.png"))));
     app->_show_about();
     QWidget* about = find_window("about_window");
     ASSERT_TRUE(about);
-    EXPECT_EQ(about->windowTitle(), "About | Vantrel");
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About | Vantrel"));
     EXPECT_EQ(about->size(), QSize(300, 280));
     EXPECT_EQ(about->minimumSize(), about->maximumSize());
     EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(about->findChild<QLabel*>("about_logo")->pixmap().size(), QSize(90, 90));
+    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("about_logo"))->pixmap().size(),
+              QSize(90, 90));
     QStringList texts;
     for (QLabel* l : about->findChildren<QLabel*>())
         texts << l->text();
-    EXPECT_TRUE(texts.contains("Kestrane - Vantrel"));
-    EXPECT_TRUE(texts.contains("Version 1.0.3"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Kestrane - Vantrel")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.0.3")));
     if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-        about->grab().save(dir + "/about.png");
-    QTest::mouseClick(about->findChild<QPushButton*>("about_ok"), Qt::LeftButton);
+        about->grab().save(dir + QStringLiteral("/about.png"));
+    QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("about_ok")), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(find_window("about_window"));
 }
@@ -101,23 +102,23 @@ TEST_F(AuxWindowsTest, AboutWithoutPictureSaysSoOnStandardOutput) {
     EXPECT_EQ(out.rfind("Logo not found: ", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
     ASSERT_TRUE(find_window("about_window"));
-    EXPECT_FALSE(find_window("about_window")->findChild<QLabel*>("about_logo"));
+    EXPECT_FALSE(find_window("about_window")->findChild<QLabel*>(QStringLiteral("about_logo")));
     find_window("about_window")->close();
 }
 
 TEST_F(AuxWindowsTest, HelpOpensTheDocumentOrSaysWhy) {
     app->_open_help_docs();
-    const QString path = resources.filePath("docs/Help.pdf");
-    EXPECT_EQ(dialogs->last().title, "Help");
-    EXPECT_EQ(dialogs->last().text, "File not found:\n" + path);
+    const QString path = resources.filePath(QStringLiteral("docs/Help.pdf"));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Help"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("File not found:\n") + path);
 
-    QDir(resources.path()).mkpath("docs");
+    QDir(resources.path()).mkpath(QStringLiteral("docs"));
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
     pdf.write("%PDF-1.4\n");
     pdf.close();
     ViewerSpy viewer;
-    QDesktopServices::setUrlHandler("file", &viewer, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
     dialogs->clear();
     QTest::keyClick(entry("ent_L"), Qt::Key_F1);
     QDesktopServices::unsetUrlHandler("file");
@@ -127,16 +128,16 @@ TEST_F(AuxWindowsTest, HelpOpensTheDocumentOrSaysWhy) {
 }
 
 TEST_F(AuxWindowsTest, LegendListsTheCodebookAsHeldNow) {
-    QPushButton* question = app->findChild<QPushButton*>("btn_fittings_legend");
+    QPushButton* question = app->findChild<QPushButton*>(QStringLiteral("btn_fittings_legend"));
     QTest::mouseClick(question, Qt::LeftButton);
     app->document().tables().merge(Record{{"gv", "Schieber"}, {"rv", "Relief valve"}}, Record());
     QTest::mouseClick(question, Qt::LeftButton);
     QList<QWidget*> legends;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "legend_window" && w->isVisible()) legends << w;
+        if (w->objectName() == QStringLiteral("legend_window") && w->isVisible()) legends << w;
     ASSERT_EQ(legends.size(), 2);
     for (QWidget* legend : legends) {
-        EXPECT_EQ(legend->windowTitle(), "Legend");
+        EXPECT_EQ(legend->windowTitle(), QStringLiteral("Legend"));
         EXPECT_EQ(legend->size(), QSize(360, 340));
         EXPECT_EQ(legend->pos(), QPoint(200, 200));
         EXPECT_TRUE(legend->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -145,18 +146,22 @@ TEST_F(AuxWindowsTest, LegendListsTheCodebookAsHeldNow) {
         EXPECT_EQ(legend->windowHandle()->transientParent(), app->windowHandle());
     }
     if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-        legends[0]->grab().save(dir + "/legend.png");
-    const QStringList first = legends[0]->findChild<QLabel*>("legend_codes")->text().split('\n');
-    const QStringList second = legends[1]->findChild<QLabel*>("legend_codes")->text().split('\n');
+        legends[0]->grab().save(dir + QStringLiteral("/legend.png"));
+    const QStringList first =
+        legends[0]->findChild<QLabel*>(QStringLiteral("legend_codes"))->text().split(u'\n');
+    const QStringList second =
+        legends[1]->findChild<QLabel*>(QStringLiteral("legend_codes"))->text().split(u'\n');
     EXPECT_EQ(first.size(), 8);
-    EXPECT_EQ(first[0], "e90 : Elbow 90° (standard)");
-    EXPECT_EQ(first[7], "cv : Check valve");
-    EXPECT_TRUE(first.contains("gv : Gate valve (fully open)") !=
-                second.contains("gv : Gate valve (fully open)"));
-    EXPECT_TRUE(first.contains("gv : Schieber") || second.contains("gv : Schieber"));
+    EXPECT_EQ(first[0], QStringLiteral("e90 : Elbow 90° (standard)"));
+    EXPECT_EQ(first[7], QStringLiteral("cv : Check valve"));
+    EXPECT_TRUE(first.contains(QStringLiteral("gv : Gate valve (fully open)")) !=
+                second.contains(QStringLiteral("gv : Gate valve (fully open)")));
+    EXPECT_TRUE(first.contains(QStringLiteral("gv : Schieber")) ||
+                second.contains(QStringLiteral("gv : Schieber")));
     EXPECT_EQ(second.size(), 8);  // an added code is not listed
-    EXPECT_EQ(legends[0]->findChild<QLabel*>("legend_formula")->text(),
-              "\nFormula:\ne90x2 : Elbow 90° ×2\ngv    : Gate valve\ntb, ts, cp, bv, bfv, cv");
+    EXPECT_EQ(legends[0]->findChild<QLabel*>(QStringLiteral("legend_formula"))->text(),
+              QStringLiteral(
+                  "\nFormula:\ne90x2 : Elbow 90° ×2\ngv    : Gate valve\ntb, ts, cp, bv, bfv, cv"));
     // The main window stays usable, and Escape closes only the legend that has the focus.
     QPointer<QWidget> closing = legends[1], staying = legends[0];
     closing->setFocus();

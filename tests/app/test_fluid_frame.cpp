@@ -8,7 +8,8 @@ class FluidFrameTest : public AppTest {
     void SetUp() override {
         AppTest::SetUp();
         give_drawing({1, 2});
-        store(1, 2, "10", "50", "2", "0", "3");
+        store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"),
+              QStringLiteral("0"), QStringLiteral("3"));
         ASSERT_EQ(rows(), 1);
         dialogs->clear();
     }

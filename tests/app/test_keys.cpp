@@ -20,7 +20,7 @@ class KeysTest : public AppTest {
         // An empty form answers every store with this warning.
         int n = 0;
         for (const DialogCall& c : dialogs->calls())
-            n += c.title == "Input error";
+            n += c.title == QStringLiteral("Input error");
         return n;
     }
     DrawingEditor* editor() {
@@ -45,12 +45,12 @@ TEST_F(KeysTest, ReturnAndKeypadEnterStoreFromTheMainWindowButNotFromASpinBox) {
 }
 
 TEST_F(KeysTest, ReturnActsInAnOpenFileDialogNotBehindIt) {
-    QFileDialog dialog(app.get(), "Open File");
+    QFileDialog dialog(app.get(), QStringLiteral("Open File"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QLineEdit* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(name);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_O})
         QTest::keyClick(name, key, key == Qt::Key_O ? Qt::ControlModifier : Qt::KeypadModifier);
@@ -60,7 +60,9 @@ TEST_F(KeysTest, ReturnActsInAnOpenFileDialogNotBehindIt) {
 
 TEST_F(KeysTest, ReturnActsInAnOpenPopupList) {
     QLineEdit path(app.get());
-    auto* completer = new QCompleter(new QStringListModel({"alpha.nwk", "alps.nwk"}, &path), &path);
+    auto* completer = new QCompleter(
+        new QStringListModel({QStringLiteral("alpha.nwk"), QStringLiteral("alps.nwk")}, &path),
+        &path);
     path.setCompleter(completer);
     path.show();
     path.setFocus();
@@ -79,14 +81,14 @@ TEST_F(KeysTest, KeysActFromTheDrawingEditor) {
     QTest::keyClick(e->canvas, Qt::Key_Return);
     EXPECT_EQ(stores(), 1);
     QTest::keyClick(e->canvas, Qt::Key_F1);
-    EXPECT_EQ(dialogs->last().title, "Help");  // the manual was looked for
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Help"));  // the manual was looked for
     qunsetenv("VANTREL_RESOURCE_DIR");
 
     // Unsaved lines: Save asks to hand them over first; No saves nothing.
     e->_create_node(100, 100);
     dialogs->queue_yes_no(false);
     QTest::keyClick(e->canvas, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(dialogs->last().kind, "ask_yes_no");
+    EXPECT_EQ(dialogs->last().kind, QStringLiteral("ask_yes_no"));
     EXPECT_TRUE(e);
     // Yes hands the drawing over, closes the editor and saves.
     dialogs->queue_yes_no(true);

@@ -42,7 +42,7 @@ class MalformedProjectTest : public AppTest {
         ASSERT_TRUE(dir.isValid());
     }
     QString write(const std::string& text) {
-        const QString file = dir.filePath("p.nwk");
+        const QString file = dir.filePath(QStringLiteral("p.nwk"));
         save_file_atomic(file.toStdString(), text);
         return file;
     }
@@ -52,7 +52,7 @@ class MalformedProjectTest : public AppTest {
     }
     QAction* action(const QString& name) { return app->findChild<QAction*>(name); }
     void press(const char* name) {
-        auto* button = app->findChild<QPushButton*>(name);
+        auto* button = app->findChild<QPushButton*>(QString::fromUtf8(name));
         ASSERT_TRUE(button) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -91,8 +91,8 @@ TEST_F(MalformedProjectTest, EveryControlSurvivesEveryMalformedFile) {
         {"Add / Edit Drawing", [&] { press("btn_open_editor"); }},
         {"Overlay size",
          [&] {
-             auto* spin = app->findChild<QSpinBox*>("overlay_preview_size");
-             spin->findChild<QLineEdit*>()->setText("9");
+             auto* spin = app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"));
+             spin->findChild<QLineEdit*>()->setText(QStringLiteral("9"));
              QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);
          }},
         {"table row", [&] { table()->selectRow(0); }},
@@ -107,25 +107,26 @@ TEST_F(MalformedProjectTest, EveryControlSurvivesEveryMalformedFile) {
         {"Ctrl+S", [&] { QTest::keyClick(app.get(), Qt::Key_S, Qt::ControlModifier); }},
         {"Ctrl+O", [&] { QTest::keyClick(app.get(), Qt::Key_O, Qt::ControlModifier); }},
         {"Ctrl+N", [&] { QTest::keyClick(app.get(), Qt::Key_N, Qt::ControlModifier); }},
-        {"New Project", [&] { action("New Project")->trigger(); }},
-        {"Load Project", [&] { action("Load Project…")->trigger(); }},
-        {"Save Project", [&] { action("Save Project…")->trigger(); }},
-        {"Import DXF", [&] { action("Import DXF File…")->trigger(); }},
-        {"Save PDF Report", [&] { action("Save PDF Report…")->trigger(); }},
-        {"About", [&] { action("About…")->trigger(); }},
+        {"New Project", [&] { action(QStringLiteral("New Project"))->trigger(); }},
+        {"Load Project", [&] { action(QStringLiteral("Load Project…"))->trigger(); }},
+        {"Save Project", [&] { action(QStringLiteral("Save Project…"))->trigger(); }},
+        {"Import DXF", [&] { action(QStringLiteral("Import DXF File…"))->trigger(); }},
+        {"Save PDF Report", [&] { action(QStringLiteral("Save PDF Report…"))->trigger(); }},
+        {"About", [&] { action(QStringLiteral("About…"))->trigger(); }},
     };
     for (const File& f : files) {
         for (const auto& [name, run] : controls) {
             SCOPED_TRACE(std::string(f.what) + " / " + name);
             dialogs->clear();
             load(write(f.text));
-            ASSERT_EQ(dialogs->calls_of("info").back().text, "Project Loaded");
+            ASSERT_EQ(dialogs->calls_of(QStringLiteral("info")).back().text,
+                      QStringLiteral("Project Loaded"));
             dialogs->clear();
             run();  // an exception leaving a handler would end this process
             close_other_windows();
             // What failed said so in a box; nothing was left half done.
             for (const DialogCall& c : dialogs->calls()) {
-                if (c.kind == "error") {
+                if (c.kind == QStringLiteral("error")) {
                     EXPECT_FALSE(c.text.isEmpty());
                 }
             }
@@ -139,9 +140,9 @@ TEST_F(MalformedProjectTest, LoadReportsKeepsAndWritesBackRecordsItCannotCompute
     load(write(project(R"(, {"type": "line", "coords": [10, 20]})",
                        R"(, {"i": 3, "j": 10, "note": "old"})")));
     // One box names both kinds of record.
-    const auto warnings = dialogs->calls_of("warning");
+    const auto warnings = dialogs->calls_of(QStringLiteral("warning"));
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].title, "Records kept as they are");
+    EXPECT_EQ(warnings[0].title, QStringLiteral("Records kept as they are"));
     const std::string text = warnings[0].text.toStdString();
     EXPECT_NE(text.find("segment 2 (3 -> 10): missing field"), std::string::npos) << text;
     EXPECT_NE(text.find("drawing item 7: a drawing item's \"coords\" does not hold 4 numbers"),
@@ -157,10 +158,10 @@ TEST_F(MalformedProjectTest, LoadReportsKeepsAndWritesBackRecordsItCannotCompute
     EXPECT_EQ(rows(), 0);
     ASSERT_EQ(app->document().state().segments.size(), 1u);
 
-    const QString out = dir.filePath("out.nwk");
+    const QString out = dir.filePath(QStringLiteral("out.nwk"));
     dialogs->queue_save(out);
     app->save_json_to_file();
-    EXPECT_EQ(dialogs->last().title, "Saved");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Saved"));
     const LoadedProject back = read_project_text(read_file_bytes(out.toStdString()));
     EXPECT_EQ(back.segments[0], Record::parse(R"({"i": 3, "j": 10, "note": "old"})"));
     EXPECT_EQ(back.drawing_state["items"].back(),
@@ -170,12 +171,13 @@ TEST_F(MalformedProjectTest, LoadReportsKeepsAndWritesBackRecordsItCannotCompute
 TEST_F(MalformedProjectTest, StoreNamesTheOlderRecordThatFailsAndShowsTheNewOne) {
     load(write(project("", R"(, {"i": 3, "j": 10})")));
     dialogs->clear();
-    store(2, 3, "5", "40", "1");
+    store(2, 3, QStringLiteral("5"), QStringLiteral("40"), QStringLiteral("1"));
     EXPECT_EQ(rows(), 2);  // the new row is shown
     const DialogCall& w = dialogs->last();
-    EXPECT_EQ(w.kind, "warning");
-    EXPECT_NE(w.title, "Input error");
-    EXPECT_TRUE(w.text.contains("segment 2 (3 -> 10): missing field")) << w.text.toStdString();
+    EXPECT_EQ(w.kind, QStringLiteral("warning"));
+    EXPECT_NE(w.title, QStringLiteral("Input error"));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("segment 2 (3 -> 10): missing field")))
+        << w.text.toStdString();
 }
 
 TEST_F(MalformedProjectTest, AFailingActionShowsErrorAndRestoresTheModel) {
@@ -189,24 +191,26 @@ TEST_F(MalformedProjectTest, AFailingActionShowsErrorAndRestoresTheModel) {
         [&] {
             Record more = doc.state().segments;
             more.push_back(more[0]);
-            doc.change("Half Done", {.drawing_state = Record::object(), .segments = more});
+            doc.change(QStringLiteral("Half Done"),
+                       {.drawing_state = Record::object(), .segments = more});
             throw Error("half done");
         },
         Keep::drawing_too);
-    EXPECT_EQ(dialogs->last().title, "Error");
-    EXPECT_EQ(dialogs->last().text, "half done");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("half done"));
     EXPECT_EQ(doc.state().segments, segments);
     EXPECT_EQ(doc.state().drawing_state, drawing);
     EXPECT_EQ(rows(), 1);  // the views show the restored model
     // The failed action leaves no step to undo or redo.
     EXPECT_EQ(doc.undo_stack().canUndo(), could_undo);
     EXPECT_FALSE(doc.undo_stack().canRedo());
-    EXPECT_NE(doc.undo_stack().undoText(), "Half Done");
+    EXPECT_NE(doc.undo_stack().undoText(), QStringLiteral("Half Done"));
 
     // The preview skips the bad item: a redraw at a new overlay size is no failure.
     dialogs->clear();
-    QLineEdit* size = app->findChild<QSpinBox*>("overlay_preview_size")->findChild<QLineEdit*>();
-    size->setText("9");
+    QLineEdit* size =
+        app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"))->findChild<QLineEdit*>();
+    size->setText(QStringLiteral("9"));
     QTest::keyClick(size, Qt::Key_Return);
     EXPECT_TRUE(dialogs->calls_of("error").empty());
     EXPECT_EQ(app->overlay_preview_size(), 9);
@@ -217,21 +221,22 @@ TEST_F(MalformedProjectTest, DeeplyNestedFileIsRefusedWithoutCrashing) {
                              std::string(100000, '[') + std::string(100000, ']') +
                              R"(}, "segments": []})";
     load(write(deep));
-    EXPECT_EQ(dialogs->last().kind, "error");
-    EXPECT_TRUE(dialogs->last().text.contains("nested deeper than 256 levels"));
+    EXPECT_EQ(dialogs->last().kind, QStringLiteral("error"));
+    EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("nested deeper than 256 levels")));
 }
 
 TEST_F(MalformedProjectTest, NumbersTooLargeForADoubleNeverEnterTheModel) {
-    const QString huge = "1" + QString(400, '0');
+    const QString huge = QStringLiteral("1") + QString(400, u'0');
     give_drawing({1, 2});
     dialogs->clear();
-    store(1, 2, "10", "50", "2", huge);
-    EXPECT_EQ(dialogs->last().text, "z_i is invalid");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"), huge);
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("z_i is invalid"));
     EXPECT_EQ(rows(), 0);
     const double* z1 = app->document().state().node_elevations.find(1);
     EXPECT_EQ(z1 ? *z1 : 0.0, 0.0);
-    store(1, 2, huge, "50", "2", "0", "0");
-    EXPECT_EQ(dialogs->last().text, "L is invalid");
+    store(1, 2, huge, QStringLiteral("50"), QStringLiteral("2"), QStringLiteral("0"),
+          QStringLiteral("0"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("L is invalid"));
     EXPECT_EQ(rows(), 0);
 
     dialogs->clear();
@@ -242,8 +247,8 @@ TEST_F(MalformedProjectTest, NumbersTooLargeForADoubleNeverEnterTheModel) {
     type_into(entry("ent_P_kPa"), "101.325");
     type_into(entry("ent_P_res_bar"), huge);
     app->save_json_to_file();
-    EXPECT_EQ(dialogs->last().title, "Error");
-    EXPECT_EQ(dialogs->last().text, "P_res_bar is invalid");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("P_res_bar is invalid"));
     dialogs->clear();
 }
 

@@ -27,11 +27,11 @@ class PreviewTest : public AppTest {
     void set_drawing(Record items) { app->_on_editor_save(Record{{"items", std::move(items)}}); }
     // Records as a loaded file could hold them; the preview follows the document.
     void set_segments(Record segments) {
-        app->document().change("", {.segments = std::move(segments)});
+        app->document().change(QStringLiteral(""), {.segments = std::move(segments)});
     }
     void type_overlay_size(const QString& text) {
-        QLineEdit* edit =
-            app->findChild<QSpinBox*>("overlay_preview_size")->findChild<QLineEdit*>();
+        QLineEdit* edit = app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"))
+                              ->findChild<QLineEdit*>();
         edit->selectAll();
         if (text.isEmpty())
             QTest::keyClick(edit, Qt::Key_Delete);
@@ -61,7 +61,7 @@ TEST_F(PreviewTest, PanelAndEmptyCanvas) {
 TEST_F(PreviewTest, WholeCanvasDrawingIsScaledDown) {
     set_drawing(Record::array({{{"type", "line"}, {"coords", {0, 0, 1500, 600}}, {"width", 2.0}},
                                {{"type", "text"}, {"coords", {750, 300}}, {"text", "Pump"}}}));
-    const auto lines = of_kind("line");
+    const auto lines = of_kind(QStringLiteral("line"));
     ASSERT_EQ(lines.size(), 1u);
     const std::vector<double> c = canvas()->coords(lines[0]);
     EXPECT_NEAR(c[0], 10, 1e-9);
@@ -82,9 +82,9 @@ TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
     set_drawing(Record::array({node(1, 100, 100), node(2, 300, 200), node(3, 500, 100)}));
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 100}, {"QLs", 2.5}, {"Dmm", 80}},
                                 {{"i", 2}, {"j", 9}, {"L", 1}, {"QLs", 1}, {"Dmm", 10}}}));
-    EXPECT_EQ(label_texts(), QStringList{"L=100.00 m | Q=2.50 L/s | D=80 mm"});
+    EXPECT_EQ(label_texts(), QStringList{QStringLiteral("L=100.00 m | Q=2.50 L/s | D=80 mm")});
     // The label lies on a white box with a grey outline, raised above it.
-    const auto boxes = of_kind("rectangle");
+    const auto boxes = of_kind(QStringLiteral("rectangle"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(canvas()->itemcget(boxes[0], "fill"), "#fff");
     // The one segment from the source is the critical path: its box has the marked colour.
@@ -94,7 +94,7 @@ TEST_F(PreviewTest, SegmentLabelsBetweenDrawnNodes) {
 
     set_segments(Record::array());
     EXPECT_TRUE(label_texts().isEmpty());
-    EXPECT_EQ(of_kind("oval").size(), 3u);  // the drawing stays
+    EXPECT_EQ(of_kind(QStringLiteral("oval")).size(), 3u);  // the drawing stays
 }
 
 TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
@@ -107,21 +107,21 @@ TEST_F(PreviewTest, OverlaySizeIsCorrectedAndRedrawn) {
                 return canvas()->itemcget(id, "font");
         return QString();
     };
-    QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
+    QSpinBox* spin = app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"));
     for (auto [typed, size] : {std::pair{"60", 48}, std::pair{"1", 2}, std::pair{"ab", 8},
                                std::pair{"", 8}, std::pair{"20", 20}, std::pair{"15", 15}}) {
-        type_overlay_size(typed);
+        type_overlay_size(QString::fromUtf8(typed));
         QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);  // commits
         EXPECT_EQ(app->overlay_preview_size(), size) << typed;
         EXPECT_EQ(spin->text(), QString::number(size)) << typed;
-        EXPECT_EQ(label_font(), QString("TkDefaultFont %1 bold").arg(size)) << typed;
+        EXPECT_EQ(label_font(), QStringLiteral("TkDefaultFont %1 bold").arg(size)) << typed;
     }
 }
 
 TEST_F(PreviewTest, OverlayArrowsRedrawAndTheSizeIsUsedLater) {
     set_drawing(Record::array({node(1, 100, 100), node(2, 300, 200)}));
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
-    QSpinBox* spin = app->findChild<QSpinBox*>("overlay_preview_size");
+    QSpinBox* spin = app->findChild<QSpinBox*>(QStringLiteral("overlay_preview_size"));
     spin->stepBy(3);
     EXPECT_EQ(app->overlay_preview_size(), 11);
     QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Up);
@@ -144,13 +144,13 @@ TEST_F(PreviewTest, ItemsThatCannotBeDrawnAreSkippedByEveryControl) {
                                {{"type", 7}, {"coords", {0, 0, 1, 1}}},
                                node(2, 300, 200)}));
     set_segments(Record::array({{{"i", 1}, {"j", 2}, {"L", 10}, {"QLs", 2}, {"Dmm", 50}}}));
-    EXPECT_EQ(of_kind("oval").size(), 2u);
+    EXPECT_EQ(of_kind(QStringLiteral("oval")).size(), 2u);
     EXPECT_EQ(label_texts().size(), 1);
     type_overlay_size("9");
     EXPECT_EQ(app->overlay_preview_size(), 9);
     QTest::mouseClick(app->findChild<QPushButton*>("btn_clear_segments"), Qt::LeftButton);
     EXPECT_TRUE(label_texts().isEmpty());
-    EXPECT_EQ(of_kind("oval").size(), 2u);
+    EXPECT_EQ(of_kind(QStringLiteral("oval")).size(), 2u);
     EXPECT_TRUE(dialogs->calls().empty());
 }
 
@@ -179,10 +179,10 @@ DrawingEditor* open_editor_of(MainApp& app) {
 
 TEST_F(PreviewTest, EditorSaveAndCloseFeedsPreviewAndNodeLists) {
     give_drawing({1, 2});
-    store(1, 2, "10", "50", "2");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
     DrawingEditor* editor = open_editor_of(*app);
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->windowTitle(), "Drawing Editor");
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Drawing Editor"));
     EXPECT_EQ(editor->next_node_id, 3);  // numbering goes on after the loaded nodes
     editor->_create_node(700, 300);
     editor->_save_and_close();

@@ -39,34 +39,36 @@ TEST_F(ProjectFilesTest, SaveNeedsADrawing) {
     type_into(entry("ent_L"), "10");  // a filled form is no drawing
     app->save_json_to_file();
     ASSERT_EQ(dialogs->calls().size(), 1u);
-    EXPECT_EQ(dialogs->last().kind, "info");
-    EXPECT_EQ(dialogs->last().title, "Nothing to save");
-    EXPECT_EQ(dialogs->last().text, "No Drawing to Save.");
-    EXPECT_EQ(app->windowTitle(), "Vantrel");
+    EXPECT_EQ(dialogs->last().kind, QStringLiteral("info"));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Nothing to save"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("No Drawing to Save."));
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Vantrel"));
 
     app->_on_editor_save(Record{{"items", Record::array()}});  // an empty drawing is a drawing
-    save_as(path("empty.nwk"));
-    EXPECT_EQ(dialogs->last().title, "Saved");
+    save_as(path(QStringLiteral("empty.nwk")));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Saved"));
 }
 
 TEST_F(ProjectFilesTest, SaveDialogNameTitleAndFile) {
     give_drawing({1, 2});
-    store(1, 2, "10", "50", "2", "0", "3.5", "e90x2, gv");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"),
+          QStringLiteral("0"), QStringLiteral("3.5"), QStringLiteral("e90x2, gv"));
     dialogs->clear();
-    name_project("Pump house");
-    save_as(path("pump"));  // the dialog adds the extension
-    const DialogCall ask = dialogs->calls_of("save_file").at(0);
-    EXPECT_EQ(ask.title, "Save File");
+    name_project(QStringLiteral("Pump house"));
+    save_as(path(QStringLiteral("pump")));  // the dialog adds the extension
+    const DialogCall ask = dialogs->calls_of(QStringLiteral("save_file")).at(0);
+    EXPECT_EQ(ask.title, QStringLiteral("Save File"));
     ASSERT_EQ(ask.filters.size(), 1u);
-    EXPECT_EQ(ask.filters[0].label, "Vantrel files");
-    EXPECT_EQ(ask.filters[0].patterns, QStringList{"*.nwk"});
-    EXPECT_EQ(ask.default_extension, ".nwk");
-    EXPECT_EQ(ask.initial_name, "Vantrel Pump house.nwk");
-    EXPECT_EQ(dialogs->last().title, "Saved");
-    EXPECT_EQ(dialogs->last().text, "Project Saved.");
-    EXPECT_EQ(app->windowTitle(), "Vantrel - Pump house");
+    EXPECT_EQ(ask.filters[0].label, QStringLiteral("Vantrel files"));
+    EXPECT_EQ(ask.filters[0].patterns, QStringList{QStringLiteral("*.nwk")});
+    EXPECT_EQ(ask.default_extension, QStringLiteral(".nwk"));
+    EXPECT_EQ(ask.initial_name, QStringLiteral("Vantrel Pump house.nwk"));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Saved"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Project Saved."));
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Vantrel - Pump house"));
 
-    const LoadedProject p = read_project_text(read_file_bytes(path("pump.nwk").toStdString()));
+    const LoadedProject p =
+        read_project_text(read_file_bytes(path(QStringLiteral("pump.nwk")).toStdString()));
     EXPECT_EQ(p.project_name, "Pump house");
     EXPECT_EQ(p.segments[0]["fit_short_raw"], "e90x2, gv");
     EXPECT_EQ(*p.node_elevations.find(2), 3.5);
@@ -74,24 +76,25 @@ TEST_F(ProjectFilesTest, SaveDialogNameTitleAndFile) {
               R"({"fluid":"Water","P_kPa":101.325,"T_C":20.0,"P_res_bar":0.0,"material":"PVC"})");
 
     // Cancelled dialog: nothing happens; empty name: a blank in the initial name, title kept.
-    name_project("");
+    name_project(QStringLiteral(""));
     dialogs->clear();
     dialogs->queue_save(std::nullopt);
     app->save_json_to_file();
     EXPECT_EQ(dialogs->calls().size(), 1u);
-    EXPECT_EQ(dialogs->last().initial_name, "Vantrel .nwk");
-    EXPECT_EQ(app->windowTitle(), "Vantrel - Pump house");
+    EXPECT_EQ(dialogs->last().initial_name, QStringLiteral("Vantrel .nwk"));
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Vantrel - Pump house"));
 }
 
 TEST_F(ProjectFilesTest, FailedSaveReportsAndKeepsTheOldFile) {
     give_drawing({1, 2});
-    write(path("keep.nwk"), "old contents");
-    name_project("Depot");
-    save_as(path("missing/folder/x.nwk"));
-    EXPECT_EQ(dialogs->last().kind, "error");
-    EXPECT_EQ(dialogs->last().title, "Error");
-    EXPECT_EQ(app->windowTitle(), "Vantrel - Depot");  // set after the error box too
-    EXPECT_EQ(read_file_bytes(path("keep.nwk").toStdString()), "old contents");
+    write(path(QStringLiteral("keep.nwk")), "old contents");
+    name_project(QStringLiteral("Depot"));
+    save_as(path(QStringLiteral("missing/folder/x.nwk")));
+    EXPECT_EQ(dialogs->last().kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+    EXPECT_EQ(app->windowTitle(),
+              QStringLiteral("Vantrel - Depot"));  // set after the error box too
+    EXPECT_EQ(read_file_bytes(path(QStringLiteral("keep.nwk")).toStdString()), "old contents");
 }
 
 TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
@@ -102,16 +105,17 @@ TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
         const int i = k / 5 + 1;
         const int j = (i + k % 5) % 6 + 1;
         store(i, j, QString::number(5 + k), QString::number(25 + k), QString::number(0.5 + 0.1 * k),
-              "", QString::number(0.25 * k), k % 3 ? "e90x2" : "");
+              QStringLiteral(""), QString::number(0.25 * k),
+              k % 3 ? QStringLiteral("e90x2") : QStringLiteral(""));
     }
     ASSERT_EQ(rows(), 30);
     Record marked = app->document().state().segments;
     for (Record& s : marked)
         s["note"] = "foreign";
-    app->document().change("", {.segments = std::move(marked)});
-    name_project("Plant");
-    save_as(path("a.nwk"));
-    const std::string first = read_file_bytes(path("a.nwk").toStdString());
+    app->document().change(QStringLiteral(""), {.segments = std::move(marked)});
+    name_project(QStringLiteral("Plant"));
+    save_as(path(QStringLiteral("a.nwk")));
+    const std::string first = read_file_bytes(path(QStringLiteral("a.nwk")).toStdString());
     dialogs->queue_yes_no(true);
     app->new_project();
     EXPECT_EQ(rows(), 0);
@@ -121,8 +125,8 @@ TEST_F(ProjectFilesTest, RoundTripOfARealProjectGivesTheSameBytes) {
     EXPECT_EQ(entry("ent_eps_header")->text(), "0.2");
     EXPECT_TRUE(entry("ent_eps_header")->isEnabled());
     EXPECT_EQ(rows(), 30);
-    save_as(path("b.nwk"));
-    EXPECT_EQ(read_file_bytes(path("b.nwk").toStdString()), first);
+    save_as(path(QStringLiteral("b.nwk")));
+    EXPECT_EQ(read_file_bytes(path(QStringLiteral("b.nwk")).toStdString()), first);
 }
 
 // Members the window does not edit are still the file's after a load and a save.
@@ -131,21 +135,22 @@ TEST_F(ProjectFilesTest, RouteSourceAndFittingsMethodSurviveTheWindow) {
     file["drawing_state"] = Record{{"items", Record::array()}};
     file["route_source"] = 1;
     file["fittings_method"] = "Resistance coefficient (Crane)";
-    save_file_atomic(path("in.nwk").toStdString(), file.dump(2));
-    load(path("in.nwk"));
-    save_as(path("out.nwk"));
-    const Record saved = Record::parse(read_file_bytes(path("out.nwk").toStdString()));
+    save_file_atomic(path(QStringLiteral("in.nwk")).toStdString(), file.dump(2));
+    load(path(QStringLiteral("in.nwk")));
+    save_as(path(QStringLiteral("out.nwk")));
+    const Record saved =
+        Record::parse(read_file_bytes(path(QStringLiteral("out.nwk")).toStdString()));
     EXPECT_EQ(saved["route_source"], 1);
     EXPECT_EQ(saved["fittings_method"], "Resistance coefficient (Crane)");
 }
 
 TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
     give_drawing({1, 2});
-    store(1, 2, "10", "50", "2");
-    name_project("Keep me");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
+    name_project(QStringLiteral("Keep me"));
     const Record before = app->document().state().segments;
     for (const char* bad : {"not json", "[1, 2]", "{\"segments\": 5}"}) {
-        write(path("bad.nwk"), bad);
+        write(path(QStringLiteral("bad.nwk")), bad);
         dialogs->clear();
         load(path("bad.nwk"));
         EXPECT_EQ(dialogs->last().title, "Error") << bad;
@@ -158,14 +163,14 @@ TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
     app->load_json_from_file();
     EXPECT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->last().filters.size(), 2u);
-    EXPECT_EQ(dialogs->last().filters[1].label, "All files");
+    EXPECT_EQ(dialogs->last().filters[1].label, QStringLiteral("All files"));
 }
 
 TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
     give_drawing({1, 2});
     const std::string items = app->document().state().drawing_state.dump();
-    write(path("p.nwk"), R"({"project_name": "", "drawing_state": )" + items +
-                             R"(, "node_elevations": {"1": 2.0, "x": 1.0},
+    write(path(QStringLiteral("p.nwk")), R"({"project_name": "", "drawing_state": )" + items +
+                                             R"(, "node_elevations": {"1": 2.0, "x": 1.0},
         "table_nps": {"2": {"e90": 10.0}},
         "codebook": {"gv": "Schieber"},
         "fluid_settings": {"fluid": "Air", "P_kPa": 250, "T_C": 1e-05, "P_res_bar": -1,
@@ -190,7 +195,8 @@ TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
     dialogs->queue_yes_no(true);
     app->new_project();
     give_drawing({1, 2});
-    store(1, 2, "10", "50", "2", "", "", "e90, gv");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"), QStringLiteral(""),
+          QStringLiteral(""), QStringLiteral("e90, gv"));
     ASSERT_EQ(rows(), 1);
     EXPECT_DOUBLE_EQ(
         app->document().state().segments[0]["manual_fittings"][0]["value"].get<double>(), 3.048);
@@ -203,9 +209,9 @@ TEST_F(ProjectFilesTest, ClosePromptYesSavesThenCloses) {
     dialogs->queue_save(std::nullopt);  // cancelled: the work is not saved, so stay open
     EXPECT_FALSE(app->close());
     dialogs->queue_answer(Dialogs::Answer::Yes);
-    dialogs->queue_save(path("closing.nwk"));
+    dialogs->queue_save(path(QStringLiteral("closing.nwk")));
     EXPECT_TRUE(app->close());
-    EXPECT_TRUE(QFileInfo::exists(path("closing.nwk")));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("closing.nwk"))));
 }
 
 TEST_F(ProjectFilesTest, CommandLineOpen) {
@@ -213,9 +219,9 @@ TEST_F(ProjectFilesTest, CommandLineOpen) {
     app->open_from_command_line({});
     EXPECT_TRUE(dialogs->calls().empty());
     give_drawing({1, 2});
-    store(1, 2, "10", "50", "2");
-    name_project("From disk");
-    save_as(path("cli.nwk"));
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
+    name_project(QStringLiteral("From disk"));
+    save_as(path(QStringLiteral("cli.nwk")));
     dialogs->queue_yes_no(true);
     app->new_project();
     dialogs->clear();

@@ -13,7 +13,8 @@ namespace {
 
 QString pdf_text(const QString& pdf) {
     QProcess p;
-    p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -37,31 +38,34 @@ TEST_F(ReportAndImportTest, PdfReportThroughTheDialog) {
     dialogs->queue_save(std::nullopt);
     app->save_pdf_report();
     const DialogCall ask = dialogs->last();
-    EXPECT_EQ(ask.title, "Save PDF Report");
+    EXPECT_EQ(ask.title, QStringLiteral("Save PDF Report"));
     ASSERT_EQ(ask.filters.size(), 1u);
-    EXPECT_EQ(ask.filters[0].label, "PDF files");
-    EXPECT_EQ(ask.filters[0].patterns, QStringList{"*.pdf"});
-    EXPECT_EQ(ask.default_extension, ".pdf");
-    EXPECT_EQ(ask.initial_name, "Vantrel Plant.pdf");
+    EXPECT_EQ(ask.filters[0].label, QStringLiteral("PDF files"));
+    EXPECT_EQ(ask.filters[0].patterns, QStringList{QStringLiteral("*.pdf")});
+    EXPECT_EQ(ask.default_extension, QStringLiteral(".pdf"));
+    EXPECT_EQ(ask.initial_name, QStringLiteral("Vantrel Plant.pdf"));
     EXPECT_EQ(dialogs->calls().size(), 1u);  // cancelled: nothing else
 
     give_drawing({1, 2});
-    store(1, 2, "10", "50", "2", "", "", "e90x2");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"), QStringLiteral(""),
+          QStringLiteral(""), QStringLiteral("e90x2"));
     dialogs->clear();
-    dialogs->queue_save(dir.filePath("report"));
+    dialogs->queue_save(dir.filePath(QStringLiteral("report")));
     app->save_pdf_report();
-    EXPECT_EQ(dialogs->last().title, "Success");
-    EXPECT_EQ(dialogs->last().text, "PDF report saved successfully.");
-    EXPECT_EQ(read_file_bytes(dir.filePath("report.pdf").toStdString()).substr(0, 5), "%PDF-");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Success"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("PDF report saved successfully."));
+    EXPECT_EQ(
+        read_file_bytes(dir.filePath(QStringLiteral("report.pdf")).toStdString()).substr(0, 5),
+        "%PDF-");
     // The window's report states the fluid, the checks and the route as the CLI's does.
-    const QString text = pdf_text(dir.filePath("report.pdf"));
+    const QString text = pdf_text(dir.filePath(QStringLiteral("report.pdf")));
     for (const char* part : {"Fluid and Pipe", "Checks", "Route Analysis", "critical path 1 → 2"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
 
-    dialogs->queue_save(dir.filePath("no/such/folder/r.pdf"));
+    dialogs->queue_save(dir.filePath(QStringLiteral("no/such/folder/r.pdf")));
     app->save_pdf_report();
-    EXPECT_EQ(dialogs->last().title, "Error");
-    EXPECT_TRUE(dialogs->last().text.startsWith("Failed to save PDF: "))
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+    EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("Failed to save PDF: ")))
         << dialogs->last().text.toStdString();
 }
 
@@ -69,13 +73,13 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     give_drawing({1, 2});
     dialogs->queue_open(std::nullopt);
     app->import_dxf_file();
-    EXPECT_EQ(dialogs->last().title, "Import AutoCAD DXF");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Import AutoCAD DXF"));
     ASSERT_EQ(dialogs->last().filters.size(), 2u);
     EXPECT_EQ(dialogs->last().filters[0].label, "DXF files");
     EXPECT_EQ(dialogs->last().filters[0].patterns, QStringList{"*.dxf"});
     EXPECT_EQ(app->nodes().size(), 2u);
 
-    dialogs->queue_open(write("broken.dxf", "0\nSECTION\n2\nENTITIES\n"));
+    dialogs->queue_open(write(QStringLiteral("broken.dxf"), "0\nSECTION\n2\nENTITIES\n"));
     app->import_dxf_file();
     EXPECT_EQ(dialogs->last().title, "DXF Error");
     EXPECT_TRUE(dialogs->last().text.startsWith("File Can't be Load:\n"));
@@ -87,10 +91,17 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     EXPECT_EQ(app->nodes().size(), 2u);  // unchanged
 
     dialogs->queue_open(
-        write("line.dxf", dxf_with("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n")));
+        write(QStringLiteral("empty.dxf"), dxf_with("0\nPOINT\n8\n0\n10\n1\n20\n2\n")));
     app->import_dxf_file();
-    EXPECT_EQ(dialogs->last().title, "Imported");
-    EXPECT_EQ(dialogs->last().text, "imported 1 item.");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Empty"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Didn't find any items to import."));
+    EXPECT_EQ(app->nodes().size(), 2u);  // unchanged
+
+    dialogs->queue_open(write(QStringLiteral("line.dxf"),
+                              dxf_with("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n")));
+    app->import_dxf_file();
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Imported"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("imported 1 item."));
     const Record& items = app->document().state().drawing_state["items"];
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["coords"], Record({20.0, 580.0, 1140.0, 20.0}));
@@ -178,7 +189,7 @@ namespace {
 TEST_F(ReportAndImportTest, RealSampleOpensInTheEditor) {
     dialogs->queue_open(QStringLiteral(VANTREL_TEST_DATA "/dxf/skymakerolof-dxf__entities.dxf"));
     app->import_dxf_file();
-    ASSERT_EQ(dialogs->last().title, "Imported");
+    ASSERT_EQ(dialogs->last().title, QStringLiteral("Imported"));
     const size_t count = app->document().state().drawing_state["items"].size();
     EXPECT_GT(count, 10u);
     app->open_editor();
@@ -189,7 +200,7 @@ TEST_F(ReportAndImportTest, RealSampleOpensInTheEditor) {
     EXPECT_EQ(editor->export_state()["items"].size(), count);
     QTest::qWait(20);
     if (const QString shots = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !shots.isEmpty())
-        editor->grab().save(shots + "/editor_dxf.png");
+        editor->grab().save(shots + QStringLiteral("/editor_dxf.png"));
     editor->_cancel();
 }
 

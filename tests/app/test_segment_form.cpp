@@ -21,7 +21,7 @@ class SegmentFormTest : public AppTest {
                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     void click(const char* name) {
-        QTest::mouseClick(app->findChild<QPushButton*>(name), Qt::LeftButton);
+        QTest::mouseClick(app->findChild<QPushButton*>(QString::fromUtf8(name)), Qt::LeftButton);
     }
 };
 
@@ -35,18 +35,19 @@ TEST_F(SegmentFormTest, NodeListsFollowTheDrawingInNumericOrder) {
 }
 
 TEST_F(SegmentFormTest, StoringComputesAndShowsTheSegment) {
-    store(1, 2, "10", "50", "2", "", "5", " e90x2 , gv ");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"), QStringLiteral(""),
+          QStringLiteral("5"), QStringLiteral(" e90x2 , gv "));
     EXPECT_TRUE(dialogs->calls().empty()) << dialogs->last().text.toStdString();
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(entry("ent_zj")->text(), "5.0");
     EXPECT_EQ(entry("ent_zi")->text(), "0.0");
     EXPECT_EQ(*app->document().state().node_elevations.find(2), 5.0);
     const std::vector<QString> cells = row(0);
-    EXPECT_EQ(cells[0], "1");
-    EXPECT_EQ(cells[3], "5.000");
-    EXPECT_EQ(cells[6], "50.0");
-    EXPECT_EQ(cells[7], "2.00");
-    EXPECT_EQ(cells[15], "e90x2 , gv");
+    EXPECT_EQ(cells[0], QStringLiteral("1"));
+    EXPECT_EQ(cells[3], QStringLiteral("5.000"));
+    EXPECT_EQ(cells[6], QStringLiteral("50.0"));
+    EXPECT_EQ(cells[7], QStringLiteral("2.00"));
+    EXPECT_EQ(cells[15], QStringLiteral("e90x2 , gv"));
     const Record& s = app->document().state().segments[0];
     EXPECT_EQ(s["fit_short_raw"], "e90x2 , gv");
     EXPECT_EQ(s["nps"], "2");
@@ -57,14 +58,14 @@ TEST_F(SegmentFormTest, StoringComputesAndShowsTheSegment) {
 }
 
 TEST_F(SegmentFormTest, ReplacesTheSamePairInPlace) {
-    store(1, 2, "10", "50", "2");
-    store(2, 1, "20", "50", "2");
-    store(3, 10, "5", "25", "1");
-    store(1, 2, "12", "50", "2");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
+    store(2, 1, QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("2"));
+    store(3, 10, QStringLiteral("5"), QStringLiteral("25"), QStringLiteral("1"));
+    store(1, 2, QStringLiteral("12"), QStringLiteral("50"), QStringLiteral("2"));
     ASSERT_EQ(rows(), 3);
-    EXPECT_EQ(row(0)[5], "12.000");
-    EXPECT_EQ(row(1)[0], "2");
-    EXPECT_EQ(row(2)[1], "10");
+    EXPECT_EQ(row(0)[5], QStringLiteral("12.000"));
+    EXPECT_EQ(row(1)[0], QStringLiteral("2"));
+    EXPECT_EQ(row(2)[1], QStringLiteral("10"));
 }
 
 TEST_F(SegmentFormTest, RefusedInputsAndTheirBoxes) {
@@ -90,11 +91,12 @@ TEST_F(SegmentFormTest, RefusedInputsAndTheirBoxes) {
     };
     for (const auto& c : cases) {
         dialogs->clear();
-        store(c.i, c.j, c.L, c.D, "2", c.zi, c.zj, c.fits);
+        store(c.i, c.j, QString::fromUtf8(c.L), QString::fromUtf8(c.D), QStringLiteral("2"),
+              QString::fromUtf8(c.zi), QString::fromUtf8(c.zj), QString::fromUtf8(c.fits));
         ASSERT_EQ(dialogs->calls().size(), 1u) << c.text;
-        EXPECT_EQ(dialogs->last().kind, c.kind);
-        EXPECT_EQ(dialogs->last().title, c.title);
-        EXPECT_EQ(dialogs->last().text, c.text);
+        EXPECT_EQ(dialogs->last().kind, QString::fromUtf8(c.kind));
+        EXPECT_EQ(dialogs->last().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(dialogs->last().text, QString::fromUtf8(c.text));
         EXPECT_EQ(rows(), 0) << c.text;
     }
     // The z_j failure kept the start node's new elevation.
@@ -133,15 +135,15 @@ TEST_F(SegmentFormTest, SelectingARowFillsTheFormWithItsDisplayTexts) {
 }
 
 TEST_F(SegmentFormTest, DeleteSelectedAndClear) {
-    store(1, 2, "10", "50", "2");
-    store(2, 3, "10", "50", "2");
-    store(3, 10, "10", "50", "2");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
+    store(2, 3, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
+    store(3, 10, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"));
     click("btn_delete_selected");  // nothing selected: nothing happens
     EXPECT_EQ(rows(), 3);
     select_rows({0, 2});
     click("btn_delete_selected");
     ASSERT_EQ(rows(), 1);
-    EXPECT_EQ(row(0)[0], "2");
+    EXPECT_EQ(row(0)[0], QStringLiteral("2"));
     click("btn_clear_segments");
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(label("lbl_total_dp_total")->text(), "ΣΔP_total: 0.0 Pa (0.000 kPa)");
@@ -159,11 +161,11 @@ TEST_F(SegmentFormTest, NewProjectAnsweredNoThenYes) {
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(entry("ent_P_kPa")->text(), "250");
 
-    app->setWindowTitle("Vantrel - Pump house");
+    app->setWindowTitle(QStringLiteral("Vantrel - Pump house"));
     dialogs->queue_yes_no(true);
     app->new_project();
-    EXPECT_EQ(dialogs->last().title, "New");
-    EXPECT_EQ(dialogs->last().text, "New project created");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("New"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("New project created"));
     EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(app->document().state().drawing_state.is_null());
     EXPECT_TRUE(app->document().state().node_elevations.empty());
@@ -193,9 +195,12 @@ namespace {
 // Looks at the window a user sees after a few segments; with VANTREL_SCREENSHOT_DIR set it
 // also saves the picture for a person to look at.
 TEST_F(SegmentFormTest, WindowShowsRowsAndTotals) {
-    store(1, 2, "10", "50", "2", "0", "3", "e90x2, gv");
-    store(2, 3, "25.5", "80", "4.5", "", "1.5", "ts");
-    store(3, 10, "8", "40", "1.2", "", "-2", "");
+    store(1, 2, QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("2"),
+          QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("e90x2, gv"));
+    store(2, 3, QStringLiteral("25.5"), QStringLiteral("80"), QStringLiteral("4.5"),
+          QStringLiteral(""), QStringLiteral("1.5"), QStringLiteral("ts"));
+    store(3, 10, QStringLiteral("8"), QStringLiteral("40"), QStringLiteral("1.2"),
+          QStringLiteral(""), QStringLiteral("-2"), QStringLiteral(""));
     QTest::qWait(50);  // let the layout follow the new label texts
     const QImage shot = app->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(1300, 820) * shot.devicePixelRatio());
@@ -203,12 +208,12 @@ TEST_F(SegmentFormTest, WindowShowsRowsAndTotals) {
     const QRect totals = label("lbl_total_htotal")->geometry();
     EXPECT_GT(totals.width(), 0);
     if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-        shot.save(dir + "/main_window.png");
+        shot.save(dir + QStringLiteral("/main_window.png"));
     // Maximised on a common screen, nothing needs scrolling.
     app->resize(1920, 1000);
     QTest::qWait(50);
     if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty())
-        app->grab().save(dir + "/main_window_wide.png");
+        app->grab().save(dir + QStringLiteral("/main_window_wide.png"));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace vantrel {
 namespace {
 
 TEST_F(AppTest, StartsWithTheDefaultProject) {
-    EXPECT_EQ(app->windowTitle(), "Vantrel");
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Vantrel"));
     EXPECT_EQ(app->size(), QSize(1300, 820));
     // The phase CoolProp reports is named: a state that is steam is never computed silently.
     EXPECT_EQ(label("lbl_props")->text(),
@@ -45,7 +45,9 @@ TEST_F(AppTest, EntriesCarryTheirRulesAndModes) {
           Case{entry("ent_QLs"), "all", false}}) {
         EXPECT_EQ(c.entry->validate_mode(), c.mode) << c.entry->objectName().toStdString();
         ASSERT_TRUE(c.entry->validator());
-        EXPECT_EQ(c.entry->validator()("-1", "-", "1", "key"), c.signed_rule);
+        EXPECT_EQ(c.entry->validator()(QStringLiteral("-1"), QStringLiteral("-"),
+                                       QStringLiteral("1"), QStringLiteral("key")),
+                  c.signed_rule);
     }
     EXPECT_EQ(entry("ent_fit_short")->validate_mode(), "none");
     EXPECT_FALSE(entry("ent_fit_short")->validator());
@@ -61,12 +63,12 @@ TEST_F(AppTest, MenusShowTheirAccelerators) {
     QStringList file;
     for (QAction* a : app->menuBar()->actions().first()->menu()->actions())
         if (!a->isSeparator()) file << a->text();
-    EXPECT_EQ(file.first(), "New Project\tCtrl+N");
-    EXPECT_TRUE(file.contains("Load Project…\tCtrl+O"));
-    EXPECT_TRUE(file.contains("Save Project…\tCtrl+S"));
-    EXPECT_EQ(file.last(), "Exit");
-    EXPECT_EQ(app->menuBar()->actions().at(1)->text(), "Edit");
-    EXPECT_EQ(app->menuBar()->actions().at(2)->text(), "Help");
+    EXPECT_EQ(file.first(), QStringLiteral("New Project\tCtrl+N"));
+    EXPECT_TRUE(file.contains(QStringLiteral("Load Project…\tCtrl+O")));
+    EXPECT_TRUE(file.contains(QStringLiteral("Save Project…\tCtrl+S")));
+    EXPECT_EQ(file.last(), QStringLiteral("Exit"));
+    EXPECT_EQ(app->menuBar()->actions().at(1)->text(), QStringLiteral("Edit"));
+    EXPECT_EQ(app->menuBar()->actions().at(2)->text(), QStringLiteral("Help"));
 }
 
 TEST_F(AppTest, ApplicationWideKeysButNotWithShift) {
@@ -76,34 +78,34 @@ TEST_F(AppTest, ApplicationWideKeysButNotWithShift) {
     dialogs->queue_yes_no(false);
     QTest::keyClick(entry("ent_L"), Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(dialogs->calls().size(), 1u);
-    EXPECT_EQ(dialogs->last().title, "New Project");
-    EXPECT_EQ(dialogs->last().text, "Create New Project");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("New Project"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Create New Project"));
 
     // Return in another window of the program (the About window) runs the segment form.
     app->_show_about();
-    QWidget* other = app->findChild<QWidget*>("about_window");
+    QWidget* other = app->findChild<QWidget*>(QStringLiteral("about_window"));
     ASSERT_TRUE(other);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
     other->activateWindow();
     QTest::keyClick(other, Qt::Key_Return);
     other->close();
     ASSERT_EQ(dialogs->calls().size(), 2u);
-    EXPECT_EQ(dialogs->last().title, "Input error");
-    EXPECT_EQ(dialogs->last().text, "A  all required values in correct formula");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Input error"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("A  all required values in correct formula"));
 }
 
 TEST_F(AppTest, ClosePromptAnswers) {
     dialogs->queue_answer(Dialogs::Answer::Cancel);
     EXPECT_FALSE(app->close());
     EXPECT_TRUE(app->isVisible());
-    EXPECT_EQ(dialogs->last().kind, "ask_yes_no_cancel");
-    EXPECT_EQ(dialogs->last().title, "Save changes?");
-    EXPECT_EQ(dialogs->last().text, "Save your changes to this file?");
+    EXPECT_EQ(dialogs->last().kind, QStringLiteral("ask_yes_no_cancel"));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Save changes?"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Save your changes to this file?"));
 
     // Yes without a drawing: nothing could be saved, so the window stays.
     dialogs->queue_answer(Dialogs::Answer::Yes);
     EXPECT_FALSE(app->close());
-    EXPECT_EQ(dialogs->last().title, "Nothing to save");
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Nothing to save"));
     EXPECT_TRUE(app->isVisible());
 
     dialogs->queue_answer(Dialogs::Answer::No);
@@ -113,9 +115,11 @@ TEST_F(AppTest, ClosePromptAnswers) {
 
 TEST(AssetPath, PackagedFolderElseWorkingDirectory) {
     qputenv("VANTREL_RESOURCE_DIR", "/opt/vantrel/res");
-    EXPECT_EQ(MainApp::asset_path("docs/Help.pdf"), "/opt/vantrel/res/docs/Help.pdf");
+    EXPECT_EQ(MainApp::asset_path(QStringLiteral("docs/Help.pdf")),
+              QStringLiteral("/opt/vantrel/res/docs/Help.pdf"));
     qunsetenv("VANTREL_RESOURCE_DIR");
-    EXPECT_EQ(MainApp::asset_path("logo.ico"), QDir::current().absoluteFilePath("logo.ico"));
+    EXPECT_EQ(MainApp::asset_path(QStringLiteral("logo.ico")),
+              QDir::current().absoluteFilePath(QStringLiteral("logo.ico")));
 }
 
 }  // namespace

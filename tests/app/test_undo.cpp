@@ -28,9 +28,9 @@ class UndoTest : public AppTest {
     std::string file_bytes() {
         return project_file_text(app->document().state(), app->document().tables());
     }
-    QAction* action(const char* name) { return app->findChild<QAction*>(name); }
+    QAction* action(const char* name) { return app->findChild<QAction*>(QString::fromUtf8(name)); }
     void click(const char* button) {
-        QTest::mouseClick(app->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTest::mouseClick(app->findChild<QPushButton*>(QString::fromUtf8(button)), Qt::LeftButton);
     }
     QString write(const QString& name, const std::string& text) {
         const QString path = dir.filePath(name);
@@ -50,8 +50,12 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
     };
     const std::vector<Case> cases = {
         {"store a new segment", "Add/Update Segment",
-         [&] { store(1, 3, "5", "25", "1", "", "2.5"); }},
-        {"update a segment", "Add/Update Segment", [&] { store(1, 2, "12", "50", "2"); }},
+         [&] {
+             store(1, 3, QStringLiteral("5"), QStringLiteral("25"), QStringLiteral("1"),
+                   QStringLiteral(""), QStringLiteral("2.5"));
+         }},
+        {"update a segment", "Add/Update Segment",
+         [&] { store(1, 2, QStringLiteral("12"), QStringLiteral("50"), QStringLiteral("2")); }},
         {"delete the selected row", "Delete Selected",
          [&] {
              table()->selectRow(0);
@@ -68,7 +72,7 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
         {"DXF import", "Import DXF",
          [&] {
              dialogs->queue_open(
-                 write("a.dxf",
+                 write(QStringLiteral("a.dxf"),
                        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n"
                        "21\n5\n0\nENDSEC\n0\nEOF\n"));
              app->import_dxf_file();
@@ -89,7 +93,7 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
 
         c.act();
         ASSERT_EQ(history().count(), 1);  // one step, keystrokes merged
-        EXPECT_EQ(action("Undo")->text(), QString("Undo ") + c.step);
+        EXPECT_EQ(action("Undo")->text(), QStringLiteral("Undo ") + QString::fromUtf8(c.step));
         const ProjectState after = app->document().state();
         const std::string bytes_after = file_bytes();
         EXPECT_NE(bytes_after, bytes_before);
@@ -115,10 +119,13 @@ TEST_F(UndoTest, EditMenuAndKeys) {
     QStringList menus;
     for (QAction* a : app->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Help"}));
-    EXPECT_EQ(action("Undo")->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"),
+                                  QStringLiteral("Help")}));
+    EXPECT_EQ(action("Undo")->shortcuts(),
+              QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
     EXPECT_EQ(action("Redo")->shortcuts(),
-              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                   QKeySequence(QStringLiteral("Ctrl+Y"))}));
     EXPECT_FALSE(action("Undo")->isEnabled());  // nothing to undo yet
 
     click("btn_clear_segments");
@@ -166,7 +173,7 @@ TEST_F(UndoTest, LoadAndNewProjectStartAFreshHistory) {
     EXPECT_TRUE(app->document().is_modified());
     EXPECT_TRUE(history().canUndo());
 
-    dialogs->queue_save(dir.filePath("p.nwk"));
+    dialogs->queue_save(dir.filePath(QStringLiteral("p.nwk")));
     app->save_json_to_file();
     EXPECT_FALSE(app->document().is_modified());  // the saved state is the clean one
     action("Undo")->trigger();
@@ -174,7 +181,7 @@ TEST_F(UndoTest, LoadAndNewProjectStartAFreshHistory) {
     action("Redo")->trigger();
     EXPECT_FALSE(app->document().is_modified());
 
-    dialogs->queue_open(dir.filePath("p.nwk"));
+    dialogs->queue_open(dir.filePath(QStringLiteral("p.nwk")));
     app->load_json_from_file();
     EXPECT_FALSE(history().canUndo());
     EXPECT_FALSE(app->document().is_modified());

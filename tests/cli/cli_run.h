@@ -17,7 +17,7 @@ struct CliRun {
 
 inline CliRun cli(const QStringList& args) {
     QProcess p;
-    p.start(VANTREL_CLI, args);
+    p.start(QString::fromUtf8(VANTREL_CLI), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};

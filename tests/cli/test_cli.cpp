@@ -18,23 +18,31 @@ const QString kExample = QStringLiteral(VANTREL_TEST_DATA "/worked_example.nwk")
 
 TEST(Cli, PropsGivesCoolPropsValues) {
     const CliRun r =
-        cli({"props", "--fluid", "Water", "--pressure-kpa", "101.325", "--temperature-c", "20"});
+        cli({QStringLiteral("props"), QStringLiteral("--fluid"), QStringLiteral("Water"),
+             QStringLiteral("--pressure-kpa"), QStringLiteral("101.325"),
+             QStringLiteral("--temperature-c"), QStringLiteral("20")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Record j = Record::parse(r.out);
     EXPECT_NEAR(j["rho"].get<double>(), 998.207, 1e-3);
     EXPECT_NEAR(j["mu"].get<double>(), 1.0016e-3, 1e-7);
     EXPECT_EQ(j["epsmm"], 0.0015);
-    const CliRun custom = cli({"props", "--fluid", "Air", "--pressure-kpa", "200",
-                               "--temperature-c", "-10", "--roughness-mm", "0.2"});
+    const CliRun custom = cli(
+        {QStringLiteral("props"), QStringLiteral("--fluid"), QStringLiteral("Air"),
+         QStringLiteral("--pressure-kpa"), QStringLiteral("200"), QStringLiteral("--temperature-c"),
+         QStringLiteral("-10"), QStringLiteral("--roughness-mm"), QStringLiteral("0.2")});
     ASSERT_EQ(custom.status, 0) << custom.err;
     EXPECT_EQ(Record::parse(custom.out)["epsmm"], 0.2);
-    const CliRun steel = cli({"props", "--fluid", "Water", "--pressure-kpa", "101.325",
-                              "--temperature-c", "20", "--material", "Cast iron"});
+    const CliRun steel =
+        cli({QStringLiteral("props"), QStringLiteral("--fluid"), QStringLiteral("Water"),
+             QStringLiteral("--pressure-kpa"), QStringLiteral("101.325"),
+             QStringLiteral("--temperature-c"), QStringLiteral("20"), QStringLiteral("--material"),
+             QStringLiteral("Cast iron")});
     EXPECT_EQ(Record::parse(steel.out)["epsmm"], 0.26);
 }
 
 TEST(Cli, CalcWorkedExampleAsJson) {
-    const CliRun r = cli({"calc", kExample, "--format", "json"});
+    const CliRun r =
+        cli({QStringLiteral("calc"), kExample, QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Record j = Record::parse(r.out);
     const Record& s = j["segments"][0];
@@ -62,7 +70,8 @@ TEST(Cli, CalcWorkedExampleAsJson) {
 }
 
 TEST(Cli, RefreshFluidUsesTheFilesSettings) {
-    const CliRun r = cli({"calc", kExample, "--format", "json", "--refresh-fluid"});
+    const CliRun r = cli({QStringLiteral("calc"), kExample, QStringLiteral("--format"),
+                          QStringLiteral("json"), QStringLiteral("--refresh-fluid")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Record s = Record::parse(r.out)["segments"][0];
     EXPECT_NEAR(s["rho"].get<double>(), 998.207, 1e-3);
@@ -70,14 +79,15 @@ TEST(Cli, RefreshFluidUsesTheFilesSettings) {
 }
 
 TEST(Cli, CsvAndTableShowTheSegmentTable) {
-    const CliRun csv = cli({"calc", kExample, "--format", "csv"});
+    const CliRun csv =
+        cli({QStringLiteral("calc"), kExample, QStringLiteral("--format"), QStringLiteral("csv")});
     ASSERT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
               "i,j,z_i(m),z_j(m),Δh(m),L(m),D(mm),Q(L/s),v(m/s),h_f(m),h_static(m),h_total(m),"
               "ΔP_fric(Pa),ΔP_static(Pa),ΔP_total(Pa),Fittings");
     EXPECT_NE(csv.out.find("\n1,2,0.000,3.000,3.000,10.000,50.0,2.00,1.019,"), std::string::npos)
         << csv.out;
-    const CliRun table = cli({"calc", kExample});
+    const CliRun table = cli({QStringLiteral("calc"), kExample});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("Grand Total P: 1.826 bar"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("Σh_static: 3.000 m"), std::string::npos);
@@ -85,9 +95,16 @@ TEST(Cli, CsvAndTableShowTheSegmentTable) {
 
 TEST(Cli, WriteRoundTripsByteForByte) {
     QTemporaryDir dir;
-    const QString first = dir.filePath("a.nwk"), second = dir.filePath("b.nwk");
-    ASSERT_EQ(cli({"calc", kExample, "--format", "csv", "--write", first}).status, 0);
-    ASSERT_EQ(cli({"calc", first, "--format", "csv", "--write", second}).status, 0);
+    const QString first = dir.filePath(QStringLiteral("a.nwk")),
+                  second = dir.filePath(QStringLiteral("b.nwk"));
+    ASSERT_EQ(cli({QStringLiteral("calc"), kExample, QStringLiteral("--format"),
+                   QStringLiteral("csv"), QStringLiteral("--write"), first})
+                  .status,
+              0);
+    ASSERT_EQ(cli({QStringLiteral("calc"), first, QStringLiteral("--format"), QStringLiteral("csv"),
+                   QStringLiteral("--write"), second})
+                  .status,
+              0);
     const std::string a = read_file_bytes(first.toStdString());
     EXPECT_EQ(a, read_file_bytes(second.toStdString()));
     const LoadedProject p = read_project_text(a);
@@ -116,28 +133,34 @@ TEST(Cli, MalformedProjectsExitWithOneAndAMessage) {
     };
     int k = 0;
     for (const auto& [content, message] : cases) {
-        const QString path = dir.filePath(QString("bad%1.nwk").arg(k++));
+        const QString path = dir.filePath(QStringLiteral("bad%1.nwk").arg(k++));
         save_file_atomic(path.toStdString(), content);
-        const CliRun r = cli({"calc", path, "--format", "json"});
+        const CliRun r =
+            cli({QStringLiteral("calc"), path, QStringLiteral("--format"), QStringLiteral("json")});
         EXPECT_EQ(r.status, 1) << content;
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
-    EXPECT_EQ(cli({"calc", dir.filePath("absent.nwk")}).status, 1);
+    EXPECT_EQ(cli({QStringLiteral("calc"), dir.filePath(QStringLiteral("absent.nwk"))}).status, 1);
 }
 
 TEST(Cli, WrongCommandLinesExitWithTwo) {
     for (const QStringList& args :
-         {QStringList{}, QStringList{"frobnicate"}, QStringList{"calc"},
-          QStringList{"calc", kExample, "--format", "xml"},
-          QStringList{"calc", kExample, "--bogus"}, QStringList{"props", "--fluid", "Water"},
-          QStringList{"calc", kExample, "--write"}}) {
+         {QStringList{}, QStringList{QStringLiteral("frobnicate")},
+          QStringList{QStringLiteral("calc")},
+          QStringList{QStringLiteral("calc"), kExample, QStringLiteral("--format"),
+                      QStringLiteral("xml")},
+          QStringList{QStringLiteral("calc"), kExample, QStringLiteral("--bogus")},
+          QStringList{QStringLiteral("props"), QStringLiteral("--fluid"), QStringLiteral("Water")},
+          QStringList{QStringLiteral("calc"), kExample, QStringLiteral("--write")}}) {
         const CliRun r = cli(args);
-        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(r.status, 2) << args.join(u' ').toStdString();
         EXPECT_NE(r.err.find("usage:"), std::string::npos);
     }
     const CliRun bad_number =
-        cli({"props", "--fluid", "Water", "--pressure-kpa", "abc", "--temperature-c", "20"});
+        cli({QStringLiteral("props"), QStringLiteral("--fluid"), QStringLiteral("Water"),
+             QStringLiteral("--pressure-kpa"), QStringLiteral("abc"),
+             QStringLiteral("--temperature-c"), QStringLiteral("20")});
     EXPECT_EQ(bad_number.status, 1);
     EXPECT_NE(bad_number.err.find("could not convert string to float: 'abc'"), std::string::npos);
 }
@@ -148,9 +171,11 @@ TEST(Cli, CalcWriteKeepsStoredFluidSettings) {
     Record project = Record::parse(read_file_bytes(kExample.toStdString()));
     project["fluid_settings"] = Record::parse(
         R"({"fluid": "Ethanol", "P_kPa": "-", "T_C": 35.0, "P_res_bar": 2.5, "material": "Copper"})");
-    const QString in = dir.filePath("in.nwk"), out = dir.filePath("out.nwk");
+    const QString in = dir.filePath(QStringLiteral("in.nwk")),
+                  out = dir.filePath(QStringLiteral("out.nwk"));
     save_file_atomic(in.toStdString(), project.dump(2));
-    const CliRun r = cli({"calc", in, "--format", "json", "--write", out});
+    const CliRun r = cli({QStringLiteral("calc"), in, QStringLiteral("--format"),
+                          QStringLiteral("json"), QStringLiteral("--write"), out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Record::parse(r.out)["totals"]["P_res_bar"], 2.5);
     EXPECT_NE(r.err.find("\"P_kPa\" does not read"), std::string::npos) << r.err;
@@ -160,8 +185,10 @@ TEST(Cli, CalcWriteKeepsStoredFluidSettings) {
 }
 
 TEST(Cli, FailuresAreOneLineInTheUsersWords) {
-    const CliRun refprop = cli({"props", "--fluid", "REFPROP::Water", "--pressure-kpa", "101.325",
-                                "--temperature-c", "20"});
+    const CliRun refprop =
+        cli({QStringLiteral("props"), QStringLiteral("--fluid"), QStringLiteral("REFPROP::Water"),
+             QStringLiteral("--pressure-kpa"), QStringLiteral("101.325"),
+             QStringLiteral("--temperature-c"), QStringLiteral("20")});
     EXPECT_EQ(refprop.status, 1);
     EXPECT_EQ(refprop.out, "");
     EXPECT_EQ(std::count(refprop.err.begin(), refprop.err.end(), '\n'), 1) << refprop.err;

@@ -16,7 +16,7 @@ namespace vantrel {
 namespace {
 
 QString fixture(const char* name) {
-    return QStringLiteral(VANTREL_TEST_DATA "/dxf/") + name;
+    return QStringLiteral(VANTREL_TEST_DATA "/dxf/") + QString::fromUtf8(name);
 }
 
 QString write_dxf(const QTemporaryDir& dir, const QString& name, const std::string& text) {
@@ -31,8 +31,9 @@ const std::string kLineFile =
 
 TEST(CliImportDxf, WritesANewProjectHoldingTheDrawing) {
     QTemporaryDir dir;
-    const QString out = dir.filePath("imported.nwk");
-    const CliRun r = cli({"import-dxf", write_dxf(dir, "line.dxf", kLineFile), out});
+    const QString out = dir.filePath(QStringLiteral("imported.nwk"));
+    const CliRun r = cli(
+        {QStringLiteral("import-dxf"), write_dxf(dir, QStringLiteral("line.dxf"), kLineFile), out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "imported 1 item.\n");
 
@@ -54,17 +55,20 @@ TEST(CliImportDxf, WritesANewProjectHoldingTheDrawing) {
 
 TEST(CliImportDxf, LayersAndTolerance) {
     QTemporaryDir dir;
-    const QString out = dir.filePath("out.nwk");
+    const QString out = dir.filePath(QStringLiteral("out.nwk"));
     auto items = [&](QStringList extra) {
         const CliRun r =
-            cli(QStringList{"import-dxf", fixture("one_of_each_r2018.dxf"), out} + extra);
+            cli(QStringList{QStringLiteral("import-dxf"), fixture("one_of_each_r2018.dxf"), out} +
+                extra);
         EXPECT_EQ(r.status, 0) << r.err;
         return read_project_text(read_file_bytes(out.toStdString())).drawing_state["items"].size();
     };
     EXPECT_EQ(items({}), 288u);
-    EXPECT_EQ(items({"--layers", "LINES, ARCS"}), 1u + 16u);
-    EXPECT_EQ(items({"--layers", ""}), 288u);  // an empty list filters nothing
-    const size_t fine = items({"--layers", "LWPOLY", "--tol", "0.001"});
+    EXPECT_EQ(items({QStringLiteral("--layers"), QStringLiteral("LINES, ARCS")}), 1u + 16u);
+    EXPECT_EQ(items({QStringLiteral("--layers"), QStringLiteral("")}),
+              288u);  // an empty list filters nothing
+    const size_t fine = items({QStringLiteral("--layers"), QStringLiteral("LWPOLY"),
+                               QStringLiteral("--tol"), QStringLiteral("0.001")});
     EXPECT_GT(fine, 53u);  // tighter than the minimum density: more chords
 }
 
@@ -80,25 +84,30 @@ TEST(CliImportDxf, LayerNamesMatchWithoutCaseAndMayHoldCommas) {
         "0\nSECTION\n2\nENTITIES\n" +
         line("PIPE", 1) + line("pipe", 2) + line("A,B", 3) + line("R\xC3\x96HRE", 4) +
         line("Other", 5) + "0\nENDSEC\n0\nEOF\n";
-    const QString in = write_dxf(dir, "layers.dxf", text);
-    const QString out = dir.filePath("out.nwk");
+    const QString in = write_dxf(dir, QStringLiteral("layers.dxf"), text);
+    const QString out = dir.filePath(QStringLiteral("out.nwk"));
     auto count = [&](const QStringList& extra) -> int {
-        const CliRun r = cli(QStringList{"import-dxf", in, out} + extra);
+        const CliRun r = cli(QStringList{QStringLiteral("import-dxf"), in, out} + extra);
         if (r.status != 0) return -r.status;
         return static_cast<int>(
             read_project_text(read_file_bytes(out.toStdString())).drawing_state["items"].size());
     };
-    EXPECT_EQ(count({"--layers", "pipe"}), 2);
-    EXPECT_EQ(count({"--layers", "Pipe, other"}), 3);
-    EXPECT_EQ(count({"--layer", "a,b"}), 1);  // one name, comma and all
-    EXPECT_EQ(count({"--layer", "A,B", "--layer", "r\xC3\xB6hre", "--layers", "OTHER"}), 3);
-    EXPECT_EQ(count({"--layers", "A"}), -1);  // "A,B" split by --layers is no layer here
-    EXPECT_EQ(count({"--layer"}), -2);
+    EXPECT_EQ(count({QStringLiteral("--layers"), QStringLiteral("pipe")}), 2);
+    EXPECT_EQ(count({QStringLiteral("--layers"), QStringLiteral("Pipe, other")}), 3);
+    EXPECT_EQ(count({QStringLiteral("--layer"), QStringLiteral("a,b")}),
+              1);  // one name, comma and all
+    EXPECT_EQ(count({QStringLiteral("--layer"), QStringLiteral("A,B"), QStringLiteral("--layer"),
+                     QString::fromUtf8("r\xC3\xB6hre"), QStringLiteral("--layers"),
+                     QStringLiteral("OTHER")}),
+              3);
+    EXPECT_EQ(count({QStringLiteral("--layers"), QStringLiteral("A")}),
+              -1);  // "A,B" split by --layers is no layer here
+    EXPECT_EQ(count({QStringLiteral("--layer")}), -2);
 }
 
 TEST(CliImportDxf, AmplifyingFilesAreRefusedBeforeTheyGrow) {
     QTemporaryDir dir;
-    const QString out = dir.filePath("never.nwk");
+    const QString out = dir.filePath(QStringLiteral("never.nwk"));
     // A 161-byte grid of 3000 x 3000 copies of one line, and a 307-byte polyline whose bulge
     // arcs of radius 5e11 need 641 275 chords each at the default tolerance.
     const std::pair<const char*, std::string> cases[] = {
@@ -106,7 +115,7 @@ TEST(CliImportDxf, AmplifyingFilesAreRefusedBeforeTheyGrow) {
         {"huge_bulges.dxf", "it would make 5771475 pieces, and at most 5000000 can be imported"},
     };
     for (const auto& [name, message] : cases) {
-        const CliRun r = cli({"import-dxf", fixture(name), out});
+        const CliRun r = cli({QStringLiteral("import-dxf"), fixture(name), out});
         EXPECT_EQ(r.status, 1) << name;
         EXPECT_NE(r.err.find("The drawing is too large to import: " + message), std::string::npos)
             << r.err;
@@ -121,28 +130,38 @@ TEST(CliImportDxf, AmplifyingFilesAreRefusedBeforeTheyGrow) {
 
 TEST(CliImportDxf, RefusedInputsExitWithOneAndWriteNothing) {
     QTemporaryDir dir;
-    const QString out = dir.filePath("never.nwk");
+    const QString out = dir.filePath(QStringLiteral("never.nwk"));
     const std::pair<QStringList, std::string> cases[] = {
-        {{write_dxf(dir, "cut.dxf", kLineFile.substr(0, 40)), out},
+        {{write_dxf(dir, QStringLiteral("cut.dxf"), kLineFile.substr(0, 40)), out},
          "line 10: the file ends before its EOF group"},
-        {{write_dxf(dir, "empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"), out},
+        {{write_dxf(dir, QStringLiteral("empty.dxf"),
+                    "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"),
+          out},
          "Didn't find any items to import."},
-        {{write_dxf(dir, "bin.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22)), out},
+        {{write_dxf(dir, QStringLiteral("bin.dxf"),
+                    std::string("AutoCAD Binary DXF\r\n\x1a\0", 22)),
+          out},
          "line 1: binary DXF is not supported"},
-        {{write_dxf(dir, "other.dxf", kLineFile), out, "--layers", "NONE"},
+        {{write_dxf(dir, QStringLiteral("other.dxf"), kLineFile), out, QStringLiteral("--layers"),
+          QStringLiteral("NONE")},
          "Didn't find any items to import."},
-        {{dir.filePath("absent.dxf"), out}, "Cannot open"},
-        {{fixture("square.dxf"), out, "--tol", "abc"}, "could not convert string to float"},
-        {{fixture("square.dxf"), out, "--tol", "-1"}, "--tol must be a positive number"},
+        {{dir.filePath(QStringLiteral("absent.dxf")), out}, "Cannot open"},
+        {{fixture("square.dxf"), out, QStringLiteral("--tol"), QStringLiteral("abc")},
+         "could not convert string to float"},
+        {{fixture("square.dxf"), out, QStringLiteral("--tol"), QStringLiteral("-1")},
+         "--tol must be a positive number"},
     };
     for (const auto& [args, message] : cases) {
-        const CliRun r = cli(QStringList{"import-dxf"} + args);
-        EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+        const CliRun r = cli(QStringList{QStringLiteral("import-dxf")} + args);
+        EXPECT_EQ(r.status, 1) << args.join(u' ').toStdString();
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
         EXPECT_FALSE(QFile::exists(out));
     }
-    for (const QStringList& args : {QStringList{"import-dxf"}, QStringList{"import-dxf", "a.dxf"},
-                                    QStringList{"import-dxf", "a.dxf", "b.nwk", "--bogus"}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("import-dxf")},
+          QStringList{QStringLiteral("import-dxf"), QStringLiteral("a.dxf")},
+          QStringList{QStringLiteral("import-dxf"), QStringLiteral("a.dxf"),
+                      QStringLiteral("b.nwk"), QStringLiteral("--bogus")}}) {
         const CliRun r = cli(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("import-dxf IN.dxf OUT.nwk"), std::string::npos);

@@ -23,13 +23,14 @@ QString riser_with(const QTemporaryDir& dir, const char* name, const Record& flu
         doc["fluid_settings"][k] = v;
     for (const auto& [k, v] : extra.items())
         doc[k] = v;
-    const QString path = dir.filePath(name);
+    const QString path = dir.filePath(QString::fromUtf8(name));
     save_file_atomic(path.toStdString(), doc.dump());
     return path;
 }
 
 TEST(CliRoute, BranchedRouteInJsonAndTable) {
-    const CliRun r = cli({"calc", kRiser, "--format", "json"});
+    const CliRun r =
+        cli({QStringLiteral("calc"), kRiser, QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Record j = Record::parse(r.out);
     const Record& route = j["route"];
@@ -70,7 +71,7 @@ TEST(CliRoute, BranchedRouteInJsonAndTable) {
     // At no flow only the static head of the riser and the residual pressure remain.
     EXPECT_NEAR(curve[0]["required_source_Pa"].get<double>(), 12.0 * 998.2 * 9.80665 + 1e5, 1e-6);
 
-    const CliRun table = cli({"calc", kRiser});
+    const CliRun table = cli({QStringLiteral("calc"), kRiser});
     ASSERT_EQ(table.status, 0) << table.err;
     const size_t totals = table.out.find("Σh_total:");
     const size_t required =
@@ -80,7 +81,9 @@ TEST(CliRoute, BranchedRouteInJsonAndTable) {
     EXPECT_NE(table.out.find("Critical path: 1 -> 2 -> 4 -> 5\n", required), std::string::npos);
 
     // A single series route needs exactly the grand total.
-    const Record one = Record::parse(cli({"calc", kExample, "--format", "json"}).out);
+    const Record one = Record::parse(
+        cli({QStringLiteral("calc"), kExample, QStringLiteral("--format"), QStringLiteral("json")})
+            .out);
     EXPECT_EQ(one["route"]["required_source_Pa"], one["totals"]["grand_total_Pa"]);
 }
 
@@ -103,7 +106,8 @@ TEST(CliRoute, RoutesThatAreNoTreeShowOnlyTheTotals) {
     };
     for (const Case& c : cases) {
         const QString path = riser_with(dir, c.name, Record::object(), c.extra);
-        const CliRun r = cli({"calc", path, "--format", "json"});
+        const CliRun r =
+            cli({QStringLiteral("calc"), path, QStringLiteral("--format"), QStringLiteral("json")});
         ASSERT_EQ(r.status, 0) << r.err;
         const Record route = Record::parse(r.out)["route"];
         EXPECT_EQ(route["is_tree"], false) << c.name;
@@ -112,20 +116,25 @@ TEST(CliRoute, RoutesThatAreNoTreeShowOnlyTheTotals) {
             EXPECT_EQ(route[key], Record::array()) << key;
         for (const char* key : {"critical_node", "required_source_Pa", "required_source_bar"})
             EXPECT_TRUE(route[key].is_null()) << key;
-        const CliRun table = cli({"calc", path});
+        const CliRun table = cli({QStringLiteral("calc"), path});
         EXPECT_NE(table.out.find(std::string("Route not analysed: ") + c.problem),
                   std::string::npos)
             << table.out;
         EXPECT_NE(table.out.find("Grand Total P:"), std::string::npos);
-        EXPECT_EQ(cli({"plot", path, dir.filePath("x.png"), "--kind", "profile"}).status, 1);
+        EXPECT_EQ(cli({QStringLiteral("plot"), path, dir.filePath(QStringLiteral("x.png")),
+                       QStringLiteral("--kind"), QStringLiteral("profile")})
+                      .status,
+                  1);
     }
 }
 
 TEST(CliRoute, PlotsAsPngAndSvg) {
     QTemporaryDir dir;
     for (const char* kind : {"profile", "system"}) {
-        const QString png = dir.filePath(QString(kind) + ".png");
-        const CliRun r = cli({"plot", kRiser, png, "--kind", kind, "--size", "640x420"});
+        const QString png = dir.filePath(QString::fromUtf8(kind) + QStringLiteral(".png"));
+        const CliRun r =
+            cli({QStringLiteral("plot"), kRiser, png, QStringLiteral("--kind"),
+                 QString::fromUtf8(kind), QStringLiteral("--size"), QStringLiteral("640x420")});
         ASSERT_EQ(r.status, 0) << r.err;
         const QImage image(png);
         ASSERT_EQ(image.size(), QSize(640, 420)) << kind;
@@ -135,25 +144,33 @@ TEST(CliRoute, PlotsAsPngAndSvg) {
             for (int x = 0; x < image.width(); x += 2)
                 if (qGray(image.pixel(x, y)) < 128) ++dark;
         EXPECT_GT(dark, 500) << kind;
-        const QString svg = dir.filePath(QString(kind) + ".svg");
-        ASSERT_EQ(cli({"plot", kRiser, svg, "--kind", kind}).status, 0);
+        const QString svg = dir.filePath(QString::fromUtf8(kind) + QStringLiteral(".svg"));
+        ASSERT_EQ(cli({QStringLiteral("plot"), kRiser, svg, QStringLiteral("--kind"),
+                       QString::fromUtf8(kind)})
+                      .status,
+                  0);
         QFile f(svg);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll().contains("<svg"));
     }
     for (const QStringList& args :
-         {QStringList{"plot", kRiser, dir.filePath("a.png")},
-          QStringList{"plot", kRiser, dir.filePath("a.png"), "--kind", "pie"},
-          QStringList{"plot", kRiser, dir.filePath("a.jpg"), "--kind", "system"},
-          QStringList{"plot", kRiser, dir.filePath("a.png"), "--kind", "system", "--size", "0x9"}})
-        EXPECT_EQ(cli(args).status, 2) << args.join(' ').toStdString();
+         {QStringList{QStringLiteral("plot"), kRiser, dir.filePath(QStringLiteral("a.png"))},
+          QStringList{QStringLiteral("plot"), kRiser, dir.filePath(QStringLiteral("a.png")),
+                      QStringLiteral("--kind"), QStringLiteral("pie")},
+          QStringList{QStringLiteral("plot"), kRiser, dir.filePath(QStringLiteral("a.jpg")),
+                      QStringLiteral("--kind"), QStringLiteral("system")},
+          QStringList{QStringLiteral("plot"), kRiser, dir.filePath(QStringLiteral("a.png")),
+                      QStringLiteral("--kind"), QStringLiteral("system"), QStringLiteral("--size"),
+                      QStringLiteral("0x9")}})
+        EXPECT_EQ(cli(args).status, 2) << args.join(u' ').toStdString();
 }
 
 TEST(CliRoute, WarningsUseTheRoutesNodePressures) {
     QTemporaryDir dir;
     // Water at 100 °C boils at 101.42 kPa: only node 5, left with 0 bar gauge, lies below it.
     const QString hot = riser_with(dir, "hot.nwk", Record{{"T_C", 100.0}, {"P_res_bar", 0.0}});
-    const CliRun r = cli({"calc", hot, "--format", "json"});
+    const CliRun r =
+        cli({QStringLiteral("calc"), hot, QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Record w = Record::parse(r.out)["warnings"];
     ASSERT_EQ(w.size(), 1u) << w.dump();
@@ -162,24 +179,33 @@ TEST(CliRoute, WarningsUseTheRoutesNodePressures) {
     EXPECT_EQ(w[0]["i"], 4);
     EXPECT_EQ(w[0]["j"], 5);
     EXPECT_EQ(w[0]["message"].get<std::string>().rfind("Node 5: 101.33 kPa absolute", 0), 0u);
-    const CliRun table = cli({"calc", hot});
+    const CliRun table = cli({QStringLiteral("calc"), hot});
     EXPECT_NE(table.out.find("\n1 warning:\nsegment 4 (4 -> 5) vapour_pressure: Node 5:"),
               std::string::npos)
         << table.out;
-    EXPECT_EQ(Record::parse(cli({"calc", kRiser, "--format", "json"}).out)["warnings"],
+    EXPECT_EQ(Record::parse(cli({QStringLiteral("calc"), kRiser, QStringLiteral("--format"),
+                                 QStringLiteral("json")})
+                                .out)["warnings"],
               Record::array());
 }
 
 TEST(CliPipe, CatalogueRowsAndRefusals) {
-    const CliRun r = cli({"pipe", "--nps", "2", "--schedule", "40"});
+    const CliRun r = cli({QStringLiteral("pipe"), QStringLiteral("--nps"), QStringLiteral("2"),
+                          QStringLiteral("--schedule"), QStringLiteral("40")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Record::parse(r.out), Record::parse(R"({"nps": "2", "schedule": "40",
         "od_mm": 60.3, "wall_mm": 3.91, "id_mm": 52.48})"));
-    const CliRun none = cli({"pipe", "--nps", "1/8", "--schedule", "160"});
+    const CliRun none = cli({QStringLiteral("pipe"), QStringLiteral("--nps"), QStringLiteral("1/8"),
+                             QStringLiteral("--schedule"), QStringLiteral("160")});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("NPS 1/8 has no schedule 160"), std::string::npos) << none.err;
-    EXPECT_EQ(cli({"pipe", "--nps", "2"}).status, 2);
-    EXPECT_EQ(cli({"pipe", "--nps", "2", "--schedule", "40", "--kind", "copper"}).status, 2);
+    EXPECT_EQ(cli({QStringLiteral("pipe"), QStringLiteral("--nps"), QStringLiteral("2")}).status,
+              2);
+    EXPECT_EQ(cli({QStringLiteral("pipe"), QStringLiteral("--nps"), QStringLiteral("2"),
+                   QStringLiteral("--schedule"), QStringLiteral("40"), QStringLiteral("--kind"),
+                   QStringLiteral("copper")})
+                  .status,
+              2);
 }
 
 }  // namespace

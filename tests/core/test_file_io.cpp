@@ -134,7 +134,7 @@ TEST(AtomicFile, TheSystemsNullDeviceStaysADevice) {
 
 TEST(AtomicFile, RefusesAFolderAndNamesThePath) {
     QTemporaryDir dir;
-    QDir(dir.path()).mkdir("folder");
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
     const fs::path folder = path_in(dir, "folder");
     EXPECT_EQ(message_of([&] { save_file_atomic(folder, "x"); }),
               "Cannot write " + folder.native() + ": not a regular file");

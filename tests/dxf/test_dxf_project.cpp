@@ -71,7 +71,7 @@ TEST(DxfProject, ManyPiecesSavedAsTheProjectWriterWritesThem) {
         const std::string expected = write_project_text(build_project_record(with_state, tables));
         EXPECT_EQ(dxf_project_text(pieces, {1500, 600}, model, tables), expected) << count;
         QTemporaryDir dir;
-        const std::string path = dir.filePath("big.nwk").toStdString();
+        const std::string path = dir.filePath(QStringLiteral("big.nwk")).toStdString();
         save_dxf_project(path, pieces, {1500, 600}, model, tables);
         EXPECT_EQ(read_file_bytes(path), expected) << count;
     }

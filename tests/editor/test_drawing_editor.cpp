@@ -71,7 +71,7 @@ class EditorTest : public ::testing::Test {
         release(x2, y2);
     }
     void click(const char* button) {
-        auto* b = editor->findChild<QPushButton*>(button);
+        auto* b = editor->findChild<QPushButton*>(QString::fromUtf8(button));
         ASSERT_NE(b, nullptr) << button;
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -84,12 +84,12 @@ class EditorTest : public ::testing::Test {
     }
     Record items() const { return editor->export_state()["items"]; }
     ItemId last_item() const { return editor->canvas->find_all().back(); }
-    Ids anno() const { return editor->canvas->find_withtag("anno"); }
+    Ids anno() const { return editor->canvas->find_withtag(QStringLiteral("anno")); }
     std::vector<QString> labels() const {
         std::vector<QString> out;
         for (ItemId id : anno())
-            if (editor->canvas->type(id) == "text")
-                out.push_back(editor->canvas->itemcget(id, "text"));
+            if (editor->canvas->type(id) == QStringLiteral("text"))
+                out.push_back(editor->canvas->itemcget(id, QStringLiteral("text")));
         return out;
     }
 
@@ -101,7 +101,7 @@ class EditorTest : public ::testing::Test {
 
 TEST_F(EditorTest, WindowToolbarAndStartingValues) {
     open();
-    EXPECT_EQ(editor->windowTitle(), "Drawing Editor");
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Drawing Editor"));
     EXPECT_EQ(editor->size(), QSize(1500, 600));
     EXPECT_EQ(editor->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(QApplication::activeModalWidget(), editor.data());
@@ -161,7 +161,7 @@ TEST_F(EditorTest, WindowToolbarAndStartingValues) {
         } else if (kind == "button") {
             auto* b = qobject_cast<QPushButton*>(w);
             ASSERT_NE(b, nullptr) << k;
-            EXPECT_EQ(b->text().replace("&&", "&"), want);
+            EXPECT_EQ(b->text().replace(QStringLiteral("&&"), QStringLiteral("&")), want);
         } else if (kind == "spin") {
             auto* s = qobject_cast<QSpinBox*>(w);
             ASSERT_NE(s, nullptr) << k;
@@ -185,17 +185,17 @@ TEST_F(EditorTest, WindowToolbarAndStartingValues) {
         EXPECT_EQ(r.box->value(), r.value) << r.box->objectName().toStdString();
     }
 
-    EXPECT_EQ(editor->mode, "line");
-    EXPECT_EQ(editor->node_color, "#1e90ff");
-    EXPECT_EQ(editor->node_text_color, "white");
-    EXPECT_EQ(editor->rect_fill, "#f5f7ff");
-    EXPECT_EQ(editor->rect_outline, "#2d3436");
-    EXPECT_EQ(editor->text_color, "#2d3436");
-    EXPECT_EQ(editor->text_font.text(), "TkDefaultFont 12 bold");
+    EXPECT_EQ(editor->mode, QStringLiteral("line"));
+    EXPECT_EQ(editor->node_color, QStringLiteral("#1e90ff"));
+    EXPECT_EQ(editor->node_text_color, QStringLiteral("white"));
+    EXPECT_EQ(editor->rect_fill, QStringLiteral("#f5f7ff"));
+    EXPECT_EQ(editor->rect_outline, QStringLiteral("#2d3436"));
+    EXPECT_EQ(editor->text_color, QStringLiteral("#2d3436"));
+    EXPECT_EQ(editor->text_font.text(), QStringLiteral("TkDefaultFont 12 bold"));
     EXPECT_EQ(editor->next_node_id, 1);
     EXPECT_TRUE(editor->undo_stack.empty());
     EXPECT_TRUE(editor->_overlay_segments.is_array() && editor->_overlay_segments.empty());
-    EXPECT_EQ(editor->canvas->background(), "white");
+    EXPECT_EQ(editor->canvas->background(), QStringLiteral("white"));
     EXPECT_EQ(editor->canvas->viewport()->cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(editor->canvas->requested_width(), 1500);
     EXPECT_EQ(editor->canvas->requested_height(), 600);
@@ -205,7 +205,8 @@ TEST_F(EditorTest, WindowToolbarAndStartingValues) {
     for (QWidget* w : widgets) {  // every text shows whole
         QString text;
         if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-        if (auto* b = qobject_cast<QPushButton*>(w)) text = b->text().replace("&&", "&");
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            text = b->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
         EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text))
             << w->objectName().toStdString();
     }
@@ -240,7 +241,7 @@ TEST_F(EditorTest, LineSnappingFromAPressAt200x200) {
 
 TEST_F(EditorTest, LinesTakeTheWidthAtThePressAndKeepTheirLastMotion) {
     open();
-    type_into(editor->line_width, "5");
+    type_into(editor->line_width, QStringLiteral("5"));
     press(10, 20);
     EXPECT_TRUE(editor->temp_line && editor->start_x == 10 && editor->start_y == 20);
     move(50, 22);
@@ -262,20 +263,21 @@ TEST_F(EditorTest, LinesTakeTheWidthAtThePressAndKeepTheirLastMotion) {
                                             {"tags", Record::array()}}});
     EXPECT_EQ(items().dump(), expected.dump());
     // A text that is not a number leaves the last valid width in force.
-    type_into(editor->line_width, "");
+    type_into(editor->line_width, QStringLiteral(""));
     press(30, 30);
     release(30, 30);
-    EXPECT_EQ(editor->canvas->itemcget(last_item(), "width"), "9.0");
+    EXPECT_EQ(editor->canvas->itemcget(last_item(), QStringLiteral("width")),
+              QStringLiteral("9.0"));
 }
 
 TEST_F(EditorTest, NodesAreNumberedAndUndoNeverLowersTheNumber) {
     open();
     click("btn_node");
-    EXPECT_EQ(editor->mode, "node");
+    EXPECT_EQ(editor->mode, QStringLiteral("node"));
     press(100, 100);
     move(150, 150);  // motion and release do nothing in this mode
     release(150, 150);
-    type_into(editor->node_radius, "20");
+    type_into(editor->node_radius, QStringLiteral("20"));
     press(300, 100);
     release(300, 100);
     press(500, 100);
@@ -316,15 +318,15 @@ TEST_F(EditorTest, NodesAreNumberedAndUndoNeverLowersTheNumber) {
 TEST_F(EditorTest, RectanglesAskForATextCentredInThem) {
     open();
     click("btn_rect");
-    dialogs->queue_string(QString("Pump house"));
+    dialogs->queue_string(QStringLiteral("Pump house"));
     press(100, 100);
     EXPECT_TRUE(editor->temp_rect.has_value());
     move(300, 200);
     release(300, 200);
     const DialogCall prompt = dialogs->last();
-    EXPECT_EQ(prompt.kind, "ask_string");
-    EXPECT_EQ(prompt.title, "Textbox");
-    EXPECT_EQ(prompt.text, "Write Text:");
+    EXPECT_EQ(prompt.kind, QStringLiteral("ask_string"));
+    EXPECT_EQ(prompt.title, QStringLiteral("Textbox"));
+    EXPECT_EQ(prompt.text, QStringLiteral("Write Text:"));
     EXPECT_FALSE(editor->temp_rect || editor->start_x);
 
     const Record expected = Record::array({{{"type", "rectangle"},
@@ -347,7 +349,7 @@ TEST_F(EditorTest, RectanglesAskForATextCentredInThem) {
     // Cancelled and empty answers leave the rectangle alone, one undo entry each.
     dialogs->queue_string(std::nullopt);
     drag(400, 100, 450, 150);
-    dialogs->queue_string(QString(""));
+    dialogs->queue_string(QStringLiteral(""));
     drag(500, 100, 550, 150);
     EXPECT_EQ(items().size(), 4u);
     ASSERT_EQ(editor->undo_stack.size(), 3u);
@@ -368,18 +370,18 @@ TEST_F(EditorTest, ColourChoosersAndTextSizeApplyToLaterItems) {
     click("btn_outline");
     dialogs->queue_color(QColor(0, 128, 0));
     click("btn_text_color");
-    EXPECT_EQ(editor->rect_fill, "#ff0000");
-    EXPECT_EQ(editor->rect_outline, "#2d3436");  // cancelled
-    EXPECT_EQ(editor->text_color, "#008000");
+    EXPECT_EQ(editor->rect_fill, QStringLiteral("#ff0000"));
+    EXPECT_EQ(editor->rect_outline, QStringLiteral("#2d3436"));  // cancelled
+    EXPECT_EQ(editor->text_color, QStringLiteral("#008000"));
 
     // The arrows refresh the font at once; a typed size waits for the next release.
     QTest::keyClick(editor->text_size->findChild<QLineEdit*>(), Qt::Key_Up);
     EXPECT_EQ(editor->text_size->value(), 13);
-    EXPECT_EQ(editor->text_font.text(), "TkDefaultFont 13 bold");
-    type_into(editor->text_size, "20");
+    EXPECT_EQ(editor->text_font.text(), QStringLiteral("TkDefaultFont 13 bold"));
+    type_into(editor->text_size, QStringLiteral("20"));
     EXPECT_EQ(editor->text_font.size, 13);
-    type_into(editor->rect_outline_width, "0");
-    dialogs->queue_string(QString("Tank"));
+    type_into(editor->rect_outline_width, QStringLiteral("0"));
+    dialogs->queue_string(QStringLiteral("Tank"));
     drag(100, 100, 200, 200);
     const Record it = items();
     EXPECT_EQ(it[0]["fill"], "#ff0000");
@@ -397,22 +399,23 @@ TEST_F(EditorTest, OverlayLabelsFollowTheNodesAndAreNeverExported) {
     EXPECT_TRUE(anno().empty());
     press(300, 200);
     release(300, 200);
-    ASSERT_EQ(labels(), std::vector<QString>{"L=12.50 m | Q=1.25 L/s | D=50 mm"});
+    ASSERT_EQ(labels(), std::vector<QString>{QStringLiteral("L=12.50 m | Q=1.25 L/s | D=50 mm")});
 
     const Ids a = anno();
     ASSERT_EQ(a.size(), 2u);
-    const ItemId box = editor->canvas->type(a[0]) == "rectangle" ? a[0] : a[1];
+    const ItemId box = editor->canvas->type(a[0]) == QStringLiteral("rectangle") ? a[0] : a[1];
     const ItemId label = box == a[0] ? a[1] : a[0];
     EXPECT_EQ(editor->canvas->coords(label), (Coords{200, 140}));
-    EXPECT_EQ(editor->canvas->itemcget(label, "fill"), "#222");
-    EXPECT_EQ(editor->canvas->itemcget(label, "font"), "TkDefaultFont 8 bold");
-    EXPECT_EQ(editor->canvas->itemcget(label, "justify"), "center");
+    EXPECT_EQ(editor->canvas->itemcget(label, QStringLiteral("fill")), QStringLiteral("#222"));
+    EXPECT_EQ(editor->canvas->itemcget(label, QStringLiteral("font")),
+              QStringLiteral("TkDefaultFont 8 bold"));
+    EXPECT_EQ(editor->canvas->itemcget(label, QStringLiteral("justify")), QStringLiteral("center"));
     const QRectF b = *editor->canvas->bbox(label);
     EXPECT_EQ(editor->canvas->coords(box),
               (Coords{b.left() - 4, b.top() - 4, b.right() + 4, b.bottom() + 4}));
-    EXPECT_EQ(editor->canvas->itemcget(box, "fill"), "#fff");
-    EXPECT_EQ(editor->canvas->itemcget(box, "outline"), "#999");
-    EXPECT_EQ(editor->canvas->gettags(box), QStringList{"anno"});
+    EXPECT_EQ(editor->canvas->itemcget(box, QStringLiteral("fill")), QStringLiteral("#fff"));
+    EXPECT_EQ(editor->canvas->itemcget(box, QStringLiteral("outline")), QStringLiteral("#999"));
+    EXPECT_EQ(editor->canvas->gettags(box), QStringList{QStringLiteral("anno")});
     EXPECT_EQ(editor->canvas->find_all().back(), label);  // above its box and the drawing
 
     press(500, 200);
@@ -442,10 +445,11 @@ TEST_F(EditorTest, OverlaySizeIsCorrectedWhenTheEditIsCommitted) {
     open(Record{{"items", items}}, two_segments());
     const auto label_font = [&] {
         for (ItemId id : anno())
-            if (editor->canvas->type(id) == "text") return editor->canvas->itemcget(id, "font");
+            if (editor->canvas->type(id) == QStringLiteral("text"))
+                return editor->canvas->itemcget(id, QStringLiteral("font"));
         return QString();
     };
-    EXPECT_EQ(label_font(), "TkDefaultFont 8 bold");
+    EXPECT_EQ(label_font(), QStringLiteral("TkDefaultFont 8 bold"));
     struct Case {
         const char* typed;
         const char* shown;
@@ -454,52 +458,58 @@ TEST_F(EditorTest, OverlaySizeIsCorrectedWhenTheEditIsCommitted) {
                           {"24", "24"}, {"7.5", "8"}, {"-3", "2"}, {"15", "15"}};
     QLineEdit* edit = editor->overlay_editor_size->findChild<QLineEdit*>();
     for (const Case& c : cases) {
-        type_into(editor->overlay_editor_size, c.typed);
-        EXPECT_EQ(editor->overlay_editor_size->text(), c.typed) << "corrected while typing";
+        type_into(editor->overlay_editor_size, QString::fromUtf8(c.typed));
+        EXPECT_EQ(editor->overlay_editor_size->text(), QString::fromUtf8(c.typed))
+            << "corrected while typing";
         QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_EQ(editor->overlay_editor_size->text(), c.shown) << c.typed;
-        EXPECT_EQ(label_font(), QString("TkDefaultFont %1 bold").arg(c.shown)) << c.typed;
+        EXPECT_EQ(editor->overlay_editor_size->text(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(label_font(),
+                  QStringLiteral("TkDefaultFont %1 bold").arg(QString::fromUtf8(c.shown)))
+            << c.typed;
     }
     // Key by key, 10 to 19 can be typed: the first "1" waits for the commit.
-    type_into(editor->overlay_editor_size, "12");
-    EXPECT_EQ(label_font(), "TkDefaultFont 12 bold");
+    type_into(editor->overlay_editor_size, QStringLiteral("12"));
+    EXPECT_EQ(label_font(), QStringLiteral("TkDefaultFont 12 bold"));
     // An arrow commits the text first, then steps.
-    type_into(editor->overlay_editor_size, "90");
+    type_into(editor->overlay_editor_size, QStringLiteral("90"));
     QTest::keyClick(edit, Qt::Key_Down);
-    EXPECT_EQ(editor->overlay_editor_size->text(), "47");
-    EXPECT_EQ(label_font(), "TkDefaultFont 47 bold");
-    editor->overlay_editor_size->write("100");  // a write by the program is corrected too
-    EXPECT_EQ(editor->overlay_editor_size->text(), "48");
-    EXPECT_EQ(label_font(), "TkDefaultFont 48 bold");
+    EXPECT_EQ(editor->overlay_editor_size->text(), QStringLiteral("47"));
+    EXPECT_EQ(label_font(), QStringLiteral("TkDefaultFont 47 bold"));
+    editor->overlay_editor_size->write(
+        QStringLiteral("100"));  // a write by the program is corrected too
+    EXPECT_EQ(editor->overlay_editor_size->text(), QStringLiteral("48"));
+    EXPECT_EQ(label_font(), QStringLiteral("TkDefaultFont 48 bold"));
 }
 
 TEST_F(EditorTest, PlainSpinBoxesShowTheValueTheyUse) {
     open();
     // Typed values out of range or unreadable are corrected when used, so the box shows what
     // the new item got.
-    type_into(editor->line_width, "13");
-    EXPECT_EQ(editor->line_width->text(), "13");
+    type_into(editor->line_width, QStringLiteral("13"));
+    EXPECT_EQ(editor->line_width->text(), QStringLiteral("13"));
     drag(10, 10, 100, 10);
-    EXPECT_EQ(editor->line_width->text(), "12");
-    EXPECT_EQ(editor->canvas->itemcget(last_item(), "width"), "12.0");
-    type_into(editor->line_width, "0");
+    EXPECT_EQ(editor->line_width->text(), QStringLiteral("12"));
+    EXPECT_EQ(editor->canvas->itemcget(last_item(), QStringLiteral("width")),
+              QStringLiteral("12.0"));
+    type_into(editor->line_width, QStringLiteral("0"));
     drag(10, 30, 100, 30);
-    EXPECT_EQ(editor->line_width->text(), "1");
-    EXPECT_EQ(editor->canvas->itemcget(last_item(), "width"), "1.0");
-    type_into(editor->line_width, "x");
+    EXPECT_EQ(editor->line_width->text(), QStringLiteral("1"));
+    EXPECT_EQ(editor->canvas->itemcget(last_item(), QStringLiteral("width")),
+              QStringLiteral("1.0"));
+    type_into(editor->line_width, QStringLiteral("x"));
     drag(10, 50, 100, 50);
-    EXPECT_EQ(editor->line_width->text(), "1");  // the value it had
+    EXPECT_EQ(editor->line_width->text(), QStringLiteral("1"));  // the value it had
 
-    type_into(editor->node_radius, "3");
+    type_into(editor->node_radius, QStringLiteral("3"));
     click("btn_node");
     press(300, 300);
     release(300, 300);
-    EXPECT_EQ(editor->node_radius->text(), "6");
-    type_into(editor->text_size, "60");
+    EXPECT_EQ(editor->node_radius->text(), QStringLiteral("6"));
+    type_into(editor->text_size, QStringLiteral("60"));
     editor->_sync_font();
-    EXPECT_EQ(editor->text_size->text(), "48");
+    EXPECT_EQ(editor->text_size->text(), QStringLiteral("48"));
     EXPECT_EQ(editor->text_font.size, 48);
-    type_into(editor->rect_outline_width, "11");  // two digits within the range
+    type_into(editor->rect_outline_width, QStringLiteral("11"));  // two digits within the range
     QTest::keyClick(editor->rect_outline_width->findChild<QLineEdit*>(), Qt::Key_Return);
     EXPECT_EQ(editor->rect_outline_width->value(), 11);
 }
@@ -511,7 +521,7 @@ TEST_F(EditorTest, ExportedDrawingLoadsBackToTheSameRecords) {
     press(100, 100);
     release(100, 100);
     click("btn_rect");
-    dialogs->queue_string(QString("Pump\nhouse"));
+    dialogs->queue_string(QStringLiteral("Pump\nhouse"));
     drag(300, 300, 400, 350);
     const Record first = editor->export_state();
     ASSERT_EQ(first["items"].size(), 5u);
@@ -621,10 +631,11 @@ TEST_F(EditorTest, NumberingGoesOnAfterTheHighestLoadedNodeTag) {
     for (const Case& c : cases) {
         open(Record{{"items", c.items}});
         EXPECT_EQ(editor->next_node_id, c.next) << c.items.dump();
-        editor->_set_mode("node");
+        editor->_set_mode(QStringLiteral("node"));
         press(200, 200);
         release(200, 200);
-        EXPECT_EQ(editor->canvas->itemcget(last_item(), "text"), QString::number(c.next));
+        EXPECT_EQ(editor->canvas->itemcget(last_item(), QStringLiteral("text")),
+                  QString::number(c.next));
     }
 }
 
@@ -645,7 +656,8 @@ TEST_F(EditorTest, ItemsThatCannotBeDrawnAreSkippedAndHandedBack) {
                                                    node_oval(200, 100, {"node", "node_5"})})}};
     open(state, two_segments());
     EXPECT_TRUE(dialogs->calls().empty());
-    EXPECT_EQ(editor->canvas->find_withtag("node").size(), 2u);  // both readable items
+    EXPECT_EQ(editor->canvas->find_withtag(QStringLiteral("node")).size(),
+              2u);  // both readable items
     EXPECT_EQ(editor->next_node_id, 6);
     ASSERT_EQ(editor->load_problems().size(), 1u);
     EXPECT_EQ(editor->load_problems()[0].number, 2u);
@@ -691,9 +703,9 @@ TEST_F(EditorTest, FailedSaveCallbackIsReportedAndTheEditorClosesAnyway) {
     open();
     fail_save = true;
     click("btn_save_close");
-    ASSERT_EQ(dialogs->calls_of("error").size(), 1u);
-    EXPECT_EQ(dialogs->last().title, "Error");
-    EXPECT_EQ(dialogs->last().text, "Save callback failed: disk full");
+    ASSERT_EQ(dialogs->calls_of(QStringLiteral("error")).size(), 1u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Save callback failed: disk full"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(editor.isNull());
 }

@@ -9,18 +9,58 @@
 //   build-fuzz/tests/fuzz/fuzz_dxf -dict=tests/fuzz/dxf.dict tests/data/dxf
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
 #include "dxf/import.h"
 #include "project/json_writer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vantrel;
-    using namespace vantrel::dxf;
+namespace {
+
+using namespace vantrel;
+using namespace vantrel::dxf;
+
+// The one pass's document, or its message.
+struct ReadResult {
+    DxfDocument doc;
+    std::string error;
+};
+
+ReadResult read(std::string_view bytes, unsigned threads, std::size_t parallel_bytes) {
+    ReadResult r;
     try {
-        const DxfDocument doc =
-            read_dxf(std::string_view(reinterpret_cast<const char*>(data), size));
+        r.doc = read_dxf(bytes, threads, parallel_bytes);
+    } catch (const Error& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+bool same(const ReadResult& a, const ReadResult& b) {
+    if (a.error != b.error || a.doc.modelspace.size() != b.doc.modelspace.size() ||
+        a.doc.other_types != b.doc.other_types)
+        return false;
+    for (std::size_t k = 0; k < a.doc.modelspace.size(); ++k) {
+        const DxfEntity &x = a.doc.modelspace[k], &y = b.doc.modelspace[k];
+        if (x.type != y.type || x.layer != y.layer || x.line != y.line ||
+            x.geometry.index() != y.geometry.index())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The threaded reader, made to cut even a small file into stretches, must read it as the
+    // one pass does: the same entities, or the same message.
+    const ReadResult one = read(bytes, 1, kDxfParallelBytes);
+    if (!same(one, read(bytes, 4, 1))) __builtin_trap();
+    if (!one.error.empty()) return 0;
+    try {
+        const DxfDocument& doc = one.doc;
         DxfImportOptions options;
         options.max_pieces = 100'000;  // the limit's path, not the machine's memory, is tested
         const std::vector<DxfPiece> pieces = collect_from_layout(doc, options);

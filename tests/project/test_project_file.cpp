@@ -207,7 +207,7 @@ TEST(ProjectFile, ANumberThatIsNotFiniteIsNamedWhereItStands) {
 
 TEST(ProjectFile, AtomicSaveNeverTruncates) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("p.nwk").toStdString();
+    const std::string path = dir.filePath(QStringLiteral("p.nwk")).toStdString();
     save_file_atomic(path, "first");
     EXPECT_EQ(read_file_bytes(path), "first");
     save_file_atomic(path, "second");
@@ -218,8 +218,9 @@ TEST(ProjectFile, AtomicSaveNeverTruncates) {
     EXPECT_THROW(save_file_atomic(path, write_project_text(broken)), Error);
     EXPECT_EQ(read_file_bytes(path), "second");
 
-    EXPECT_THROW(save_file_atomic(dir.filePath("missing/p.nwk").toStdString(), "x"), Error);
-    EXPECT_THROW(read_file_bytes(dir.filePath("absent.nwk").toStdString()), Error);
+    EXPECT_THROW(save_file_atomic(dir.filePath(QStringLiteral("missing/p.nwk")).toStdString(), "x"),
+                 Error);
+    EXPECT_THROW(read_file_bytes(dir.filePath(QStringLiteral("absent.nwk")).toStdString()), Error);
 }
 
 }  // namespace

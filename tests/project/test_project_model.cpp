@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -277,17 +278,23 @@ TEST(ProjectModel, ManyKeysReadInLinearTime) {
             text += (k ? ", \"key" : "\"key") + std::to_string(k) + "\": " + std::to_string(k);
         return text + "}";
     };
-    auto seconds = [](const std::string& text) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const JsonValue v = parse_json(text);
-        const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-        EXPECT_TRUE(v.is_object());
-        return dt.count();
+    // The thread's own processor time: other processes on a busy machine do not count.
+    auto cpu_seconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
     };
-    // Interleaved, best of several: a busy machine slows both sizes alike.
+    auto seconds = [&](const std::string& text) {
+        const double t0 = cpu_seconds();
+        const JsonValue v = parse_json(text);
+        const double dt = cpu_seconds() - t0;
+        EXPECT_TRUE(v.is_object());
+        return dt;
+    };
+    // Interleaved, best of several: what is left of a busy machine slows both sizes alike.
     const std::string small = object_of(100'000), large = object_of(200'000);
     double t100 = 1e9, t200 = 1e9;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < 9; ++run) {
         t100 = std::min(t100, seconds(small));
         t200 = std::min(t200, seconds(large));
     }

@@ -275,19 +275,19 @@ TEST(DrawingImage, ItemsThatCannotBeDrawnAreSkippedAsInTheViews) {
     QTemporaryDir dir;
     const QImage alone = render_state_image(state_of(Record::array({line})), 200, 100);
     for (const Case& c : cases) {
-        const QString path = dir.filePath(QString("%1.png").arg(c.what));
+        const QString path = dir.filePath(QStringLiteral("%1.png").arg(QString::fromUtf8(c.what)));
         _render_state_to_png(state_of(Record::array({line, c.item})), path, 200, 100);
         EXPECT_EQ(QImage(path).convertToFormat(alone.format()), alone) << c.what;
     }
     // A size that cannot be drawn still fails and writes nothing.
-    const QString path = dir.filePath("zero.png");
+    const QString path = dir.filePath(QStringLiteral("zero.png"));
     EXPECT_THROW(_render_state_to_png(state_of(Record::array({line})), path, 0, 10), Error);
     EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(DrawingImage, PngFileOfTheRequestedSize) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("drawing.png");
+    const QString path = dir.filePath(QStringLiteral("drawing.png"));
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an older file of the same name");
@@ -299,22 +299,25 @@ TEST(DrawingImage, PngFileOfTheRequestedSize) {
     _render_state_to_png(Record(), path);
     EXPECT_EQ(QImage(path).size(), QSize(1100, 700));
 
-    const QString nowhere = dir.filePath("missing/folder/drawing.png");
+    const QString nowhere = dir.filePath(QStringLiteral("missing/folder/drawing.png"));
     EXPECT_THROW(_render_state_to_png(Record(), nowhere), Error);
     EXPECT_THROW(_render_state_to_png(Record(), dir.path()), Error);  // a folder
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-              QStringList{"drawing.png"});
+              QStringList{QStringLiteral("drawing.png")});
 }
 
 TEST(DrawingImage, FontFileFoundByNameInNestedFolders) {
     QTemporaryDir first, second;
-    ASSERT_TRUE(QDir(second.path()).mkpath("truetype/msttcorefonts"));
-    QFile font(second.filePath("truetype/msttcorefonts/Arial.TTF"));
+    ASSERT_TRUE(QDir(second.path()).mkpath(QStringLiteral("truetype/msttcorefonts")));
+    QFile font(second.filePath(QStringLiteral("truetype/msttcorefonts/Arial.TTF")));
     ASSERT_TRUE(font.open(QIODevice::WriteOnly));
     font.close();
-    EXPECT_EQ(find_font_file("arial.ttf", {first.path(), second.path()}), font.fileName());
-    EXPECT_EQ(find_font_file("arial.ttf", {first.path()}), QString());
-    EXPECT_EQ(find_font_file("arial.ttf", {first.filePath("no such folder")}), QString());
+    EXPECT_EQ(find_font_file(QStringLiteral("arial.ttf"), {first.path(), second.path()}),
+              font.fileName());
+    EXPECT_EQ(find_font_file(QStringLiteral("arial.ttf"), {first.path()}), QString());
+    EXPECT_EQ(find_font_file(QStringLiteral("arial.ttf"),
+                             {first.filePath(QStringLiteral("no such folder"))}),
+              QString());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(Plot, ValuesAtTheEndsOfTheDoubleRangeStillPlot) {
     EXPECT_LT(ticks.size(), 100u);
 
     Plot plot;
-    plot.title = "far";
+    plot.title = QStringLiteral("far");
     PlotSeries s;
     s.points = {{-1e308, -1e308}, {0, 0}, {1e308, 1e308}, {1.7e308, -1.7e308}};
     s.markers = true;

@@ -25,7 +25,9 @@ inline ToolRun run_tool(const QString& program, const QStringList& args) {
 
 // The text of every page, in order (pdftotext ends each page with a form feed).
 inline QStringList pdf_pages(const QString& pdf) {
-    const ToolRun r = run_tool("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    const ToolRun r =
+        run_tool(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     QStringList pages = r.out.split(u'\f');
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
     return pages;

@@ -24,21 +24,27 @@ std::string hex(QRgb c) {
 
 TEST(TkCanvasItems, OptionsReadBackAsGivenWithEachKindsDefaults) {
     TkCanvas c(200, 100);
-    const ItemId line = c.create_line(
-        10, 20, 50, 20,
-        {.fill = "#111", .width = 2, .capstyle = "round", .tags = QStringList{"imported", "edge"}});
-    const ItemId oval = c.create_oval(0, 0, 24, 24, {.fill = "#1e90ff", .outline = ""});
+    const ItemId line =
+        c.create_line(10, 20, 50, 20,
+                      {.fill = QStringLiteral("#111"),
+                       .width = 2,
+                       .capstyle = QStringLiteral("round"),
+                       .tags = QStringList{QStringLiteral("imported"), QStringLiteral("edge")}});
+    const ItemId oval = c.create_oval(
+        0, 0, 24, 24, {.fill = QStringLiteral("#1e90ff"), .outline = QStringLiteral("")});
     const ItemId rect = c.create_rectangle(60, 10, 40, 30, {.width = 0});
-    const ItemId text =
-        c.create_text(5, 6, {.text = "A\nB", .font = "{DejaVu Sans} 10 bold", .justify = "center"});
+    const ItemId text = c.create_text(5, 6,
+                                      {.text = QStringLiteral("A\nB"),
+                                       .font = QStringLiteral("{DejaVu Sans} 10 bold"),
+                                       .justify = QStringLiteral("center")});
     const ItemId bare_line = c.create_line(0, 0, 1, 1);
     const ItemId bare_text = c.create_text(0, 0);
 
     EXPECT_EQ(line, 1);
-    EXPECT_EQ(c.type(line), "line");
-    EXPECT_EQ(c.type(oval), "oval");
-    EXPECT_EQ(c.type(rect), "rectangle");
-    EXPECT_EQ(c.type(text), "text");
+    EXPECT_EQ(c.type(line), QStringLiteral("line"));
+    EXPECT_EQ(c.type(oval), QStringLiteral("oval"));
+    EXPECT_EQ(c.type(rect), QStringLiteral("rectangle"));
+    EXPECT_EQ(c.type(text), QStringLiteral("text"));
     EXPECT_EQ(c.coords(line), (std::vector<double>{10, 20, 50, 20}));
     EXPECT_EQ(c.coords(rect), (std::vector<double>{60, 10, 40, 30}));  // corners as given
     EXPECT_EQ(c.coords(text), (std::vector<double>{5, 6}));
@@ -70,56 +76,60 @@ TEST(TkCanvasItems, OptionsReadBackAsGivenWithEachKindsDefaults) {
         {bare_text, "justify", "left"},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(c.itemcget(k.id, k.option), k.expected) << k.id << " " << k.option;
-    EXPECT_EQ(c.gettags(line), (QStringList{"imported", "edge"}));
+        EXPECT_EQ(c.itemcget(k.id, QString::fromUtf8(k.option)), QString::fromUtf8(k.expected))
+            << k.id << " " << k.option;
+    EXPECT_EQ(c.gettags(line), (QStringList{QStringLiteral("imported"), QStringLiteral("edge")}));
     EXPECT_TRUE(c.gettags(oval).isEmpty());
 
     c.set_coords(line, {1.5, 2.5, 3.5, 4.5});
     c.itemconfigure(line, {.width = 1.5});
     EXPECT_EQ(c.coords(line), (std::vector<double>{1.5, 2.5, 3.5, 4.5}));
-    EXPECT_EQ(c.itemcget(line, "width"), "1.5");
-    EXPECT_EQ(c.itemcget(line, "fill"), "#111");  // untouched options stay
+    EXPECT_EQ(c.itemcget(line, QStringLiteral("width")), QStringLiteral("1.5"));
+    EXPECT_EQ(c.itemcget(line, QStringLiteral("fill")),
+              QStringLiteral("#111"));  // untouched options stay
 }
 
 TEST(TkCanvasItems, MalformedInputThrowsAndLeavesTheCanvasAsItWas) {
     TkCanvas c(100, 100);
-    const ItemId line = c.create_line(0, 0, 10, 10, {.fill = "red", .width = 3});
+    const ItemId line = c.create_line(0, 0, 10, 10, {.fill = QStringLiteral("red"), .width = 3});
     const std::vector<std::function<void()>> refused = {
-        [&] { c.create_line(0, 0, 1, 1, {.fill = "no such colour"}); },
-        [&] { c.create_line(0, 0, 1, 1, {.fill = "#12"}); },
-        [&] { c.create_line(0, 0, 1, 1, {.fill = "#ff112233"}); },  // no alpha form
-        [&] { c.create_line(0, 0, 1, 1, {.outline = "black"}); },   // not a line option
-        [&] { c.create_line(0, 0, 1, 1, {.capstyle = "square"}); },
+        [&] { c.create_line(0, 0, 1, 1, {.fill = QStringLiteral("no such colour")}); },
+        [&] { c.create_line(0, 0, 1, 1, {.fill = QStringLiteral("#12")}); },
+        [&] { c.create_line(0, 0, 1, 1, {.fill = QStringLiteral("#ff112233")}); },  // no alpha form
+        [&] {
+            c.create_line(0, 0, 1, 1, {.outline = QStringLiteral("black")});
+        },  // not a line option
+        [&] { c.create_line(0, 0, 1, 1, {.capstyle = QStringLiteral("square")}); },
         [&] { c.create_line(0, NAN, 1, 1); },
         [&] { c.create_oval(0, 0, INFINITY, 1); },
-        [&] { c.create_oval(0, 0, 1, 1, {.capstyle = "round"}); },
+        [&] { c.create_oval(0, 0, 1, 1, {.capstyle = QStringLiteral("round")}); },
         [&] { c.create_text(0, 0, {.width = 2}); },
-        [&] { c.create_text(0, 0, {.justify = "middle"}); },
-        [&] { c.create_text(0, 0, {.font = "Arial big"}); },
-        [&] { c.create_text(0, 0, {.font = "{Arial 12"}); },
-        [&] { c.create_text(0, 0, {.font = "Arial 12 heavy"}); },
+        [&] { c.create_text(0, 0, {.justify = QStringLiteral("middle")}); },
+        [&] { c.create_text(0, 0, {.font = QStringLiteral("Arial big")}); },
+        [&] { c.create_text(0, 0, {.font = QStringLiteral("{Arial 12")}); },
+        [&] { c.create_text(0, 0, {.font = QStringLiteral("Arial 12 heavy")}); },
         [&] {
-            c.create("polygon", {0, 0, 1, 1});
+            c.create(QStringLiteral("polygon"), {0, 0, 1, 1});
         },
         [&] {
-            c.create("line", {0, 0, 1});
+            c.create(QStringLiteral("line"), {0, 0, 1});
         },
         [&] {
-            c.create("text", {0, 0, 1, 1});
+            c.create(QStringLiteral("text"), {0, 0, 1, 1});
         },
         [&] {
             c.set_coords(line, {0, 0});
         },
-        [&] { c.itemconfigure(line, {.fill = "blue", .width = NAN}); },
-        [&] { c.itemcget(line, "outline"); },
-        [&] { c.itemcget(99, "fill"); },
+        [&] { c.itemconfigure(line, {.fill = QStringLiteral("blue"), .width = NAN}); },
+        [&] { c.itemcget(line, QStringLiteral("outline")); },
+        [&] { c.itemcget(99, QStringLiteral("fill")); },
     };
     for (size_t k = 0; k < refused.size(); ++k)
         EXPECT_THROW(refused[k](), Error) << "case " << k;
     EXPECT_EQ(c.find_all(), std::vector<ItemId>{line});
     EXPECT_EQ(c.coords(line), (std::vector<double>{0, 0, 10, 10}));
-    EXPECT_EQ(c.itemcget(line, "fill"), "red");
-    EXPECT_EQ(c.itemcget(line, "width"), "3.0");
+    EXPECT_EQ(c.itemcget(line, QStringLiteral("fill")), QStringLiteral("red"));
+    EXPECT_EQ(c.itemcget(line, QStringLiteral("width")), QStringLiteral("3.0"));
 }
 
 TEST(TkCanvasColours, NamesHexFormsAndTheEmptyText) {
@@ -146,8 +156,8 @@ TEST(TkCanvasColours, NamesHexFormsAndTheEmptyText) {
         {"nosuch", "?"},
     };
     for (const Case& k : cases) {
-        const auto c = parse_tk_color(k.text);
-        if (k.rgb && QString(k.rgb) == "?") {
+        const auto c = parse_tk_color(QString::fromUtf8(k.text));
+        if (k.rgb && QString::fromUtf8(k.rgb) == QStringLiteral("?")) {
             EXPECT_FALSE(c.has_value()) << k.text;
         } else if (!k.rgb) {
             ASSERT_TRUE(c.has_value()) << k.text;
@@ -196,10 +206,12 @@ TEST(TkCanvasFonts, FamilySizeAndStylesAreParsed) {
         {"TkDefaultFont 12 bold", app_family, 12, true, false, false, false},
         {"TkDefaultFont 10 bold", app_family, 10, true, false, false, false},
         {"TkDefaultFont", app_family, -1, false, false, false, false},
-        {"{DejaVu Sans} 10 bold italic", "DejaVu Sans", 10, true, true, false, false},
-        {"Courier 9 {bold underline} overstrike", "Courier", 9, true, false, true, true},
-        {"Helvetica -14", "Helvetica", -14, false, false, false, false},
-        {"Helvetica 0 normal roman", "Helvetica", -1, false, false, false, false},
+        {"{DejaVu Sans} 10 bold italic", QStringLiteral("DejaVu Sans"), 10, true, true, false,
+         false},
+        {"Courier 9 {bold underline} overstrike", QStringLiteral("Courier"), 9, true, false, true,
+         true},
+        {"Helvetica -14", QStringLiteral("Helvetica"), -14, false, false, false, false},
+        {"Helvetica 0 normal roman", QStringLiteral("Helvetica"), -1, false, false, false, false},
     };
     for (const Case& k : cases) {
         const QFont f = to_qfont(parse_tk_font(k.text));
@@ -217,39 +229,41 @@ TEST(TkCanvasFonts, FamilySizeAndStylesAreParsed) {
         EXPECT_EQ(f.strikeOut(), k.strike) << k.text;
     }
     for (const char* bad : {"", "Arial twelve", "{Arial 12", "{Arial}12", "Arial 12 heavy"})
-        EXPECT_THROW(parse_tk_font(bad), Error) << bad;
+        EXPECT_THROW(parse_tk_font(QString::fromUtf8(bad)), Error) << bad;
 }
 
 TEST(TkCanvasStacking, FindDeleteAndRaiseFollowTheDisplayList) {
     TkCanvas c(100, 100);
-    const ItemId a = c.create_line(0, 0, 1, 1, {.tags = QStringList{"node", "node_1"}});
-    const ItemId b = c.create_oval(0, 0, 1, 1, {.tags = QStringList{"anno"}});
-    const ItemId d = c.create_text(0, 0, {.tags = QStringList{"node", "node_2"}});
-    const ItemId e = c.create_rectangle(0, 0, 1, 1, {.tags = QStringList{"anno"}});
+    const ItemId a = c.create_line(
+        0, 0, 1, 1, {.tags = QStringList{QStringLiteral("node"), QStringLiteral("node_1")}});
+    const ItemId b = c.create_oval(0, 0, 1, 1, {.tags = QStringList{QStringLiteral("anno")}});
+    const ItemId d = c.create_text(
+        0, 0, {.tags = QStringList{QStringLiteral("node"), QStringLiteral("node_2")}});
+    const ItemId e = c.create_rectangle(0, 0, 1, 1, {.tags = QStringList{QStringLiteral("anno")}});
     using Ids = std::vector<ItemId>;
     EXPECT_EQ(c.find_all(), (Ids{a, b, d, e}));
-    EXPECT_EQ(c.find_withtag("node"), (Ids{a, d}));
+    EXPECT_EQ(c.find_withtag(QStringLiteral("node")), (Ids{a, d}));
     EXPECT_EQ(c.find_withtag(QString::number(d)), Ids{d});  // digits name an id
-    EXPECT_EQ(c.find_withtag("all"), (Ids{a, b, d, e}));
-    EXPECT_TRUE(c.find_withtag("nothing").empty());
+    EXPECT_EQ(c.find_withtag(QStringLiteral("all")), (Ids{a, b, d, e}));
+    EXPECT_TRUE(c.find_withtag(QStringLiteral("nothing")).empty());
 
     c.tag_raise(a, d);
     EXPECT_EQ(c.find_all(), (Ids{b, d, a, e}));
     c.tag_raise(b);
     EXPECT_EQ(c.find_all(), (Ids{d, a, e, b}));
-    c.tag_raise("node", QString::number(e));  // both, in their order, above e
+    c.tag_raise(QStringLiteral("node"), QString::number(e));  // both, in their order, above e
     EXPECT_EQ(c.find_all(), (Ids{e, d, a, b}));
     c.tag_raise(d, 99);  // an unknown reference moves nothing
     EXPECT_EQ(c.find_all(), (Ids{e, d, a, b}));
-    EXPECT_EQ(c.find_withtag("node"), (Ids{d, a}));
+    EXPECT_EQ(c.find_withtag(QStringLiteral("node")), (Ids{d, a}));
 
-    c.delete_withtag("anno");
+    c.delete_withtag(QStringLiteral("anno"));
     EXPECT_EQ(c.find_all(), (Ids{d, a}));
     c.delete_item(d);
     c.delete_item(d);  // gone already: nothing happens
     EXPECT_EQ(c.find_all(), Ids{a});
     EXPECT_TRUE(c.coords(d).empty());
-    EXPECT_EQ(c.type(d), "");
+    EXPECT_EQ(c.type(d), QStringLiteral(""));
     c.delete_all();
     EXPECT_EQ(c.item_count(), 0);
     EXPECT_GT(c.create_line(0, 0, 1, 1), e);  // ids are never reused
@@ -276,39 +290,52 @@ TEST(TkCanvasGeometry, BboxCoversStrokeAndTextAroundTheStoredPoints) {
     TkCanvas c(300, 200);
     const ItemId line = c.create_line(10, 20, 50, 20, {.width = 4});
     const ItemId rect = c.create_rectangle(50, 40, 10, 60, {.width = 2});
-    const ItemId plain = c.create_oval(100, 100, 124, 124, {.fill = "red", .outline = ""});
+    const ItemId plain = c.create_oval(
+        100, 100, 124, 124, {.fill = QStringLiteral("red"), .outline = QStringLiteral("")});
     EXPECT_EQ(c.bbox(line), QRectF(QPointF(8, 18), QPointF(52, 22)));
     EXPECT_EQ(c.bbox(rect), QRectF(QPointF(9, 39), QPointF(51, 61)));
     EXPECT_EQ(c.bbox(plain), QRectF(QPointF(100, 100), QPointF(124, 124)));
 
-    const ItemId short_text =
-        c.create_text(150, 100, {.text = "L", .font = "TkDefaultFont 8 bold"});
-    const ItemId long_text =
-        c.create_text(150, 100, {.text = "L=12.50 m | Q=1.25 L/s", .font = "TkDefaultFont 8 bold"});
+    const ItemId short_text = c.create_text(
+        150, 100, {.text = QStringLiteral("L"), .font = QStringLiteral("TkDefaultFont 8 bold")});
+    const ItemId long_text = c.create_text(150, 100,
+                                           {.text = QStringLiteral("L=12.50 m | Q=1.25 L/s"),
+                                            .font = QStringLiteral("TkDefaultFont 8 bold")});
     const QRectF s = *c.bbox(short_text), l = *c.bbox(long_text);
     EXPECT_GT(l.width(), 4 * s.width());
     EXPECT_NEAR(l.center().x(), 150, 1.0);  // anchored on its centre
     EXPECT_NEAR(l.center().y(), 100, 1.0);
     EXPECT_EQ(l.left(), std::floor(l.left()));  // whole pixels
-    EXPECT_GT(c.bbox(c.create_text(0, 0, {.text = "L", .font = "TkDefaultFont 20"}))->height(),
-              s.height());
+    EXPECT_GT(
+        c.bbox(c.create_text(
+                   0, 0, {.text = QStringLiteral("L"), .font = QStringLiteral("TkDefaultFont 20")}))
+            ->height(),
+        s.height());
 
-    const QRectF all = *c.bbox("all");
+    const QRectF all = *c.bbox(QStringLiteral("all"));
     EXPECT_TRUE(all.contains(*c.bbox(line)) && all.contains(*c.bbox(rect)) && all.contains(l));
     EXPECT_FALSE(c.bbox(999).has_value());
-    EXPECT_FALSE(c.bbox("nothing").has_value());
+    EXPECT_FALSE(c.bbox(QStringLiteral("nothing")).has_value());
 }
 
 TEST(TkCanvasView, PaintsItemsAtCanvasPixelsInStackingOrder) {
-    TkCanvas c(340, 260, "#fafafa");
-    c.set_highlight("#ddd", 1);
+    TkCanvas c(340, 260, QStringLiteral("#fafafa"));
+    c.set_highlight(QStringLiteral("#ddd"), 1);
     EXPECT_EQ(c.size(), QSize(342, 262));
-    c.create_line(10, 50, 330, 50, {.fill = "#111", .width = 2});
-    c.create_oval(100, 100, 124, 124, {.fill = "#1e90ff", .outline = ""});
-    c.create_rectangle(200, 100, 240, 140, {.fill = "", .outline = "#2d3436", .width = 2});
-    const ItemId under = c.create_rectangle(20, 150, 60, 190, {.fill = "red", .outline = ""});
-    const ItemId over = c.create_rectangle(20, 150, 60, 190, {.fill = "green", .outline = ""});
-    c.create_text(300, 200, {.fill = "black", .text = "W", .font = "TkDefaultFont 16 bold"});
+    c.create_line(10, 50, 330, 50, {.fill = QStringLiteral("#111"), .width = 2});
+    c.create_oval(100, 100, 124, 124,
+                  {.fill = QStringLiteral("#1e90ff"), .outline = QStringLiteral("")});
+    c.create_rectangle(
+        200, 100, 240, 140,
+        {.fill = QStringLiteral(""), .outline = QStringLiteral("#2d3436"), .width = 2});
+    const ItemId under = c.create_rectangle(
+        20, 150, 60, 190, {.fill = QStringLiteral("red"), .outline = QStringLiteral("")});
+    const ItemId over = c.create_rectangle(
+        20, 150, 60, 190, {.fill = QStringLiteral("green"), .outline = QStringLiteral("")});
+    c.create_text(300, 200,
+                  {.fill = QStringLiteral("black"),
+                   .text = QStringLiteral("W"),
+                   .font = QStringLiteral("TkDefaultFont 16 bold")});
     c.show();
 
     QImage img = shot(c);
@@ -359,11 +386,12 @@ TEST(TkCanvasView, FarCoordinatesAndHugeWidthsPaintWhereTheyShould) {
 
 // A growing canvas smaller or larger than its requested size neither scrolls nor scales.
 TEST(TkCanvasView, OriginStaysTopLeftWhateverTheViewSize) {
-    TkCanvas c(400, 300, "white");
+    TkCanvas c(400, 300, QStringLiteral("white"));
     EXPECT_EQ(c.size(), QSize(400, 300));
     c.set_growing(true);
     c.create_line(0, 0, 0, 0);
-    c.create_rectangle(380, 280, 390, 290, {.fill = "blue", .outline = ""});
+    c.create_rectangle(380, 280, 390, 290,
+                       {.fill = QStringLiteral("blue"), .outline = QStringLiteral("")});
     for (QSize size : {QSize(200, 150), QSize(600, 500)}) {
         c.resize(size);
         c.show();
@@ -379,18 +407,20 @@ TEST(TkCanvasView, OriginStaysTopLeftWhateverTheViewSize) {
 
 TEST(TkCanvasView, LeftButtonPressDragReleaseReportedInCanvasPixels) {
     TkCanvas c(300, 200);
-    c.set_highlight("black", 2);  // the border does not shift canvas coordinates
+    c.set_highlight(QStringLiteral("black"), 2);  // the border does not shift canvas coordinates
     c.set_crosshair(true);
     c.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
     EXPECT_EQ(c.viewport()->cursor().shape(), Qt::CrossCursor);
     std::vector<QString> events;
-    QObject::connect(&c, &TkCanvas::pressed,
-                     [&](int x, int y) { events.push_back(QString("press %1 %2").arg(x).arg(y)); });
-    QObject::connect(&c, &TkCanvas::dragged,
-                     [&](int x, int y) { events.push_back(QString("drag %1 %2").arg(x).arg(y)); });
+    QObject::connect(&c, &TkCanvas::pressed, [&](int x, int y) {
+        events.push_back(QStringLiteral("press %1 %2").arg(x).arg(y));
+    });
+    QObject::connect(&c, &TkCanvas::dragged, [&](int x, int y) {
+        events.push_back(QStringLiteral("drag %1 %2").arg(x).arg(y));
+    });
     QObject::connect(&c, &TkCanvas::released, [&](int x, int y) {
-        events.push_back(QString("release %1 %2").arg(x).arg(y));
+        events.push_back(QStringLiteral("release %1 %2").arg(x).arg(y));
     });
     QWidget* vp = c.viewport();
     QTest::mousePress(vp, Qt::RightButton, {}, QPoint(5, 5));
@@ -408,16 +438,18 @@ TEST(TkCanvasView, LeftButtonPressDragReleaseReportedInCanvasPixels) {
     QApplication::sendEvent(vp, &second);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(50, 60));
     EXPECT_EQ(events,
-              (std::vector<QString>{"press 10 20", "drag 30 40", "release 31 41", "press 50 60",
-                                    "release 50 60", "press 50 60", "release 50 60"}));
+              (std::vector<QString>{QStringLiteral("press 10 20"), QStringLiteral("drag 30 40"),
+                                    QStringLiteral("release 31 41"), QStringLiteral("press 50 60"),
+                                    QStringLiteral("release 50 60"), QStringLiteral("press 50 60"),
+                                    QStringLiteral("release 50 60")}));
 }
 
 // Justification aligns the lines of a text among themselves.
 TEST(TkCanvasView, JustifyAlignsTheLinesOfAText) {
     TkCanvas c(300, 100);
-    const QString text = "W\nWWWWWWWW";
-    const ItemId left = c.create_text(75, 50, {.text = text, .justify = "left"});
-    const ItemId right = c.create_text(225, 50, {.text = text, .justify = "right"});
+    const QString text = QStringLiteral("W\nWWWWWWWW");
+    const ItemId left = c.create_text(75, 50, {.text = text, .justify = QStringLiteral("left")});
+    const ItemId right = c.create_text(225, 50, {.text = text, .justify = QStringLiteral("right")});
     c.show();
     const QImage img = shot(c);
     const auto first_ink = [&](ItemId id) {

@@ -22,7 +22,8 @@
 namespace vantrel {
 namespace {
 
-std::unique_ptr<ValidatedEntry> numeric_entry(bool is_signed, const QString& mode = "key") {
+std::unique_ptr<ValidatedEntry> numeric_entry(bool is_signed,
+                                              const QString& mode = QStringLiteral("key")) {
     auto entry = std::make_unique<ValidatedEntry>();
     entry->set_validator(is_signed ? only_negative_numbers : only_numbers);
     entry->set_validate_mode(mode);
@@ -36,7 +37,7 @@ void paste(ValidatedEntry& entry, const QString& clip) {
 
 void trigger_menu_action(ValidatedEntry& entry, const char* name) {
     std::unique_ptr<QMenu> menu(entry.create_context_menu());
-    QAction* action = menu->findChild<QAction*>(name);
+    QAction* action = menu->findChild<QAction*>(QString::fromUtf8(name));
     ASSERT_NE(action, nullptr) << name;
     action->trigger();
 }
@@ -69,15 +70,23 @@ EntryValidator recorder(std::vector<Call>& calls, const bool& verdict) {
 TEST(NumericRules, OnlyEditsByKeyThatInsertAreJudged) {
     for (auto rule : {only_negative_numbers, only_numbers}) {
         // Focus changes and deletions pass whatever the text; the empty text passes.
-        EXPECT_TRUE(rule("1e5 m", "", "-1", "focusin"));
-        EXPECT_TRUE(rule("1e5 m", "", "-1", "focusout"));
-        EXPECT_TRUE(rule("+", "7", "0", "key"));
-        EXPECT_TRUE(rule("", "5", "0", "key"));
-        EXPECT_TRUE(rule("", "", "1", "key"));
-        EXPECT_FALSE(rule("1e5", "e", "1", "key"));
+        EXPECT_TRUE(rule(QStringLiteral("1e5 m"), QStringLiteral(""), QStringLiteral("-1"),
+                         QStringLiteral("focusin")));
+        EXPECT_TRUE(rule(QStringLiteral("1e5 m"), QStringLiteral(""), QStringLiteral("-1"),
+                         QStringLiteral("focusout")));
+        EXPECT_TRUE(rule(QStringLiteral("+"), QStringLiteral("7"), QStringLiteral("0"),
+                         QStringLiteral("key")));
+        EXPECT_TRUE(rule(QStringLiteral(""), QStringLiteral("5"), QStringLiteral("0"),
+                         QStringLiteral("key")));
+        EXPECT_TRUE(rule(QStringLiteral(""), QStringLiteral(""), QStringLiteral("1"),
+                         QStringLiteral("key")));
+        EXPECT_FALSE(rule(QStringLiteral("1e5"), QStringLiteral("e"), QStringLiteral("1"),
+                          QStringLiteral("key")));
     }
-    EXPECT_TRUE(only_negative_numbers("-", "-", "1", "key"));
-    EXPECT_FALSE(only_numbers("-", "-", "1", "key"));
+    EXPECT_TRUE(only_negative_numbers(QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("1"),
+                                      QStringLiteral("key")));
+    EXPECT_FALSE(only_numbers(QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("1"),
+                              QStringLiteral("key")));
 }
 
 // Each character typed into an empty entry is judged by the text it would make; a refused one
@@ -111,10 +120,11 @@ TEST(NumericEntryTyping, RefusedCharactersAreDroppedOneByOne) {
     for (const Case& c : cases) {
         auto signed_entry = numeric_entry(true);
         auto unsigned_entry = numeric_entry(false);
-        QTest::keyClicks(signed_entry.get(), c.typed);
-        QTest::keyClicks(unsigned_entry.get(), c.typed);
-        EXPECT_EQ(signed_entry->text(), c.signed_result) << "signed, typed '" << c.typed << "'";
-        EXPECT_EQ(unsigned_entry->text(), c.unsigned_result)
+        QTest::keyClicks(signed_entry.get(), QString::fromUtf8(c.typed));
+        QTest::keyClicks(unsigned_entry.get(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(signed_entry->text(), QString::fromUtf8(c.signed_result))
+            << "signed, typed '" << c.typed << "'";
+        EXPECT_EQ(unsigned_entry->text(), QString::fromUtf8(c.unsigned_result))
             << "unsigned, typed '" << c.typed << "'";
     }
 }
@@ -137,9 +147,9 @@ TEST(NumericEntryPaste, PastedTextIsJudgedAsAWhole) {
     for (const Case& c : cases) {
         for (bool is_signed : {true, false}) {
             auto entry = numeric_entry(is_signed);
-            paste(*entry, c.clip);
+            paste(*entry, QString::fromUtf8(c.clip));
             const bool ok = is_signed ? c.signed_ok : c.unsigned_ok;
-            EXPECT_EQ(entry->text(), ok ? QString(c.clip) : QString())
+            EXPECT_EQ(entry->text(), ok ? QString::fromUtf8(c.clip) : QString())
                 << (is_signed ? "signed" : "unsigned") << ", pasted '" << c.clip << "'";
         }
     }
@@ -147,54 +157,54 @@ TEST(NumericEntryPaste, PastedTextIsJudgedAsAWhole) {
 
 TEST(NumericEntryPaste, InsertionInTheMiddleIsJudgedByTheResult) {
     auto entry = numeric_entry(true);
-    QTest::keyClicks(entry.get(), "15");
+    QTest::keyClicks(entry.get(), QStringLiteral("15"));
     QTest::keyClick(entry.get(), Qt::Key_Left);
-    paste(*entry, ".");
-    EXPECT_EQ(entry->text(), "1.5");
+    paste(*entry, QStringLiteral("."));
+    EXPECT_EQ(entry->text(), QStringLiteral("1.5"));
     EXPECT_EQ(entry->cursorPosition(), 2);
-    paste(*entry, ".");  // a second point
-    EXPECT_EQ(entry->text(), "1.5");
+    paste(*entry, QStringLiteral("."));  // a second point
+    EXPECT_EQ(entry->text(), QStringLiteral("1.5"));
     EXPECT_EQ(entry->cursorPosition(), 2);
 }
 
 TEST(NumericEntryTyping, PlusGoesOnlyInFrontOfDigitsOfAnUnsignedEntry) {
     auto residual = numeric_entry(false);
-    QTest::keyClicks(residual.get(), "+");
-    EXPECT_EQ(residual->text(), "");
-    QTest::keyClicks(residual.get(), "5");
+    QTest::keyClicks(residual.get(), QStringLiteral("+"));
+    EXPECT_EQ(residual->text(), QStringLiteral(""));
+    QTest::keyClicks(residual.get(), QStringLiteral("5"));
     QTest::keyClick(residual.get(), Qt::Key_Home);
-    QTest::keyClicks(residual.get(), "+");
-    EXPECT_EQ(residual->text(), "+5");
+    QTest::keyClicks(residual.get(), QStringLiteral("+"));
+    EXPECT_EQ(residual->text(), QStringLiteral("+5"));
     EXPECT_EQ(residual->cursorPosition(), 1);
 
     auto pressure = numeric_entry(true);
-    QTest::keyClicks(pressure.get(), "5");
+    QTest::keyClicks(pressure.get(), QStringLiteral("5"));
     QTest::keyClick(pressure.get(), Qt::Key_Home);
-    QTest::keyClicks(pressure.get(), "+");
-    EXPECT_EQ(pressure->text(), "5");
+    QTest::keyClicks(pressure.get(), QStringLiteral("+"));
+    EXPECT_EQ(pressure->text(), QStringLiteral("5"));
 }
 
 TEST(NumericEntryDeletion, DeletionsPassEvenWhenTheRestIsNoNumber) {
     auto residual = numeric_entry(false);
-    QTest::keyClicks(residual.get(), "7");
+    QTest::keyClicks(residual.get(), QStringLiteral("7"));
     QTest::keyClick(residual.get(), Qt::Key_Home);
-    QTest::keyClicks(residual.get(), "+");
+    QTest::keyClicks(residual.get(), QStringLiteral("+"));
     QTest::keyClick(residual.get(), Qt::Key_End);
     QTest::keyClick(residual.get(), Qt::Key_Backspace);
-    EXPECT_EQ(residual->text(), "+");  // the rule would not let this be typed
+    EXPECT_EQ(residual->text(), QStringLiteral("+"));  // the rule would not let this be typed
 
-    auto length = numeric_entry(false, "all");
-    QTest::keyClicks(length.get(), ".5");
+    auto length = numeric_entry(false, QStringLiteral("all"));
+    QTest::keyClicks(length.get(), QStringLiteral(".5"));
     QTest::keyClick(length.get(), Qt::Key_Home);
     QTest::keyClick(length.get(), Qt::Key_Delete);
-    EXPECT_EQ(length->text(), "5");
+    EXPECT_EQ(length->text(), QStringLiteral("5"));
 
     for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
         auto pressure = numeric_entry(true);
-        QTest::keyClicks(pressure.get(), "-12.5");
+        QTest::keyClicks(pressure.get(), QStringLiteral("-12.5"));
         QTest::keyClick(pressure.get(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(pressure.get(), key);
-        EXPECT_EQ(pressure->text(), "");
+        EXPECT_EQ(pressure->text(), QStringLiteral(""));
     }
 }
 
@@ -203,27 +213,31 @@ TEST(EntryValidatorCalls, CarryProposedTextChangeActionAndReason) {
     std::vector<Call> calls;
     bool verdict = true;
     entry.set_validator(recorder(calls, verdict));
-    entry.set_validate_mode("key");
+    entry.set_validate_mode(QStringLiteral("key"));
 
-    entry.tk_insert(0, "125");
+    entry.tk_insert(0, QStringLiteral("125"));
     entry.setSelection(1, 1);
-    QTest::keyClicks(&entry, "x");  // over a selection: a deletion, then an insertion
+    QTest::keyClicks(&entry,
+                     QStringLiteral("x"));  // over a selection: a deletion, then an insertion
     QTest::keyClick(&entry, Qt::Key_Backspace);
     QTest::keyClick(&entry, Qt::Key_Home);  // moves only: not judged
-    paste(entry, "9");
+    paste(entry, QStringLiteral("9"));
     const std::vector<Call> expected = {
-        {"125", "125", "1", "key"}, {"15", "2", "0", "key"},  {"1x5", "x", "1", "key"},
-        {"15", "x", "0", "key"},    {"915", "9", "1", "key"},
+        {QStringLiteral("125"), QStringLiteral("125"), QStringLiteral("1"), QStringLiteral("key")},
+        {QStringLiteral("15"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("key")},
+        {QStringLiteral("1x5"), QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("key")},
+        {QStringLiteral("15"), QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("key")},
+        {QStringLiteral("915"), QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("key")},
     };
     EXPECT_EQ(calls, expected);
 }
 
 TEST(EntryValidatorCalls, ARefusedInsertionOverASelectionKeepsTheDeletion) {
     auto entry = numeric_entry(true);
-    entry->tk_insert(0, "12.5");
+    entry->tk_insert(0, QStringLiteral("12.5"));
     entry->setSelection(1, 2);  // "2."
-    QTest::keyClicks(entry.get(), "x");
-    EXPECT_EQ(entry->text(), "15");
+    QTest::keyClicks(entry.get(), QStringLiteral("x"));
+    EXPECT_EQ(entry->text(), QStringLiteral("15"));
     EXPECT_EQ(entry->cursorPosition(), 1);
 }
 
@@ -242,7 +256,7 @@ TEST(EntryEditPaths, EachPathIsJudgedAndARefusalLeavesEverythingAsItWas) {
     };
     const auto with_clip = [](std::function<void(ValidatedEntry&)> f) {
         return [f](ValidatedEntry& e) {
-            QGuiApplication::clipboard()->setText("9");
+            QGuiApplication::clipboard()->setText(QStringLiteral("9"));
             f(e);
         };
     };
@@ -250,9 +264,10 @@ TEST(EntryEditPaths, EachPathIsJudgedAndARefusalLeavesEverythingAsItWas) {
         return [name](ValidatedEntry& e) { trigger_menu_action(e, name); };
     };
     const Path paths[] = {
-        {"type over selection", 3, 2, [](ValidatedEntry& e) { QTest::keyClicks(&e, "9"); },
-         "12 95"},
-        {"type at cursor", 2, 0, [](ValidatedEntry& e) { QTest::keyClicks(&e, "9"); }, "129 345"},
+        {"type over selection", 3, 2,
+         [](ValidatedEntry& e) { QTest::keyClicks(&e, QStringLiteral("9")); }, "12 95"},
+        {"type at cursor", 2, 0,
+         [](ValidatedEntry& e) { QTest::keyClicks(&e, QStringLiteral("9")); }, "129 345"},
         {"Backspace", 3, 0, key(Qt::Key_Backspace), "12345"},
         {"Backspace over selection", 3, 2, key(Qt::Key_Backspace), "12 5"},
         {"Delete", 0, 0, key(Qt::Key_Delete), "2 345"},
@@ -266,8 +281,11 @@ TEST(EntryEditPaths, EachPathIsJudgedAndARefusalLeavesEverythingAsItWas) {
         {"menu cut", 3, 2, menu("cut"), "12 5"},
         {"menu paste", 3, 2, with_clip(menu("paste")), "12 95"},
         {"menu delete", 3, 2, menu("delete"), "12 5"},
-        {"input method commit", 3, 2, [](ValidatedEntry& e) { commit_input(e, "", "9"); }, "12 95"},
-        {"tk_insert", 3, 2, [](ValidatedEntry& e) { e.tk_insert(1, "9"); }, "192 345"},
+        {"input method commit", 3, 2,
+         [](ValidatedEntry& e) { commit_input(e, QStringLiteral(""), QStringLiteral("9")); },
+         "12 95"},
+        {"tk_insert", 3, 2, [](ValidatedEntry& e) { e.tk_insert(1, QStringLiteral("9")); },
+         "192 345"},
         {"tk_delete", 3, 2, [](ValidatedEntry& e) { e.tk_delete(0, 1); }, "2 345"},
         {"tk_clear", 3, 2, [](ValidatedEntry& e) { e.tk_clear(); }, ""},
     };
@@ -275,10 +293,10 @@ TEST(EntryEditPaths, EachPathIsJudgedAndARefusalLeavesEverythingAsItWas) {
         for (bool verdict : {false, true}) {
             SCOPED_TRACE(std::string(path.name) + (verdict ? ", accepted" : ", refused"));
             ValidatedEntry entry;
-            entry.tk_insert(0, "12 345");
+            entry.tk_insert(0, QStringLiteral("12 345"));
             std::vector<Call> calls;
             entry.set_validator(recorder(calls, verdict));
-            entry.set_validate_mode("key");
+            entry.set_validate_mode(QStringLiteral("key"));
             if (path.selection_length > 0)
                 entry.setSelection(path.selection_start, path.selection_length);
             else
@@ -289,9 +307,9 @@ TEST(EntryEditPaths, EachPathIsJudgedAndARefusalLeavesEverythingAsItWas) {
 
             EXPECT_FALSE(calls.empty());
             if (verdict) {
-                EXPECT_EQ(entry.text(), path.accepted);
+                EXPECT_EQ(entry.text(), QString::fromUtf8(path.accepted));
             } else {
-                EXPECT_EQ(entry.text(), "12 345");
+                EXPECT_EQ(entry.text(), QStringLiteral("12 345"));
                 EXPECT_EQ(entry.cursorPosition(), cursor);
                 EXPECT_EQ(entry.selectionStart(),
                           path.selection_length > 0 ? path.selection_start : -1);
@@ -303,14 +321,14 @@ TEST(EntryEditPaths, EachPathIsJudgedAndARefusalLeavesEverythingAsItWas) {
 
 TEST(EntryEditPaths, CutPutsTheTextOnTheClipboardEvenWhenTheDeletionIsRefused) {
     ValidatedEntry entry;
-    entry.tk_insert(0, "12.5");
+    entry.tk_insert(0, QStringLiteral("12.5"));
     entry.set_validator([](auto&&...) { return false; });
-    entry.set_validate_mode("key");
+    entry.set_validate_mode(QStringLiteral("key"));
     entry.setSelection(0, 2);
-    QGuiApplication::clipboard()->setText("old");
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
     QTest::keyClick(&entry, Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "12");
-    EXPECT_EQ(entry.text(), "12.5");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
+    EXPECT_EQ(entry.text(), QStringLiteral("12.5"));
 }
 
 TEST(EntryEditPaths, UndoAndRedoStepThroughTheUsersEditsJudgedByTheRule) {
@@ -369,26 +387,27 @@ TEST(EntryEditPaths, TheProgramsEditStartsTheHistoryAfresh) {
 
 TEST(EntryEditPaths, InputMethodCommitsAreJudgedAndPreeditIsNot) {
     auto entry = numeric_entry(true);
-    commit_input(*entry, "1", "");  // composing: not in the text yet
-    EXPECT_EQ(entry->text(), "");
-    commit_input(*entry, "", "12");
-    EXPECT_EQ(entry->text(), "12");
+    commit_input(*entry, QStringLiteral("1"),
+                 QStringLiteral(""));  // composing: not in the text yet
+    EXPECT_EQ(entry->text(), QStringLiteral(""));
+    commit_input(*entry, QStringLiteral(""), QStringLiteral("12"));
+    EXPECT_EQ(entry->text(), QStringLiteral("12"));
     EXPECT_EQ(entry->cursorPosition(), 2);
-    commit_input(*entry, "", "x");
-    EXPECT_EQ(entry->text(), "12");
-    commit_input(*entry, "", ".5");
-    EXPECT_EQ(entry->text(), "12.5");
+    commit_input(*entry, QStringLiteral(""), QStringLiteral("x"));
+    EXPECT_EQ(entry->text(), QStringLiteral("12"));
+    commit_input(*entry, QStringLiteral(""), QStringLiteral(".5"));
+    EXPECT_EQ(entry->text(), QStringLiteral("12.5"));
 }
 
 TEST(EntryEditPaths, DropsAreInsertionsAtTheDropPoint) {
     auto entry = numeric_entry(true);
     entry->resize(200, 30);
-    entry->tk_insert(0, "5");
+    entry->tk_insert(0, QStringLiteral("5"));
     const QPointF left_edge(1, entry->height() / 2.0);
     ASSERT_EQ(entry->cursorPositionAt(left_edge.toPoint()), 0);
     for (const char* dropped : {"x", "-"}) {
         QMimeData mime;
-        mime.setText(dropped);
+        mime.setText(QString::fromUtf8(dropped));
         // Qt hands the drop to the widget that took the drag's entry.
         QDragEnterEvent enter(left_edge.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton,
                               Qt::NoModifier);
@@ -396,36 +415,36 @@ TEST(EntryEditPaths, DropsAreInsertionsAtTheDropPoint) {
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent drop(left_edge, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(entry.get(), &drop);
-        EXPECT_EQ(drop.isAccepted(), QString(dropped) == "-") << dropped;
+        EXPECT_EQ(drop.isAccepted(), QString::fromUtf8(dropped) == QStringLiteral("-")) << dropped;
     }
-    EXPECT_EQ(entry->text(), "-5");
+    EXPECT_EQ(entry->text(), QStringLiteral("-5"));
 }
 
 TEST(EntryModes, NoneOrNoValidatorAcceptsEverything) {
     ValidatedEntry entry;
     entry.set_validator([](auto&&...) { return false; });
-    entry.set_validate_mode("none");
-    QTest::keyClicks(&entry, "e90x2, gv");
-    EXPECT_EQ(entry.text(), "e90x2, gv");
-    entry.set_validate_mode("key");  // applies from the next edit on
-    QTest::keyClicks(&entry, "1");
-    EXPECT_EQ(entry.text(), "e90x2, gv");
+    entry.set_validate_mode(QStringLiteral("none"));
+    QTest::keyClicks(&entry, QStringLiteral("e90x2, gv"));
+    EXPECT_EQ(entry.text(), QStringLiteral("e90x2, gv"));
+    entry.set_validate_mode(QStringLiteral("key"));  // applies from the next edit on
+    QTest::keyClicks(&entry, QStringLiteral("1"));
+    EXPECT_EQ(entry.text(), QStringLiteral("e90x2, gv"));
 
     for (const char* mode : {"key", "all"}) {
         ValidatedEntry fittings;
-        fittings.set_validate_mode(mode);
-        QTest::keyClicks(&fittings, "e90x2, gv");
-        paste(fittings, " 1e-05");
-        EXPECT_EQ(fittings.text(), "e90x2, gv 1e-05") << mode;
+        fittings.set_validate_mode(QString::fromUtf8(mode));
+        QTest::keyClicks(&fittings, QStringLiteral("e90x2, gv"));
+        paste(fittings, QStringLiteral(" 1e-05"));
+        EXPECT_EQ(fittings.text(), QStringLiteral("e90x2, gv 1e-05")) << mode;
     }
 }
 
 TEST(EntryModes, UnknownModeIsRefusedAndTheOldOneKept) {
     ValidatedEntry entry;
-    entry.set_validate_mode("all");
+    entry.set_validate_mode(QStringLiteral("all"));
     for (const char* bad : {"", "Key", "focus", "keys"})
-        EXPECT_THROW(entry.set_validate_mode(bad), std::invalid_argument) << bad;
-    EXPECT_EQ(entry.validate_mode(), "all");
+        EXPECT_THROW(entry.set_validate_mode(QString::fromUtf8(bad)), std::invalid_argument) << bad;
+    EXPECT_EQ(entry.validate_mode(), QStringLiteral("all"));
 }
 
 class FocusTest : public ::testing::Test {
@@ -448,16 +467,19 @@ class FocusTest : public ::testing::Test {
 TEST_F(FocusTest, FocusChangesAreReportedInModeAllAndNeverRefuse) {
     std::vector<Call> calls;
     const bool verdict = false;
-    entry->tk_insert(0, "+");  // a text the rule refuses
+    entry->tk_insert(0, QStringLiteral("+"));  // a text the rule refuses
     entry->set_validator(recorder(calls, verdict));
-    entry->set_validate_mode("all");
+    entry->set_validate_mode(QStringLiteral("all"));
     entry->setFocus();
     other->setFocus();
-    const std::vector<Call> expected = {{"+", "", "-1", "focusin"}, {"+", "", "-1", "focusout"}};
+    const std::vector<Call> expected = {
+        {QStringLiteral("+"), QStringLiteral(""), QStringLiteral("-1"), QStringLiteral("focusin")},
+        {QStringLiteral("+"), QStringLiteral(""), QStringLiteral("-1"),
+         QStringLiteral("focusout")}};
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(entry->text(), "+");
+    EXPECT_EQ(entry->text(), QStringLiteral("+"));
 
-    entry->set_validate_mode("key");
+    entry->set_validate_mode(QStringLiteral("key"));
     calls.clear();
     entry->setFocus();
     other->setFocus();
@@ -466,12 +488,12 @@ TEST_F(FocusTest, FocusChangesAreReportedInModeAllAndNeverRefuse) {
 
 TEST_F(FocusTest, FocusInAndOutOfNumericEntriesKeepsAnyText) {
     for (const char* text : {"", ".", "-", "+", "12.5"}) {
-        _set_entry_safe(*entry, text);
+        _set_entry_safe(*entry, QString::fromUtf8(text));
         entry->set_validator(only_numbers);
-        entry->set_validate_mode("all");
+        entry->set_validate_mode(QStringLiteral("all"));
         entry->setFocus();
         other->setFocus();
-        EXPECT_EQ(entry->text(), text);
+        EXPECT_EQ(entry->text(), QString::fromUtf8(text));
     }
 }
 
@@ -490,12 +512,12 @@ TEST(EntryKeys, ReturnReachesAnApplicationWideShortcut) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     entry->setFocus();
-    entry->tk_insert(0, "12");
+    entry->tk_insert(0, QStringLiteral("12"));
 
     QTest::keyClick(entry, Qt::Key_Return);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(return_pressed.count(), 0);
-    EXPECT_EQ(entry->text(), "12");
+    EXPECT_EQ(entry->text(), QStringLiteral("12"));
 }
 
 TEST(EntryKeys, KeyReleasedFollowsEveryKeyAfterItsEdit) {
@@ -503,36 +525,37 @@ TEST(EntryKeys, KeyReleasedFollowsEveryKeyAfterItsEdit) {
     std::vector<QString> seen;
     QObject::connect(entry.get(), &ValidatedEntry::key_released,
                      [&] { seen.push_back(entry->text()); });
-    QTest::keyClicks(entry.get(), "5x");  // accepted, refused
+    QTest::keyClicks(entry.get(), QStringLiteral("5x"));  // accepted, refused
     QTest::keyClick(entry.get(), Qt::Key_Left);
-    EXPECT_EQ(seen, (std::vector<QString>{"5", "5", "5"}));
+    EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("5"), QStringLiteral("5"),
+                                          QStringLiteral("5")}));
     EXPECT_EQ(entry->cursorPosition(), 0);
 }
 
 TEST(EntryState, DisabledEntryRefusesEveryEditUntilEnabled) {
     auto entry = numeric_entry(true);
-    entry->tk_insert(0, "0.0015");
+    entry->tk_insert(0, QStringLiteral("0.0015"));
     entry->setEnabled(false);
-    QTest::keyClicks(entry.get(), "7");
+    QTest::keyClicks(entry.get(), QStringLiteral("7"));
     QTest::keyClick(entry.get(), Qt::Key_Backspace);
-    EXPECT_FALSE(entry->tk_insert(0, "1"));
+    EXPECT_FALSE(entry->tk_insert(0, QStringLiteral("1")));
     EXPECT_FALSE(entry->tk_delete(0, 1));
     EXPECT_FALSE(entry->tk_clear());
     trigger_menu_action(*entry, "paste");
-    EXPECT_EQ(entry->text(), "0.0015");
+    EXPECT_EQ(entry->text(), QStringLiteral("0.0015"));
 
     entry->setEnabled(true);
     EXPECT_TRUE(entry->tk_clear());
-    EXPECT_TRUE(entry->tk_insert(0, "0.045"));
-    EXPECT_EQ(entry->text(), "0.045");
+    EXPECT_TRUE(entry->tk_insert(0, QStringLiteral("0.045")));
+    EXPECT_EQ(entry->text(), QStringLiteral("0.045"));
 }
 
 TEST(EntryState, ADisabledParentDoesNotStopTheProgramsWrites) {
     QWidget frame;
     auto* entry = new ValidatedEntry(&frame);
     frame.setEnabled(false);
-    EXPECT_TRUE(entry->tk_insert(0, "20"));
-    EXPECT_EQ(entry->text(), "20");
+    EXPECT_TRUE(entry->tk_insert(0, QStringLiteral("20")));
+    EXPECT_EQ(entry->text(), QStringLiteral("20"));
 }
 
 TEST(EntryProgramWrites, AreJudgedLikeTypedText) {
@@ -548,21 +571,21 @@ TEST(EntryProgramWrites, AreJudgedLikeTypedText) {
     };
     for (const Case& c : cases) {
         auto entry = numeric_entry(c.is_signed);
-        entry->tk_insert(0, "7");
+        entry->tk_insert(0, QStringLiteral("7"));
         EXPECT_TRUE(entry->tk_clear());
-        EXPECT_EQ(entry->tk_insert(0, c.value), c.accepted) << c.value;
-        EXPECT_EQ(entry->text(), c.accepted ? QString(c.value) : QString()) << c.value;
+        EXPECT_EQ(entry->tk_insert(0, QString::fromUtf8(c.value)), c.accepted) << c.value;
+        EXPECT_EQ(entry->text(), c.accepted ? QString::fromUtf8(c.value) : QString()) << c.value;
     }
 }
 
 TEST(EntryProgramWrites, InsertKeepsTheCursorOnItsCharacter) {
     ValidatedEntry entry;
-    entry.tk_insert(0, "15");
+    entry.tk_insert(0, QStringLiteral("15"));
     entry.setCursorPosition(1);
-    entry.tk_insert(0, "-");  // before the cursor: it moves along
+    entry.tk_insert(0, QStringLiteral("-"));  // before the cursor: it moves along
     EXPECT_EQ(entry.cursorPosition(), 2);
-    entry.tk_insert(3, "0");  // after it: it stays
-    EXPECT_EQ(entry.text(), "-150");
+    entry.tk_insert(3, QStringLiteral("0"));  // after it: it stays
+    EXPECT_EQ(entry.text(), QStringLiteral("-150"));
     EXPECT_EQ(entry.cursorPosition(), 2);
     entry.tk_delete(0, 1);
     EXPECT_EQ(entry.cursorPosition(), 1);
@@ -572,30 +595,30 @@ TEST(SetEntrySafe, WritesWithoutValidationAndRestoresTheMode) {
     std::vector<Call> calls;
     const bool verdict = false;
     ValidatedEntry entry;
-    entry.tk_insert(0, "3");
+    entry.tk_insert(0, QStringLiteral("3"));
     entry.set_validator(recorder(calls, verdict));
-    entry.set_validate_mode("all");
-    _set_entry_safe(entry, "-2.500");
-    EXPECT_EQ(entry.text(), "-2.500");
-    _set_entry_safe(entry, "1e-05");
-    EXPECT_EQ(entry.text(), "1e-05");
+    entry.set_validate_mode(QStringLiteral("all"));
+    _set_entry_safe(entry, QStringLiteral("-2.500"));
+    EXPECT_EQ(entry.text(), QStringLiteral("-2.500"));
+    _set_entry_safe(entry, QStringLiteral("1e-05"));
+    EXPECT_EQ(entry.text(), QStringLiteral("1e-05"));
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(entry.validate_mode(), "all");
+    EXPECT_EQ(entry.validate_mode(), QStringLiteral("all"));
 
     ValidatedEntry plain;
-    _set_entry_safe(plain, "e90x2");
-    EXPECT_EQ(plain.text(), "e90x2");
-    EXPECT_EQ(plain.validate_mode(), "none");
+    _set_entry_safe(plain, QStringLiteral("e90x2"));
+    EXPECT_EQ(plain.text(), QStringLiteral("e90x2"));
+    EXPECT_EQ(plain.validate_mode(), QStringLiteral("none"));
 }
 
 TEST(SetEntrySafe, AFailedWriteStillRestoresTheMode) {
     for (const char* mode : {"key", "all"}) {
-        auto entry = numeric_entry(true, mode);
-        entry->tk_insert(0, "3");
+        auto entry = numeric_entry(true, QString::fromUtf8(mode));
+        entry->tk_insert(0, QStringLiteral("3"));
         entry->setEnabled(false);
-        EXPECT_NO_THROW(_set_entry_safe(*entry, "4"));
-        EXPECT_EQ(entry->text(), "3");
-        EXPECT_EQ(entry->validate_mode(), mode);
+        EXPECT_NO_THROW(_set_entry_safe(*entry, QStringLiteral("4")));
+        EXPECT_EQ(entry->text(), QStringLiteral("3"));
+        EXPECT_EQ(entry->validate_mode(), QString::fromUtf8(mode));
     }
 }
 

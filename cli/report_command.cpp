@@ -105,13 +105,12 @@ int run_render(const std::vector<std::string>& args, std::ostream& out) {
     if (a.positional.size() != 2)
         throw UsageError{"render needs a project file and the PNG to write"};
     const auto [w, h] = size_option(a, 1100, 700);
-    // Only the drawing is converted for the picture: the segments of a large project would
-    // cost more than the drawing itself.
-    const Project& project =
-        keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
-    const Record& state = keep_until_exit(to_record(project.drawing_state));
+    // The picture needs only the drawing: the segments are checked but never built, and the
+    // drawing is drawn from the parsed value as it stands.
+    const Project& project = keep_until_exit(
+        read_project(read_file_bytes(path_from_arg(a.positional[0])), SegmentReading::drop));
     const auto app = gui_application();
-    _render_state_to_png(state, path_from_arg(a.positional[1]), w, h);
+    _render_state_to_png(project.drawing_state, path_from_arg(a.positional[1]), w, h);
     out << "wrote " << a.positional[1] << "\n";
     return 0;
 }

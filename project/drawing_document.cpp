@@ -10,6 +10,7 @@
 #include "core/numtext.h"
 #include "core/pixels.h"
 #include "project/drawing_items.h"
+#include "project/json_value.h"
 
 namespace vantrel {
 
@@ -48,6 +49,20 @@ const Record& drawing_items(const Record& state) {
 
 bool has_drawing(const Record& state) {
     return !state.is_null() && !state.empty();
+}
+
+const JsonValue& drawing_items(const JsonValue& state) {
+    static const JsonValue empty = JsonValue::Array();
+    const JsonValue* items = state.find("items");
+    if (!items || items->is_null()) return empty;
+    if (!items->is_array()) throw Error("the drawing's \"items\" is not a list");
+    return *items;
+}
+
+bool has_drawing(const JsonValue& state) {
+    if (state.is_array()) return !state.array().empty();
+    if (state.is_object()) return !state.object().empty();
+    return !state.is_null();
 }
 
 std::optional<std::int64_t> node_id_of(const Record& item, bool first_wins) {

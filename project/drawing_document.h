@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "project/json_value.h"
 
 namespace vantrel {
 
@@ -26,6 +27,10 @@ const Record& drawing_items(const Record& state);
 
 // A drawing is absent when there is no state or the state is an empty record.
 bool has_drawing(const Record& state);
+
+// The same two for a state held as the value a project file was parsed into.
+const JsonValue& drawing_items(const JsonValue& state);
+bool has_drawing(const JsonValue& state);
 
 // The node id of an item's tags: the tags must hold "node" and a "node_<id>" tag whose second
 // piece reads as a whole number; `first_wins` picks the first such tag, otherwise the last.

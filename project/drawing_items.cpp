@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_set>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include "core/numtext.h"
 #include "core/tk_style.h"
 #include "project/drawing_document.h"
+#include "project/json_value.h"
 
 namespace vantrel {
 
@@ -65,17 +67,55 @@ std::optional<DrawingKind> kind_of(const std::string& type) {
     throw Error("a drawing item" + what);
 }
 
-const Record* present(const Record& item, const char* key) {
-    const auto it = item.find(key);
-    return it == item.end() || it->is_null() ? nullptr : &*it;
+// A drawing state is held as records (the window) or as the values a file was parsed into
+// (the command line); both read through these, so both read alike.
+const Record* member(const Record& obj, const char* key) {
+    const auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+const JsonValue* member(const JsonValue& obj, const char* key) {
+    return obj.find(key);
+}
+const std::string& text_of(const Record& v) {
+    return v.get_ref<const std::string&>();
+}
+const std::string& text_of(const JsonValue& v) {
+    return v.string();
+}
+const Record& elements(const Record& list) {
+    return list;
+}
+const JsonValue::Array& elements(const JsonValue& list) {
+    return list.array();
+}
+double number_of(const Record& v) {
+    return v.get<double>();
+}
+double number_of(const JsonValue& v) {
+    return to_real(v, "");
+}
+std::string number_text(const Record& v) {
+    return value_text(v);
+}
+std::string number_text(const JsonValue& v) {
+    // An integer beyond 64 bits is a real in a record, and shows as one.
+    if (std::holds_alternative<JsonValue::BigInteger>(v.storage())) return plain_text(number_of(v));
+    return value_text(v);
 }
 
-std::string text_option(const Record& item, const char* key, const std::string& fallback) {
-    const Record* v = present(item, key);
+template <class Value>
+const Value* present(const Value& item, const char* key) {
+    const Value* v = member(item, key);
+    return !v || v->is_null() ? nullptr : v;
+}
+
+template <class Value>
+std::string text_option(const Value& item, const char* key, const std::string& fallback) {
+    const Value* v = present(item, key);
     if (!v) return fallback;
-    if (v->is_string()) return v->get<std::string>();
+    if (v->is_string()) return text_of(*v);
     // A text box's text may be stored as a number; it shows as its plain text.
-    if (std::string_view(key) == "text" && v->is_number()) return value_text(*v);
+    if (std::string_view(key) == "text" && v->is_number()) return number_text(*v);
     bad(fmt::format("'s \"{}\" is not a text", key));
 }
 
@@ -89,7 +129,8 @@ bool known_to_read(std::unordered_set<std::string>& known, const std::string& te
     return true;
 }
 
-std::string colour_option(const Record& item, const char* key, const std::string& fallback) {
+template <class Value>
+std::string colour_option(const Value& item, const char* key, const std::string& fallback) {
     static thread_local std::unordered_set<std::string> known;
     const std::string c = text_option(item, key, fallback);
     if (!known_to_read(known, c,
@@ -98,7 +139,8 @@ std::string colour_option(const Record& item, const char* key, const std::string
     return c;
 }
 
-std::string choice_option(const Record& item, const char* key, const std::string& fallback,
+template <class Value>
+std::string choice_option(const Value& item, const char* key, const std::string& fallback,
                           std::initializer_list<std::string_view> allowed) {
     const std::string v = text_option(item, key, fallback);
     for (std::string_view a : allowed)
@@ -106,18 +148,21 @@ std::string choice_option(const Record& item, const char* key, const std::string
     bad(fmt::format("'s \"{}\" is \"{}\", not one of the known values", key, v));
 }
 
-DrawingItem read_item(const Record& item, DrawingKind kind, ItemReader reader) {
+template <class Value>
+DrawingItem read_item(const Value& item, const std::string& type, DrawingKind kind,
+                      ItemReader reader) {
     DrawingItem out;
     out.kind = kind;
-    out.type = item["type"].get<std::string>();
+    out.type = type;
     const size_t count = kind == DrawingKind::text ? 2 : 4;
-    const auto coords = item.find("coords");
-    if (coords == item.end()) bad(" has no \"coords\"");
-    if (!coords->is_array() || coords->size() != count)
+    const Value* coords = member(item, "coords");
+    if (!coords) bad(" has no \"coords\"");
+    if (!coords->is_array() || elements(*coords).size() != count)
         bad(fmt::format("'s \"coords\" does not hold {} numbers", count));
-    for (const Record& c : *coords) {
+    out.coords.reserve(count);
+    for (const Value& c : elements(*coords)) {
         if (!c.is_number()) bad("'s \"coords\" holds a non-number");
-        const double v = c.get<double>();
+        const double v = number_of(c);
         if (!std::isfinite(v)) bad("'s \"coords\" holds a number that is not finite");
         out.coords.push_back(v);
     }
@@ -143,38 +188,37 @@ DrawingItem read_item(const Record& item, DrawingKind kind, ItemReader reader) {
                 choice_option(item, "capstyle", def("capstyle"), {"butt", "round", "projecting"});
         else
             out.outline = colour_option(item, "outline", def("outline"));
-        const Record* w = present(item, "width");
+        const Value* w = present(item, "width");
         out.width = w ? to_real(*w, "a drawing item's \"width\"") : std::stod(def("width"));
         if (!std::isfinite(out.width)) bad("'s \"width\" is not finite");
     }
-    if (const Record* tags = present(item, "tags")) {
+    if (const Value* tags = present(item, "tags")) {
         if (!tags->is_array()) bad("'s \"tags\" is not a list");
-        for (const Record& tag : *tags) {
+        out.tags.reserve(elements(*tags).size());
+        for (const Value& tag : elements(*tags)) {
             if (!tag.is_string()) bad("'s \"tags\" holds a non-text");
-            out.tags.push_back(tag.get<std::string>());
+            out.tags.push_back(text_of(tag));
         }
     }
     return out;
 }
 
-}  // namespace
-
-DrawingRead read_drawing_items(const Record& items, ItemReader reader,
-                               std::optional<DrawingKind> only) {
+template <class Value>
+DrawingRead read_items(const Value& items, ItemReader reader, std::optional<DrawingKind> only) {
     DrawingRead read;
     if (!items.is_array()) return read;
-    if (!only) read.items.reserve(items.size());
+    if (!only) read.items.reserve(elements(items).size());
     std::size_t number = 0;
-    for (const Record& item : items) {
+    for (const Value& item : elements(items)) {
         ++number;
         try {
             if (!item.is_object()) bad(" is not a record");
-            const auto type = item.find("type");
-            if (type == item.end()) bad(" has no \"type\"");
+            const Value* type = member(item, "type");
+            if (!type) bad(" has no \"type\"");
             if (!type->is_string()) bad("'s \"type\" is not a text");
-            const auto kind = kind_of(type->get<std::string>());
+            const auto kind = kind_of(text_of(*type));
             if (!kind || (only && *kind != *only)) continue;
-            read.items.push_back(read_item(item, *kind, reader));
+            read.items.push_back(read_item(item, text_of(*type), *kind, reader));
             read.items.back().number = number;
         } catch (const std::exception& e) {
             read.problems.push_back({number, e.what()});
@@ -183,14 +227,30 @@ DrawingRead read_drawing_items(const Record& items, ItemReader reader,
     return read;
 }
 
-DrawingRead read_drawing_state(const Record& state, ItemReader reader) {
+template <class Value>
+DrawingRead read_state(const Value& state, ItemReader reader) {
     try {
-        return read_drawing_items(drawing_items(state), reader);
+        return read_items(drawing_items(state), reader, std::nullopt);
     } catch (const std::exception& e) {
         DrawingRead read;
         read.problems.push_back({0, e.what()});
         return read;
     }
+}
+
+}  // namespace
+
+DrawingRead read_drawing_items(const Record& items, ItemReader reader,
+                               std::optional<DrawingKind> only) {
+    return read_items(items, reader, only);
+}
+
+DrawingRead read_drawing_state(const Record& state, ItemReader reader) {
+    return read_state(state, reader);
+}
+
+DrawingRead read_drawing_state(const JsonValue& state, ItemReader reader) {
+    return read_state(state, reader);
 }
 
 std::vector<std::string> drawing_item_problems(const Record& drawing_state) {

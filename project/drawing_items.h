@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "project/json_value.h"
 
 namespace vantrel {
 
@@ -47,8 +48,10 @@ DrawingRead read_drawing_items(const Record& items, ItemReader reader,
                                std::optional<DrawingKind> only = std::nullopt);
 
 // The same for a whole drawing state (null or empty: nothing); a state whose "items" is not a
-// list reads as empty with a problem numbered 0.
+// list reads as empty with a problem numbered 0. The state may be held as a record or as the
+// value a project file was parsed into: both read alike.
 DrawingRead read_drawing_state(const Record& state, ItemReader reader);
+DrawingRead read_drawing_state(const JsonValue& state, ItemReader reader);
 
 // One line per bad item, "drawing item 7: a drawing item's "coords" does not hold 4 numbers".
 std::vector<std::string> drawing_item_problems(const Record& drawing_state);

@@ -43,24 +43,31 @@ namespace {
 // Builds the value bottom-up on an explicit stack of open containers.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   public:
-    bool Null() { return add(JsonValue()); }
-    bool Bool(bool b) { return add(JsonValue(b)); }
+    bool Null() { return dropping_ || add(JsonValue()); }
+    bool Bool(bool b) { return dropping_ || add(JsonValue(b)); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-        return add(number_value(std::string_view(s, n)));
+        return dropping_ || add(number_value(std::string_view(s, n)));
     }
     bool String(const char* s, rapidjson::SizeType n, bool) {
-        return add(JsonValue(std::string(s, n)));
+        return dropping_ || add(JsonValue(std::string(s, n)));
     }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
+        if (dropping_) return true;
         stack_.back().key.assign(s, n);
         // A repeated member keeps its last value: the records of an earlier list are dropped.
         if (sink && stack_.size() == 1 && stack_.back().key == sink->member) sink->restart();
         return true;
     }
-    bool StartObject() { return open(JsonValue(JsonValue::Object())); }
-    bool StartArray() { return open(JsonValue(JsonValue::Array())); }
-    bool EndObject(rapidjson::SizeType) { return close(); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool StartObject() {
+        if (dropping_ || (sink && sink->drop && at_record())) return drop_open();
+        return open(JsonValue(JsonValue::Object()));
+    }
+    bool StartArray() {
+        if (dropping_) return drop_open();
+        return open(JsonValue(JsonValue::Array()));
+    }
+    bool EndObject(rapidjson::SizeType) { return dropping_ ? drop_close() : close(); }
+    bool EndArray(rapidjson::SizeType) { return dropping_ ? drop_close() : close(); }
 
     bool too_deep = false;
     JsonValue root;
@@ -100,6 +107,25 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
                                      static_cast<unsigned char>(k[n - 1]) * 13 +
                                      static_cast<unsigned char>(k[n / 2])) &
                255;
+    }
+
+    // A container opening here is a record of the sink's list.
+    bool at_record() const {
+        return stack_.size() == 2 && stack_[1].value.is_array() && stack_[0].key == sink->member;
+    }
+
+    // A dropped record is only counted through: its depth counts as if it were built.
+    bool drop_open() {
+        if (stack_.size() + dropping_ >= static_cast<size_t>(kMaxJsonDepth)) {
+            too_deep = true;
+            return false;
+        }
+        ++dropping_;
+        return true;
+    }
+    bool drop_close() {
+        --dropping_;
+        return true;
     }
 
     bool open(JsonValue v) {
@@ -168,6 +194,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     }
 
     std::vector<Frame> stack_;
+    size_t dropping_ = 0;  // open containers of a record being dropped
 };
 
 }  // namespace

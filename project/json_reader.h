@@ -14,6 +14,8 @@ constexpr int kMaxJsonDepth = 256;
 // large list is never held as a tree.
 struct RecordSink {
     std::string member;
+    // The records are checked as JSON and then dropped unbuilt, for a reader that needs none.
+    bool drop = false;
     virtual ~RecordSink() = default;
     virtual void restart() = 0;               // the member begins (again: the last one counts)
     virtual void take(JsonValue record) = 0;  // an object entry, in order

@@ -32,8 +32,9 @@ struct SegmentSink : RecordSink {
 
 }  // namespace
 
-Project read_project(std::string_view text) {
+Project read_project(std::string_view text, SegmentReading segments) {
     SegmentSink sink;
+    sink.drop = segments == SegmentReading::drop;
     JsonValue doc = parse_json(text, &sink);
     if (!doc.is_object()) throw Error("Not a project file: the top level is not a JSON object.");
     Project p;

@@ -29,9 +29,13 @@ struct Project {
     std::optional<JsonValue> fittings_method;
 };
 
+// What a reader keeps of the segments: all of them, or none for one that needs only the
+// drawing (the records are still checked, so a file refused one way is refused the other).
+enum class SegmentReading { keep, drop };
+
 // Reads a project file's text. The whole text is checked before anything is returned, so a
 // refused file changes nothing; nesting deeper than kMaxJsonDepth is refused.
-Project read_project(std::string_view text);
+Project read_project(std::string_view text, SegmentReading segments = SegmentReading::keep);
 
 // The project file: project_name, drawing_state, segments, node_elevations, codebook and
 // table_nps (from the tables in use), fluid_settings, then route_source and fittings_method

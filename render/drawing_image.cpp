@@ -19,6 +19,7 @@
 #include "core/tk_style.h"
 #include "project/drawing_document.h"
 #include "project/drawing_items.h"
+#include "project/json_value.h"
 #include "project/label_layout.h"
 
 namespace vantrel {
@@ -103,15 +104,16 @@ QString find_font_file(const QString& file_name, const QStringList& folders) {
     return {};
 }
 
-QImage render_state_image(const Record& state, int out_w, int out_h) {
-    require_gui();
-    if (!has_drawing(state))
-        return placeholder(out_w, out_h, QStringLiteral("No drawing state available"));
-    if (drawing_items(state).empty())
-        return placeholder(out_w, out_h, QStringLiteral("Empty drawing"));
-    // Items no view can draw are skipped, as in the editor and the preview.
-    const std::vector<DrawingItem> items = read_drawing_state(state, ItemReader::image).items;
+namespace {
 
+bool no_items(const Record& state) {
+    return drawing_items(state).empty();
+}
+bool no_items(const JsonValue& state) {
+    return drawing_items(state).array().empty();
+}
+
+QImage items_image(const std::vector<DrawingItem>& items, int out_w, int out_h) {
     const Box box = bbox_of(items).value_or(Box{0.0, 0.0, double(out_w), double(out_h)});
     const FitTransform t = fit_to_box(box, out_w, out_h, 20.0);
     // Wider strokes than this cover the same pixels; the cap keeps the stroker's work bounded.
@@ -146,6 +148,13 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
             grown[ft.frame] = frame_holding(shape, oval, text_box, margin);
     }
 
+    // A drawing repeats a few colours over and over: each text is parsed once.
+    std::unordered_map<std::string, std::optional<QColor>> colours;
+    auto colour = [&](const std::string& text) {
+        auto it = colours.find(text);
+        if (it == colours.end()) it = colours.emplace(text, colour_of(text)).first;
+        return it->second;
+    };
     for (std::size_t k = 0; k < items.size(); ++k) {
         const DrawingItem& item = items[k];
         const std::vector<double>& c = item.coords;
@@ -156,14 +165,14 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
             p.drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
         } else if (item.kind == DrawingKind::text) {
             // An empty fill is no colour: the text is not drawn, as on the canvas.
-            const std::optional<QColor> fill = colour_of(item.fill);
+            const std::optional<QColor> fill = colour(item.fill);
             if (!fill) continue;
             p.setPen(*fill);
             const Point at = t.map(c[0], c[1]);
             p.drawText(QRectF(at.x, at.y, 0, 0), flags, QString::fromStdString(item.text));
         } else {
-            const std::optional<QColor> fill = colour_of(item.fill);
-            const QColor outline = colour_of(item.outline).value_or(QColor(Qt::black));
+            const std::optional<QColor> fill = colour(item.fill);
+            const QColor outline = colour(item.outline).value_or(QColor(Qt::black));
             p.setPen(
                 QPen(outline, pen_width(item.width), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             p.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
@@ -181,9 +190,17 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
     return image;
 }
 
-void _render_state_to_png(const Record& state, const std::filesystem::path& path, int out_w,
-                          int out_h) {
-    const QImage image = render_state_image(state, out_w, out_h);
+template <class State>
+QImage state_image(const State& state, int out_w, int out_h) {
+    require_gui();
+    if (!has_drawing(state))
+        return placeholder(out_w, out_h, QStringLiteral("No drawing state available"));
+    if (no_items(state)) return placeholder(out_w, out_h, QStringLiteral("Empty drawing"));
+    // Items no view can draw are skipped, as in the editor and the preview.
+    return items_image(read_drawing_state(state, ItemReader::image).items, out_w, out_h);
+}
+
+void save_png(const QImage& image, const std::filesystem::path& path) {
     // Encoded in memory first: the file's own failure is then reported once, in the system's
     // words, and the encoder never sees a failing device.
     QByteArray bytes;
@@ -192,6 +209,26 @@ void _render_state_to_png(const Record& state, const std::filesystem::path& path
     if (!image.save(&buffer, "PNG"))
         throw Error("Cannot write " + path_text(path) + ": the picture cannot be encoded");
     save_file_atomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+}  // namespace
+
+QImage render_state_image(const Record& state, int out_w, int out_h) {
+    return state_image(state, out_w, out_h);
+}
+
+QImage render_state_image(const JsonValue& state, int out_w, int out_h) {
+    return state_image(state, out_w, out_h);
+}
+
+void _render_state_to_png(const Record& state, const std::filesystem::path& path, int out_w,
+                          int out_h) {
+    save_png(render_state_image(state, out_w, out_h), path);
+}
+
+void _render_state_to_png(const JsonValue& state, const std::filesystem::path& path, int out_w,
+                          int out_h) {
+    save_png(render_state_image(state, out_w, out_h), path);
 }
 
 void _render_state_to_png(const Record& state, const QString& path, int out_w, int out_h) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "core/record.h"
+#include "project/json_value.h"
 
 namespace vantrel {
 
@@ -23,6 +24,12 @@ void _render_state_to_png(const Record& state, const std::filesystem::path& path
                           int out_h = 700);
 void _render_state_to_png(const Record& state, const QString& path, int out_w = 1100,
                           int out_h = 700);
+
+// The same two for a state held as the value a project file was parsed into, as the command
+// line reads it: the same picture, without converting the drawing to records.
+QImage render_state_image(const JsonValue& state, int out_w = 1100, int out_h = 700);
+void _render_state_to_png(const JsonValue& state, const std::filesystem::path& path,
+                          int out_w = 1100, int out_h = 700);
 
 // The first file named `file_name` (letter case ignored) under the folders, searched
 // recursively in the order given; empty when there is none.

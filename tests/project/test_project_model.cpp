@@ -188,9 +188,39 @@ TEST(ProjectModel, RefusedFiles) {
         {"{\"segments\": [{\"i\": 1}], \"x\": [}",
          "Not a valid project file: Invalid value. (at offset 31)"},
         {"{\"project_name\": [1]}", "Not a project file: \"project_name\" is not a text."},
+        {"{\"segments\": [{\"i\": \"\xff\"}]}",
+         "Not a valid project file: Invalid encoding in string. (at offset 21)"},
+        {"{\"segments\": [{\"i\": 1, \"i\" 2}]}",
+         "Not a valid project file: Missing a colon after a name of object member. "
+         "(at offset 27)"},
+        {"{\"segments\": [{\"x\": " + std::string(254, '[') + std::string(254, ']') + "}]}",
+         "Not a valid project file: it is nested deeper than 256 levels."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(message_of([&] { read_project(c.text); }), c.message) << c.text;
+    // A reader that drops the segments unbuilt refuses every file the same way.
+    for (SegmentReading mode : {SegmentReading::keep, SegmentReading::drop})
+        for (const auto& c : cases)
+            EXPECT_EQ(message_of([&] { read_project(c.text, mode); }), c.message) << c.text;
+    const std::string deepest =
+        "{\"segments\": [{\"x\": " + std::string(253, '[') + std::string(253, ']') + "}]}";
+    EXPECT_EQ(read_project(deepest, SegmentReading::keep).segments.size(), 1u);
+    EXPECT_TRUE(read_project(deepest, SegmentReading::drop).segments.empty());
+}
+
+TEST(ProjectModel, DroppedSegmentsLeaveTheRestAsRead) {
+    const std::string text = text_of(VANTREL_TEST_DATA "/worked_example.nwk");
+    const Project all = read_project(text);
+    const Project drawing = read_project(text, SegmentReading::drop);
+    ASSERT_FALSE(all.segments.empty());
+    EXPECT_TRUE(drawing.segments.empty());
+    EXPECT_EQ(drawing.project_name, all.project_name);
+    EXPECT_EQ(drawing.drawing_state, all.drawing_state);
+    EXPECT_EQ(drawing.node_elevations.entries(), all.node_elevations.entries());
+    EXPECT_EQ(drawing.fluid_settings, all.fluid_settings);
+    // Only the top-level list is dropped: one of the same name inside the drawing stays.
+    const Project inner = read_project(
+        "{\"drawing_state\": {\"segments\": [{\"i\": 9}]}, \"segments\": [{\"i\": 4}]}",
+        SegmentReading::drop);
+    EXPECT_EQ(compact_text(inner.drawing_state), "{\"segments\":[{\"i\":9}]}");
 }
 
 TEST(ProjectModel, SegmentsAreTakenOnlyFromTheLastTopLevelList) {

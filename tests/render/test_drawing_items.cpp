@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QImage>
 
+#include "core/error.h"
 #include "project/drawing_document.h"
 #include "project/drawing_items.h"
+#include "project/json_reader.h"
 #include "render/drawing_image.h"
 
 namespace vantrel {
@@ -103,6 +107,57 @@ TEST(DrawingItems, EmptyFillIsAcceptedByTheImage) {
     // The rectangle's outline (black) is drawn, the text with no colour is not.
     EXPECT_EQ(img.pixel(20, 100), qRgb(0, 0, 0));
     EXPECT_EQ(img.pixel(100, 100), qRgb(255, 255, 255));
+}
+
+// The command line draws from the parsed file, the window from records: every item, default
+// and refusal must come out the same both ways, and so must the picture.
+TEST(DrawingItems, ParsedValuesReadAsRecordsDo) {
+    const std::string items =
+        R"([{"type": "line", "coords": [0, 0, 10, 5], "width": "3", "fill": null},)"
+        R"( {"type": "oval", "coords": [1, 1, 4.5, 4], "fill": "#1e90ff", "tags": ["node", "node_7"]},)"
+        R"( {"type": "rectangle", "coords": [2, 2, 8, 8], "outline": "", "width": true},)"
+        R"( {"type": "text", "coords": [5, 5], "text": 123456789012345678901234567890},)"
+        R"( {"type": "text", "coords": [6, 6], "text": 2.5, "font": "TkDefaultFont 9 bold"},)"
+        R"( {"type": "text", "coords": [7, 7], "text": 18446744073709551615, "justify": "left"},)"
+        R"( {"type": "line", "coords": [0, 0, 1, 1], "width": "wide"},)"
+        R"( {"type": "line", "coords": [0, 0, 1, 1], "capstyle": "square"},)"
+        R"( {"type": "oval", "coords": [0, 0, 1, 1], "width": "1e999"}, {"type": "arc"}, 5, {"coords": []},)"
+        R"( {"type": "text", "coords": [0, 0], "fill": "bluish"}, {"type": 3}])";
+    for (const std::string& state :
+         {"{\"items\": " + items + "}", std::string("{\"items\": 3}"), std::string("{}"),
+          std::string("null"), std::string("{\"items\": null, \"x\": 1}")}) {
+        const JsonValue parsed = parse_json(state);
+        const Record record = to_record(parsed);
+        for (ItemReader reader : {ItemReader::editor, ItemReader::preview, ItemReader::image}) {
+            const DrawingRead a = read_drawing_state(record, reader);
+            const DrawingRead b = read_drawing_state(parsed, reader);
+            ASSERT_EQ(a.items.size(), b.items.size()) << state;
+            for (size_t k = 0; k < a.items.size(); ++k) {
+                const DrawingItem &x = a.items[k], &y = b.items[k];
+                EXPECT_EQ(x.number, y.number);
+                EXPECT_EQ(x.kind, y.kind);
+                EXPECT_EQ(x.type, y.type);
+                EXPECT_EQ(x.coords, y.coords);
+                EXPECT_EQ(x.width, y.width);
+                EXPECT_EQ(x.tags, y.tags);
+                EXPECT_EQ(std::tie(x.fill, x.outline, x.capstyle, x.text, x.font, x.justify),
+                          std::tie(y.fill, y.outline, y.capstyle, y.text, y.font, y.justify))
+                    << "item " << x.number;
+            }
+            ASSERT_EQ(a.problems.size(), b.problems.size()) << state;
+            for (size_t k = 0; k < a.problems.size(); ++k) {
+                EXPECT_EQ(a.problems[k].number, b.problems[k].number);
+                EXPECT_EQ(a.problems[k].message, b.problems[k].message);
+            }
+        }
+        if (state == "{\"items\": 3}") {
+            EXPECT_THROW(render_state_image(parsed, 120, 80), Error);
+            EXPECT_THROW(render_state_image(record, 120, 80), Error);
+        } else {
+            EXPECT_EQ(render_state_image(parsed, 120, 80), render_state_image(record, 120, 80))
+                << state;
+        }
+    }
 }
 
 }  // namespace

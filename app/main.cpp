@@ -3,6 +3,8 @@
 #include <thread>
 #include <vector>
 
+#include <QScreen>
+
 #include "app/guard.h"
 #include "app/main_app.h"
 #include "core/file_io.h"
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
         vantrel::GuardedApplication::set_reporter([&window](const QString& why) {
             window.dialogs().error(&window, QStringLiteral("Error"), why);
         });
+        // On a screen smaller than the window's own size (a 1366 x 768 laptop) it fits the
+        // screen; the left area then scrolls vertically.
+        if (const QScreen* screen = window.screen())
+            window.resize(window.size().boundedTo(screen->availableGeometry().size()));
         window.show();
         window.open_from_command_line(command_line_files(argc, argv));
         const int status = vantrel::GuardedApplication::exec();

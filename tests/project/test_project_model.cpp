@@ -298,7 +298,9 @@ TEST(ProjectModel, ManyKeysReadInLinearTime) {
         t100 = std::min(t100, seconds(small));
         t200 = std::min(t200, seconds(large));
     }
-    EXPECT_LT(t200, 2.5 * t100) << t100 << " s for 100 000 keys, " << t200 << " s for 200 000";
+    // Twice the keys outgrow the processor's caches: an optimised build measured 2.6x here.
+    // A reader that searches the keys so far for each new one takes 4x.
+    EXPECT_LT(t200, 3.0 * t100) << t100 << " s for 100 000 keys, " << t200 << " s for 200 000";
 }
 
 TEST(JsonWriter, TextRules) {

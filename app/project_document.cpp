@@ -1,5 +1,6 @@
 #include "app/project_document.h"
 
+#include <type_traits>
 #include <utility>
 
 #include <QUndoCommand>
@@ -7,6 +8,34 @@
 namespace vantrel {
 
 namespace {
+
+// Every part a change may hold, with the member of the state it replaces: each rule over the
+// parts runs through this one list.
+template <typename F>
+void for_each_part(F&& f) {
+    f(&ProjectChange::project_name, &ProjectState::project_name);
+    f(&ProjectChange::drawing_state, &ProjectState::drawing_state);
+    f(&ProjectChange::segments, &ProjectState::segments);
+    f(&ProjectChange::node_elevations, &ProjectState::node_elevations);
+    f(&ProjectChange::fluid, &ProjectState::fluid);
+    f(&ProjectChange::route_source, &ProjectState::route_source);
+    f(&ProjectChange::fittings_method, &ProjectState::fittings_method);
+}
+
+template <typename M>
+bool is_drawing(M member) {
+    if constexpr (std::is_same_v<M, decltype(&ProjectState::drawing_state)>)
+        return member == &ProjectState::drawing_state;
+    else
+        return false;
+}
+
+// The parts that would not change `state` are left out.
+void drop_unchanged(ProjectChange& parts, const ProjectState& state) {
+    for_each_part([&](auto part, auto member) {
+        if ((parts.*part) && *(parts.*part) == state.*member) (parts.*part).reset();
+    });
+}
 
 // One user action. It holds the values the state does not: the new ones until it is first
 // done, the old ones after; doing and undoing both swap them with the state's.
@@ -24,25 +53,14 @@ class ChangeCommand : public QUndoCommand {
     bool mergeWith(const QUndoCommand* other) override {
         const auto* next = dynamic_cast<const ChangeCommand*>(other);
         if (!next || next->merge_id_ != merge_id_) return false;
-        auto take = [](auto& mine, const auto& theirs) {
-            if (!mine && theirs) mine = theirs;
-        };
-        take(parts_.project_name, next->parts_.project_name);
-        take(parts_.drawing_state, next->parts_.drawing_state);
-        take(parts_.segments, next->parts_.segments);
-        take(parts_.node_elevations, next->parts_.node_elevations);
-        take(parts_.fluid, next->parts_.fluid);
-        take(parts_.route_source, next->parts_.route_source);
-        take(parts_.fittings_method, next->parts_.fittings_method);
-        // Typing that ends where it began (its undo in the entry) leaves no step behind.
         const ProjectState& now = doc_.state();
-        auto same = [](const auto& old, const auto& current) { return !old || *old == current; };
-        setObsolete(same(parts_.project_name, now.project_name) &&
-                    same(parts_.drawing_state, now.drawing_state) &&
-                    same(parts_.segments, now.segments) &&
-                    same(parts_.node_elevations, now.node_elevations) &&
-                    same(parts_.fluid, now.fluid) && same(parts_.route_source, now.route_source) &&
-                    same(parts_.fittings_method, now.fittings_method));
+        bool back_at_start = true;
+        for_each_part([&](auto part, auto member) {
+            if (!(parts_.*part) && (next->parts_.*part)) parts_.*part = next->parts_.*part;
+            back_at_start = back_at_start && (!(parts_.*part) || *(parts_.*part) == now.*member);
+        });
+        // Typing that ends where it began (its undo in the entry) leaves no step behind.
+        setObsolete(back_at_start);
         return true;
     }
 
@@ -52,21 +70,12 @@ class ChangeCommand : public QUndoCommand {
     int merge_id_;
 };
 
-template <typename T>
-void drop_if_same(std::optional<T>& part, const T& current) {
-    if (part && *part == current) part.reset();
-}
-
-template <typename T>
-void swap_part(std::optional<T>& part, T& current) {
-    if (part) std::swap(*part, current);
-}
-
 }  // namespace
 
 bool ProjectChange::empty() const {
-    return !project_name && !drawing_state && !segments && !node_elevations && !fluid &&
-           !route_source && !fittings_method;
+    bool none = true;
+    for_each_part([&](auto part, auto) { none = none && !(this->*part); });
+    return none;
 }
 
 ProjectDocument::ProjectDocument(QObject* parent) : QObject(parent) {
@@ -76,13 +85,7 @@ ProjectDocument::ProjectDocument(QObject* parent) : QObject(parent) {
 }
 
 bool ProjectDocument::change(const QString& text, ProjectChange parts, int merge_id) {
-    drop_if_same(parts.project_name, state_.project_name);
-    drop_if_same(parts.drawing_state, state_.drawing_state);
-    drop_if_same(parts.segments, state_.segments);
-    drop_if_same(parts.node_elevations, state_.node_elevations);
-    drop_if_same(parts.fluid, state_.fluid);
-    drop_if_same(parts.route_source, state_.route_source);
-    drop_if_same(parts.fittings_method, state_.fittings_method);
+    drop_unchanged(parts, state_);
     if (parts.empty()) return false;
     const int index = undo_stack_.index();
     const QUndoCommand* top = index > 0 ? undo_stack_.command(index - 1) : nullptr;
@@ -100,13 +103,10 @@ bool ProjectDocument::change(const QString& text, ProjectChange parts, int merge
 DocumentSnapshot ProjectDocument::snapshot(bool with_drawing) const {
     DocumentSnapshot s{
         .state = {}, .with_drawing = with_drawing, .tables = tables_, .steps = steps_};
-    s.state.project_name = state_.project_name;
-    if (with_drawing) s.state.drawing_state = state_.drawing_state;
-    s.state.segments = state_.segments;
-    s.state.node_elevations = state_.node_elevations;
-    s.state.fluid = state_.fluid;
-    s.state.route_source = state_.route_source;
-    s.state.fittings_method = state_.fittings_method;
+    // The drawing can be millions of items: copied only when asked for.
+    for_each_part([&](auto, auto member) {
+        if (with_drawing || !is_drawing(member)) s.state.*member = state_.*member;
+    });
     return s;
 }
 
@@ -122,44 +122,26 @@ void ProjectDocument::restore(DocumentSnapshot before) {
     steps_ = before.steps;
     tables_ = std::move(before.tables);
     ProjectChange parts;
-    parts.project_name = std::move(before.state.project_name);
-    if (before.with_drawing) parts.drawing_state = std::move(before.state.drawing_state);
-    parts.segments = std::move(before.state.segments);
-    parts.node_elevations = std::move(before.state.node_elevations);
-    parts.fluid = std::move(before.state.fluid);
-    parts.route_source = std::move(before.state.route_source);
-    parts.fittings_method = std::move(before.state.fittings_method);
-    drop_if_same(parts.project_name, state_.project_name);
-    drop_if_same(parts.drawing_state, state_.drawing_state);
-    drop_if_same(parts.segments, state_.segments);
-    drop_if_same(parts.node_elevations, state_.node_elevations);
-    drop_if_same(parts.fluid, state_.fluid);
-    drop_if_same(parts.route_source, state_.route_source);
-    drop_if_same(parts.fittings_method, state_.fittings_method);
+    for_each_part([&](auto part, auto member) {
+        if (before.with_drawing || !is_drawing(member))
+            parts.*part = std::move(before.state.*member);
+    });
+    drop_unchanged(parts, state_);
     if (!parts.empty()) swap_parts(parts);
 }
 
 void ProjectDocument::swap_parts(ProjectChange& parts) {
-    swap_part(parts.project_name, state_.project_name);
-    swap_part(parts.drawing_state, state_.drawing_state);
-    swap_part(parts.segments, state_.segments);
-    swap_part(parts.node_elevations, state_.node_elevations);
-    swap_part(parts.fluid, state_.fluid);
-    swap_part(parts.route_source, state_.route_source);
-    swap_part(parts.fittings_method, state_.fittings_method);
+    for_each_part([&](auto part, auto member) {
+        if (parts.*part) std::swap(*(parts.*part), state_.*member);
+    });
     announce(parts);
 }
 
 void ProjectDocument::reset(ProjectState state, const QString& loaded_from) {
     undo_stack_.clear();
     state_ = std::move(state);
-    ProjectChange all;
-    all.project_name = std::string();
-    all.drawing_state = Record();
-    all.segments = Record();
-    all.fluid = FluidTexts();
-    all.route_source = Record();
-    all.fittings_method = Record();
+    ProjectChange all;  // every part, for the views to show the new state
+    for_each_part([&](auto part, auto) { (all.*part).emplace(); });
     announce(all);
     if (!loaded_from.isEmpty()) Q_EMIT fileChanged(loaded_from);
 }

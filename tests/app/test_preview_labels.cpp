@@ -142,7 +142,7 @@ TEST_F(PreviewLabelsTest, NodeNumbersAndTextBoxTextsStayInsideTheirFrames) {
     struct Case {
         const char* name;
         Record items;
-        int text_size;  // the size the spec's rule gives the texts at this scale
+        int text_size;  // max(8, 12 x scale): the texts' size at this scale before any fitting
     };
     const Case cases[] = {
         // The whole editor canvas: scale 0.21, circles of 5 pixels, texts at the smallest size.

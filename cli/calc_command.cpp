@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "cli/commands.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/parallel.h"
 #include "hydraulics/fluid.h"
 #include "project/fluid_frame.h"
 #include "project/project_checks.h"
@@ -35,41 +37,77 @@ std::string csv_cell(const std::string& s) {
     return q + "\"";
 }
 
-void print_csv(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
-    for (const auto& row : rows) {
-        for (size_t c = 0; c < row.size(); ++c)
-            out << (c ? "," : "") << csv_cell(row[c]);
-        out << "\n";
-    }
+// Runs fill(begin, end, out) over [0, n) in blocks on several threads and gives the blocks'
+// texts in order.
+std::vector<std::string> in_blocks(size_t n,
+                                   const std::function<void(size_t, size_t, std::string&)>& fill) {
+    const size_t blocks = std::max<size_t>(1, std::min(n / 256, parallel_width() * 4));
+    std::vector<std::string> out(blocks);
+    parallel_for(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b)
+            fill(n * b / blocks, n * (b + 1) / blocks, out[b]);
+    });
+    return out;
+}
+
+void append_all(std::string& text, const std::vector<std::string>& parts) {
+    size_t size = text.size();
+    for (const std::string& p : parts)
+        size += p.size();
+    text.reserve(size);
+    for (const std::string& p : parts)
+        text += p;
+}
+
+void print_csv(const std::vector<std::vector<std::string>>& rows, std::string& text) {
+    append_all(text, in_blocks(rows.size(), [&](size_t begin, size_t end, std::string& out) {
+                   for (size_t r = begin; r < end; ++r) {
+                       const auto& row = rows[r];
+                       for (size_t c = 0; c < row.size(); ++c) {
+                           if (c) out += ',';
+                           out += csv_cell(row[c]);
+                       }
+                       out += '\n';
+                   }
+               }));
 }
 
 void print_table(const std::vector<std::vector<std::string>>& rows,
                  const std::array<std::string, 7>& totals,
                  const std::vector<std::string>& route_lines,
-                 const std::vector<CheckWarning>& warnings, std::ostream& out) {
+                 const std::vector<CheckWarning>& warnings, std::string& text) {
     std::vector<size_t> widths(SEGMENT_COLUMNS.size(), 0);
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c)
             widths[c] = std::max(widths[c], display_width(row[c]));
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            const std::string pad(widths[c] - display_width(row[c]), ' ');
-            const bool last = c + 1 == row.size();
-            line += SEGMENT_COLUMNS[c].centred ? pad + row[c] : row[c] + (last ? "" : pad);
-            if (!last) line += "  ";
-        }
-        out << line << "\n";
-    }
-    out << "\n";
-    for (const auto& text : totals)
-        out << text << "\n";
-    for (const auto& text : route_lines)
-        out << text << "\n";
+    append_all(text, in_blocks(rows.size(), [&](size_t begin, size_t end, std::string& out) {
+                   for (size_t r = begin; r < end; ++r) {
+                       const auto& row = rows[r];
+                       for (size_t c = 0; c < row.size(); ++c) {
+                           const size_t pad = widths[c] - display_width(row[c]);
+                           const bool last = c + 1 == row.size();
+                           if (SEGMENT_COLUMNS[c].centred) {
+                               out.append(pad, ' ');
+                               out += row[c];
+                           } else {
+                               out += row[c];
+                               if (!last) out.append(pad, ' ');
+                           }
+                           if (!last) out += "  ";
+                       }
+                       out += '\n';
+                   }
+               }));
+    text += '\n';
+    for (const auto& line : totals)
+        text += line + '\n';
+    for (const auto& line : route_lines)
+        text += line + '\n';
     if (warnings.empty()) return;
-    out << "\n" << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings") << ":\n";
+    text += '\n' + std::to_string(warnings.size()) +
+            (warnings.size() == 1 ? " warning" : " warnings") + ":\n";
     for (const auto& w : warnings)
-        out << warning_line(w) << "\n";
+        text += warning_line(w) + '\n';
 }
 
 void write_totals(JsonWriter& out, const SegmentTotals& t) {
@@ -183,14 +221,18 @@ RouteAnalysis project_route(const Project& project, const FittingTables& tables,
 
 void recalc_project(Project& project, const FittingTables& tables) {
     const FittingsMethod method = project_fittings_method(project);
-    for (size_t k = 0; k < project.segments.size(); ++k) {
-        SegmentRecord& seg = project.segments[k];
-        try {
-            recalc_segment(seg, project.node_elevations, tables, darcy_friction_factor, method);
-        } catch (const Error& e) {
-            throw Error(segment_label(k, seg) + ": " + e.what());
+    // A segment is computed from its own inputs and the shared tables, which nothing changes
+    // meanwhile: the segments are independent. The first failing one in order is reported.
+    parallel_for(project.segments.size(), 256, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            SegmentRecord& seg = project.segments[k];
+            try {
+                recalc_segment(seg, project.node_elevations, tables, darcy_friction_factor, method);
+            } catch (const Error& e) {
+                throw Error(segment_label(k, seg) + ": " + e.what());
+            }
         }
-    }
+    });
 }
 
 int run_calc(const std::vector<std::string>& args, std::ostream& out) {
@@ -206,8 +248,12 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "csv" || a.flag("--refresh-fluid"))
         coolprop = std::jthread([] { load_coolprop(); });
 
-    Project& project =
-        keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
+    // Read straight from the file's buffer; the drawing is needed only to write the project.
+    const std::string& bytes = keep_until_exit(read_file_bytes(path_from_arg(a.positional[0])));
+    ReadOptions reading;
+    reading.spare = bytes.capacity() - bytes.size();
+    if (!a.option("--write")) reading.drawing = DrawingReading::skip;
+    Project& project = keep_until_exit(read_project(bytes, reading));
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
@@ -235,19 +281,30 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     // is written before it ends, even when the checks need no fluid state.
     if (coolprop.joinable()) coolprop.join();
 
+    // The whole output is made first and written at once.
+    std::string& text = keep_until_exit(std::string());
     if (format == "json") {
         JsonWriter json;
         json.begin_object();
         json.key("segments");
         json.begin_array();
-        for (const SegmentRecord& s : project.segments) {
-            json.begin_object();
-            s.for_each([&](std::string_view key, const JsonValue& v) {
-                json.key(key);
-                json.value(v);
-            });
-            json.end_object();
-        }
+        const std::vector<SegmentRecord>& segments = project.segments;
+        const size_t depth = json.depth();
+        for (const std::string& part :
+             in_blocks(segments.size(), [&](size_t begin, size_t end, std::string&part_text) {
+                 JsonWriter block;
+                 block.continue_inside(depth, begin > 0);
+                 for (size_t k = begin; k < end; ++k) {
+                     block.begin_object();
+                     segments[k].for_each([&](std::string_view key, const JsonValue& v) {
+                         block.key(key);
+                         block.value(v);
+                     });
+                     block.end_object();
+                 }
+                 part_text = std::move(block.text());
+             }))
+            json.append_entries(part, !part.empty());
         json.end_array();
         json.key("totals");
         write_totals(json, totals);
@@ -259,26 +316,28 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             json.value(from_record(warning_record(w)));
         json.end_array();
         json.end_object();
-        json.text() += '\n';
-        out << json.text();
+        text = std::move(json.text());
+        text += '\n';
     } else {
-        std::vector<std::vector<std::string>> rows;
-        rows.reserve(project.segments.size() + 1);
-        rows.emplace_back();
+        std::vector<std::vector<std::string>>& rows =
+            keep_until_exit(std::vector<std::vector<std::string>>(project.segments.size() + 1));
         for (const auto& column : SEGMENT_COLUMNS)
-            rows.back().push_back(column.heading);
-        for (size_t k = 0; k < project.segments.size(); ++k) {
-            try {
-                rows.push_back(segment_cells(project.segments[k]));
-            } catch (const Error& e) {
-                throw Error(segment_label(k, project.segments[k]) + ": " + e.what());
+            rows[0].push_back(column.heading);
+        parallel_for(project.segments.size(), 256, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                try {
+                    rows[k + 1] = segment_cells(project.segments[k]);
+                } catch (const Error& e) {
+                    throw Error(segment_label(k, project.segments[k]) + ": " + e.what());
+                }
             }
-        }
+        });
         if (format == "csv")
-            print_csv(rows, out);
+            print_csv(rows, text);
         else
-            print_table(rows, totals_row_texts(totals), route_lines(route), warnings(), out);
+            print_table(rows, totals_row_texts(totals), route_lines(route), warnings(), text);
     }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 
     // The settings go back as stored: a field that does not read must not turn every other
     // one into a default.

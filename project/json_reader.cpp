@@ -43,27 +43,34 @@ namespace {
 // Builds the value bottom-up on an explicit stack of open containers.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   public:
-    bool Null() { return dropping_ || add(JsonValue()); }
-    bool Bool(bool b) { return dropping_ || add(JsonValue(b)); }
+    bool Null() { return dropping_ || skipped() || add(JsonValue()); }
+    bool Bool(bool b) { return dropping_ || skipped() || add(JsonValue(b)); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-        return dropping_ || add(number_value(std::string_view(s, n)));
+        return dropping_ || skipped() || add(number_value(std::string_view(s, n)));
     }
     bool String(const char* s, rapidjson::SizeType n, bool) {
-        return dropping_ || add(JsonValue(std::string(s, n)));
+        return dropping_ || skipped() || add(JsonValue(std::string(s, n)));
     }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
         if (dropping_) return true;
         stack_.back().key.assign(s, n);
         // A repeated member keeps its last value: the records of an earlier list are dropped.
         if (sink && stack_.size() == 1 && stack_.back().key == sink->member) sink->restart();
+        if (stack_.size() == 1 && stack_.back().key == "drawing_state") {
+            if (items) items->restart();
+            skip_next_ = skip_drawing;
+        } else if (items && stack_.size() == 2 && stack_[0].key == "drawing_state" &&
+                   stack_[1].key == "items") {
+            items->restart();
+        }
         return true;
     }
     bool StartObject() {
-        if (dropping_ || (sink && sink->drop && at_record())) return drop_open();
+        if (dropping_ || skipped() || (sink && sink->drop && at_record())) return drop_open();
         return open(JsonValue(JsonValue::Object()));
     }
     bool StartArray() {
-        if (dropping_) return drop_open();
+        if (dropping_ || skipped()) return drop_open();
         return open(JsonValue(JsonValue::Array()));
     }
     bool EndObject(rapidjson::SizeType) { return dropping_ ? drop_close() : close(); }
@@ -72,6 +79,8 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     bool too_deep = false;
     JsonValue root;
     RecordSink* sink = nullptr;
+    ItemSink* items = nullptr;
+    bool skip_drawing = false;
 
   private:
     struct Frame {
@@ -107,6 +116,20 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
                                      static_cast<unsigned char>(k[n - 1]) * 13 +
                                      static_cast<unsigned char>(k[n / 2])) &
                255;
+    }
+
+    // The value after the drawing state's key, when it is left out: counted through, not built.
+    bool skipped() {
+        if (!skip_next_) return false;
+        skip_next_ = false;
+        return true;
+    }
+
+    // A value ending here is an entry of the drawing state's item list.
+    bool at_item() const {
+        return items && stack_.size() == 3 && stack_[0].key == "drawing_state" &&
+               stack_[1].value.is_object() && stack_[1].key == "items" &&
+               stack_[2].value.is_array();
     }
 
     // A container opening here is a record of the sink's list.
@@ -154,6 +177,10 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
             root = std::move(v);
             return true;
         }
+        if (at_item()) {
+            items->take(std::move(v));
+            return true;
+        }
         Frame& f = stack_.back();
         if (f.value.is_array()) {
             f.value.array().push_back(std::move(v));
@@ -195,17 +222,26 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
 
     std::vector<Frame> stack_;
     size_t dropping_ = 0;  // open containers of a record being dropped
+    bool skip_next_ = false;
 };
 
 }  // namespace
 
 JsonValue parse_json(std::string_view text, RecordSink* sink) {
+    ParseSinks sinks;
+    sinks.records = sink;
+    return parse_json(text, sinks);
+}
+
+JsonValue parse_json(std::string_view text, const ParseSinks& sinks) {
     // A raw NUL never belongs in JSON text, and the parser would take it for the end.
     if (const void* nul = std::memchr(text.data(), 0, text.size()))
         throw Error("Not a valid project file: a NUL character at offset " +
                     std::to_string(static_cast<const char*>(nul) - text.data()) + ".");
     Builder builder;
-    builder.sink = sink;
+    builder.sink = sinks.records;
+    builder.items = sinks.drawing_items;
+    builder.skip_drawing = sinks.skip_drawing;
     rapidjson::Reader reader;
     rapidjson::MemoryStream stream(text.data(), text.size());
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |

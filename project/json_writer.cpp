@@ -189,6 +189,18 @@ void JsonWriter::close(char c) {
     maybe_flush();
 }
 
+void JsonWriter::continue_inside(size_t depth, bool after) {
+    has_entry_.assign(depth, true);
+    if (depth) has_entry_.back() = after;
+    after_key_ = false;
+}
+
+void JsonWriter::append_entries(std::string_view text, bool any) {
+    out_ += text;
+    if (any && !has_entry_.empty()) has_entry_.back() = true;
+    maybe_flush();
+}
+
 void JsonWriter::begin_object() {
     open('{');
 }

@@ -42,6 +42,12 @@ class JsonWriter {
     // Open containers around the next value.
     size_t depth() const { return has_entry_.size(); }
 
+    // For a writer of a run of entries that another writer's open container takes as they
+    // stand: the entries are written `depth` containers deep, after an entry when `after`.
+    void continue_inside(size_t depth, bool after);
+    // Appends such a run (its `text()`) to the open container; `any`: the run holds an entry.
+    void append_entries(std::string_view text, bool any);
+
     // The text so far (all of it when there is no sink); `finish` hands the rest to the sink.
     std::string& text() { return out_; }
     void finish();

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/numtext.h"
 #include "project/json_reader.h"
+#include "project/project_reader.h"
 
 namespace vantrel {
 
@@ -33,9 +34,26 @@ struct SegmentSink : RecordSink {
 }  // namespace
 
 Project read_project(std::string_view text, SegmentReading segments) {
+    ReadOptions options;
+    options.segments = segments;
+    return read_project(text, options);
+}
+
+Project read_project(std::string_view text, const ReadOptions& options) {
+    // The indexed reader refuses what it cannot hold exactly (integers beyond 64 bits, say);
+    // the streaming one then decides, with its own messages for a file that is not JSON.
+    if (auto fast = read_project_indexed(text, options)) return std::move(*fast);
+    return read_project_streaming(text, options);
+}
+
+Project read_project_streaming(std::string_view text, const ReadOptions& options) {
     SegmentSink sink;
-    sink.drop = segments == SegmentReading::drop;
-    JsonValue doc = parse_json(text, &sink);
+    sink.drop = options.segments == SegmentReading::drop;
+    ParseSinks sinks;
+    sinks.records = &sink;
+    sinks.drawing_items = options.drawing_items;
+    sinks.skip_drawing = options.drawing == DrawingReading::skip && !options.drawing_items;
+    JsonValue doc = parse_json(text, sinks);
     if (!doc.is_object()) throw Error("Not a project file: the top level is not a JSON object.");
     Project p;
     bool has_segments = false;

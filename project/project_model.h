@@ -7,6 +7,7 @@
 
 #include "hydraulics/fittings.h"
 #include "hydraulics/segment.h"
+#include "project/json_reader.h"
 #include "project/json_value.h"
 #include "project/json_writer.h"
 #include "project/segment_record.h"
@@ -33,9 +34,30 @@ struct Project {
 // drawing (the records are still checked, so a file refused one way is refused the other).
 enum class SegmentReading { keep, drop };
 
+// What a reader keeps of the drawing state: the tree, or nothing for one that never writes the
+// project back (the state is still checked as JSON; drawing_state stays null).
+enum class DrawingReading { tree, skip };
+
+struct ReadOptions {
+    SegmentReading segments = SegmentReading::keep;
+    DrawingReading drawing = DrawingReading::tree;
+    // When given, the entries of the drawing state's "items" list go here one at a time, and
+    // drawing_state keeps an empty "items" list in their place. Entries taken before a refusal
+    // are to be dropped by the caller.
+    ItemSink* drawing_items = nullptr;
+    // Readable bytes after the text (a buffer's spare capacity): with 64 or more, the text is
+    // parsed where it lies instead of in a copy.
+    size_t spare = 0;
+};
+
 // Reads a project file's text. The whole text is checked before anything is returned, so a
 // refused file changes nothing; nesting deeper than kMaxJsonDepth is refused.
 Project read_project(std::string_view text, SegmentReading segments = SegmentReading::keep);
+Project read_project(std::string_view text, const ReadOptions& options);
+
+// The same through the streaming reader alone, for texts too large to index whole (and as
+// the reference the fast one is tested against).
+Project read_project_streaming(std::string_view text, const ReadOptions& options);
 
 // The project file: project_name, drawing_state, segments, node_elevations, codebook and
 // table_nps (from the tables in use), fluid_settings, then route_source and fittings_method

@@ -1,9 +1,12 @@
 #include "project/project_route.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <unordered_map>
 
 #include "core/error.h"
+#include "core/parallel.h"
 
 #include "project/fluid_frame.h"
 
@@ -159,13 +162,37 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
     RouteAnalysis r = analyse_read_route(
         [&] { return route_input_from_segments(segments, P_res_bar, route_source); }, P_res_bar);
     if (!with_system_curve || !r.is_tree) return r;
-    std::vector<double> design_flow(segments.size());
-    for (size_t k = 0; k < segments.size(); ++k)
+    const size_t n = segments.size();
+    std::vector<double> design_flow(n);
+    for (size_t k = 0; k < n; ++k)
         design_flow[k] = segments[k].real(SegmentKey::QLs);
-    r.system_curve = route_system_curve(r, segments.size(), [&](size_t k, double factor) {
-        return segment_results_at_flow(segments[k], design_flow[k] * factor, elevations, tables,
-                                       darcy_friction_factor, method)
-            .DP_total;
+    // Every segment at every flow factor, computed beforehand on several threads; the curve
+    // then reads them in its own order, so that a failure is reported where it always was.
+    const std::vector<double> factors = system_curve_factors();
+    std::vector<double> dp(factors.size() * n);
+    std::vector<std::exception_ptr> failed(factors.size() * n);
+    parallel_for(n, 256, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            for (size_t f = 0; f < factors.size(); ++f) {
+                try {
+                    dp[f * n + k] =
+                        segment_results_at_flow(segments[k], design_flow[k] * factors[f],
+                                                elevations, tables, darcy_friction_factor, method)
+                            .DP_total;
+                } catch (...) {
+                    failed[f * n + k] = std::current_exception();
+                }
+            }
+    });
+    r.system_curve = route_system_curve(r, n, [&](size_t k, double factor) {
+        const size_t f = static_cast<size_t>(std::find(factors.begin(), factors.end(), factor) -
+                                             factors.begin());
+        if (f == factors.size())
+            return segment_results_at_flow(segments[k], design_flow[k] * factor, elevations, tables,
+                                           darcy_friction_factor, method)
+                .DP_total;
+        if (failed[f * n + k]) std::rethrow_exception(failed[f * n + k]);
+        return dp[f * n + k];
     });
     return r;
 }

@@ -1,0 +1,235 @@
+#include "project/project_reader.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "core/error.h"
+#include "core/numtext.h"
+#include "core/parallel.h"
+
+namespace vantrel {
+
+namespace {
+
+namespace dom = simdjson::dom;
+using Members = std::vector<std::pair<std::string_view, dom::element>>;
+
+// Larger texts go to the streaming reader: the index costs several bytes per byte of text.
+constexpr size_t kMaxIndexedBytes = size_t{1} << 30;
+
+// The container an element of that type holds.
+dom::object object_of(dom::element e) {
+    dom::object o;
+    if (e.get(o)) return {};
+    return o;
+}
+dom::array array_of(dom::element e) {
+    dom::array a;
+    if (e.get(a)) return {};
+    return a;
+}
+
+// An object's members as the streaming reader keeps them: a repeated key keeps its first place
+// and its last value.
+Members members_of(dom::object object) {
+    Members out;
+    out.reserve(object.size());
+    std::unordered_map<std::string_view, size_t> index;
+    for (const dom::key_value_pair m : object) {
+        if (out.size() < 16 && index.empty()) {
+            bool repeated = false;
+            for (auto& [key, value] : out)
+                if (key == m.key) {
+                    value = m.value;
+                    repeated = true;
+                    break;
+                }
+            if (!repeated) out.emplace_back(m.key, m.value);
+            continue;
+        }
+        if (index.empty())
+            for (size_t k = 0; k < out.size(); ++k)
+                index.emplace(out[k].first, k);
+        const auto [it, added] = index.emplace(m.key, out.size());
+        if (added)
+            out.emplace_back(m.key, m.value);
+        else
+            out[it->second].second = m.value;
+    }
+    return out;
+}
+
+// Nesting is bounded by the parser's depth limit.
+JsonValue value_of(dom::element e) {
+    switch (e.type()) {
+        case dom::element_type::ARRAY: {
+            const dom::array a = array_of(e);
+            JsonValue::Array out;
+            out.reserve(a.size());
+            for (const dom::element x : a)
+                out.push_back(value_of(x));
+            return JsonValue(std::move(out));
+        }
+        case dom::element_type::OBJECT: {
+            const Members members = members_of(object_of(e));
+            JsonValue::Object out;
+            out.reserve(members.size());
+            for (const auto& [key, value] : members)
+                out.emplace_back(std::string(key), value_of(value));
+            return JsonValue(std::move(out));
+        }
+        case dom::element_type::INT64:
+            return JsonValue(e.get_int64().value_unsafe());
+        case dom::element_type::UINT64:  // only beyond the signed range
+            return JsonValue(e.get_uint64().value_unsafe());
+        case dom::element_type::DOUBLE:
+            return JsonValue(e.get_double().value_unsafe());
+        case dom::element_type::STRING:
+            return JsonValue(std::string(e.get_string().value_unsafe()));
+        case dom::element_type::BOOL:
+            return JsonValue(e.get_bool().value_unsafe());
+        case dom::element_type::NULL_VALUE:
+            break;
+    }
+    return JsonValue();
+}
+
+// A segment record, its known keys straight into their places. Records with a repeated foreign
+// key take the general road, which merges repeats as the streaming reader does.
+SegmentRecord segment_of(dom::element record) {
+    const dom::object object = object_of(record);
+    SegmentRecord s;
+    std::string_view foreign[16];
+    size_t n_foreign = 0;
+    for (const dom::key_value_pair m : object) {
+        if (const auto k = segment_key(m.key)) {
+            if (m.value.type() == dom::element_type::DOUBLE)
+                s.set_real(*k, m.value.get_double().value_unsafe());
+            else
+                s.set(*k, value_of(m.value));
+            continue;
+        }
+        bool repeated = n_foreign == std::size(foreign);
+        for (size_t f = 0; f < n_foreign && !repeated; ++f)
+            repeated = foreign[f] == m.key;
+        if (repeated) return segment_from_value(value_of(record));
+        foreign[n_foreign++] = m.key;
+        s.set_foreign(std::string(m.key), value_of(m.value));
+    }
+    return s;
+}
+
+std::vector<SegmentRecord> segments_of(dom::array list) {
+    std::vector<dom::element> records;
+    records.reserve(list.size());
+    for (const dom::element e : list)
+        records.push_back(e);
+    std::vector<SegmentRecord> out(records.size());
+    parallel_for(records.size(), 512, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            out[k] = segment_of(records[k]);
+    });
+    return out;
+}
+
+// As elevations_from_value: all or nothing. Straight from the index when every entry reads;
+// otherwise through the merged object, where a later repeat may have replaced the bad entry.
+NodeElevations elevations_of(dom::element member) {
+    if (member.type() != dom::element_type::OBJECT) return {};
+    NodeElevations out;
+    try {
+        for (const dom::key_value_pair m : object_of(member)) {
+            const dom::element_type t = m.value.type();
+            const double z = t == dom::element_type::DOUBLE ? m.value.get_double().value_unsafe()
+                                                            : to_real(value_of(m.value), m.key);
+            out.set(read_int(m.key), z);
+        }
+        return out;
+    } catch (const Error&) {
+        return elevations_from_value(value_of(member));
+    }
+}
+
+// The drawing state with the entries of its "items" list handed to the sink.
+JsonValue drawing_to_sink(dom::element state, ItemSink& sink) {
+    sink.restart();
+    if (state.type() != dom::element_type::OBJECT) return value_of(state);
+    JsonValue::Object out;
+    for (const auto& [key, value] : members_of(object_of(state))) {
+        if (key == "items" && value.type() == dom::element_type::ARRAY) {
+            for (const dom::element item : array_of(value))
+                sink.take(value_of(item));
+            out.emplace_back(std::string(key), JsonValue(JsonValue::Array()));
+        } else {
+            out.emplace_back(std::string(key), value_of(value));
+        }
+    }
+    return JsonValue(std::move(out));
+}
+
+}  // namespace
+
+std::optional<Project> read_project_indexed(std::string_view text, const ReadOptions& options) {
+    if (text.size() > kMaxIndexedBytes) return std::nullopt;
+    dom::parser parser;
+    if (parser.allocate(text.size(), static_cast<size_t>(kMaxJsonDepth))) return std::nullopt;
+    dom::element root;
+    if (parser.parse(text.data(), text.size(), options.spare < simdjson::SIMDJSON_PADDING)
+            .get(root))
+        return std::nullopt;
+
+    if (root.type() != dom::element_type::OBJECT)
+        throw Error("Not a project file: the top level is not a JSON object.");
+    Project p;
+    std::optional<dom::array> segments;
+    std::optional<dom::element> drawing;
+    for (const auto& [key, value] : members_of(object_of(root))) {
+        const dom::element_type type = value.type();
+        if (key == "project_name") {
+            if (type == dom::element_type::NULL_VALUE) continue;
+            if (type == dom::element_type::ARRAY || type == dom::element_type::OBJECT)
+                throw Error("Not a project file: \"project_name\" is not a text.");
+            p.project_name = value_text(value_of(value));
+            p.has_name = true;
+        } else if (key == "drawing_state") {
+            drawing = value;
+        } else if (key == "segments") {
+            if (type == dom::element_type::NULL_VALUE) continue;
+            if (type != dom::element_type::ARRAY)
+                throw Error("Not a project file: \"segments\" is not a list.");
+            const dom::array list = array_of(value);
+            for (const dom::element e : list)
+                if (e.type() != dom::element_type::OBJECT)
+                    throw Error("Not a project file: an entry of \"segments\" is not a record.");
+            segments = list;
+        } else if (key == "node_elevations") {
+            p.node_elevations = elevations_of(value);
+        } else if (key == "codebook" || key == "table_nps" || key == "fluid_settings") {
+            JsonValue& slot = key == "codebook"    ? p.codebook
+                              : key == "table_nps" ? p.table_nps
+                                                   : p.fluid_settings;
+            if (type == dom::element_type::OBJECT) slot = value_of(value);
+        } else if (key == "route_source") {
+            p.route_source = value_of(value);
+        } else if (key == "fittings_method") {
+            p.fittings_method = value_of(value);
+        }
+    }
+    // Nothing reaches a sink before the whole file is known to read.
+    if (drawing) {
+        if (options.drawing_items)
+            p.drawing_state = drawing_to_sink(*drawing, *options.drawing_items);
+        else if (options.drawing == DrawingReading::tree)
+            p.drawing_state = value_of(*drawing);
+    } else if (options.drawing_items) {
+        options.drawing_items->restart();
+    }
+    if (segments && options.segments == SegmentReading::keep) p.segments = segments_of(*segments);
+    return p;
+}
+
+}  // namespace vantrel

@@ -144,6 +144,49 @@ TEST(Cli, MalformedProjectsExitWithOneAndAMessage) {
     EXPECT_EQ(cli({QStringLiteral("calc"), dir.filePath(QStringLiteral("absent.nwk"))}).status, 1);
 }
 
+// Segments are computed and formatted in blocks on several threads: the output keeps their
+// order and joins, and a failure names the first failing segment, as one loop would.
+TEST(Cli, ManySegmentsInOrderAndTheFirstFailureNamed) {
+    QTemporaryDir dir;
+    auto project = [](int n, int bad_from) {
+        Record segs = Record::array();
+        for (int k = 1; k <= n; ++k)
+            segs.push_back(Record{{"i", k},
+                                  {"j", k + 1},
+                                  {"L", k >= bad_from && k % 2 ? 0.0 : 1.0 + k % 5},
+                                  {"Dmm", 50.0},
+                                  {"QLs", 2.0},
+                                  {"rho", 998.0},
+                                  {"mu", 0.001},
+                                  {"epsmm", 0.045}});
+        return Record{{"project_name", "Many"}, {"segments", segs}}.dump(2);
+    };
+    const QString good = dir.filePath(QStringLiteral("good.nwk")),
+                  bad = dir.filePath(QStringLiteral("bad.nwk"));
+    save_file_atomic(good.toStdString(), project(3000, 1 << 30));
+    save_file_atomic(bad.toStdString(), project(3000, 1701));
+    const CliRun json =
+        cli({QStringLiteral("calc"), good, QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Record segs = Record::parse(json.out)["segments"];
+    ASSERT_EQ(segs.size(), 3000u);
+    for (size_t k = 0; k < segs.size(); ++k)
+        ASSERT_EQ(segs[k]["i"], k + 1);
+    const CliRun csv =
+        cli({QStringLiteral("calc"), good, QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 3001);
+    EXPECT_NE(csv.out.find("\n2999,3000,"), std::string::npos);
+    EXPECT_EQ(csv.out.find("\n3000,3001,"), csv.out.rfind('\n', csv.out.size() - 2));
+    for (const QString& format : {QStringLiteral("json"), QStringLiteral("table")}) {
+        const CliRun r = cli({QStringLiteral("calc"), bad, QStringLiteral("--format"), format});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "vantrel-cli: segment 1701 (1701 -> 1702): Invalid inputs: L, Dmm, rho, "
+                  "mu must be > 0.\n");
+    }
+}
+
 TEST(Cli, WrongCommandLinesExitWithTwo) {
     for (const QStringList& args :
          {QStringList{}, QStringList{QStringLiteral("frobnicate")},

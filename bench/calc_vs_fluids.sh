@@ -53,7 +53,8 @@ mapfile -t m < <(medians \
     "'$cli' calc '$p' --format json" "'$py' '$here/calc_fluids.py' '$p' json" \
     "'$cli' calc '$p' --format csv" \
     "'$cli' props --fluid Water --pressure-kpa 101.325 --temperature-c 20" \
-    ${also:+"'$also' calc '$p' --format table" "'$also' calc '$p' --format json"})
+    ${also:+"'$also' calc '$p' --format table" "'$also' calc '$p' --format json"} \
+    ${also:+"'$also' calc '$p' --format csv"})
 printf 'table  vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %sx\n' "${m[0]}" "${m[1]}" "$(ratio "${m[0]}" "${m[1]}")"
 printf 'json   vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %sx\n' "${m[2]}" "${m[3]}" "$(ratio "${m[2]}" "${m[3]}")"
 # csv asks nothing of CoolProp; props does little else than load it.
@@ -62,6 +63,7 @@ printf 'props  vantrel-cli %7.1f ms   (one fluid state: CoolProp loading its flu
 if [ -n "$also" ]; then
     printf 'table  %s %7.1f ms   ratio %sx\n' "$also" "${m[6]}" "$(ratio "${m[6]}" "${m[1]}")"
     printf 'json   %s %7.1f ms   ratio %sx\n' "$also" "${m[7]}" "$(ratio "${m[7]}" "${m[3]}")"
+    printf 'csv    %s %7.1f ms\n' "$also" "${m[8]}"
 fi
 if [ -x /usr/bin/time ]; then
     for fmt in csv json; do

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/mapped_file.h"
 #include "core/parallel.h"
 #include "hydraulics/fluid.h"
 #include "project/fluid_frame.h"
@@ -24,7 +25,7 @@ namespace vantrel::cli {
 namespace {
 
 // Characters as a terminal counts them (code points; the headings hold no wide ones).
-size_t display_width(const std::string& s) {
+size_t display_width(std::string_view s) {
     return static_cast<size_t>(
         std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
@@ -59,45 +60,109 @@ void append_all(std::string& text, const std::vector<std::string>& parts) {
         text += p;
 }
 
-void print_csv(const std::vector<std::vector<std::string>>& rows, std::string& text) {
-    append_all(text, in_blocks(rows.size(), [&](size_t begin, size_t end, std::string& out) {
-                   for (size_t r = begin; r < end; ++r) {
-                       const auto& row = rows[r];
-                       for (size_t c = 0; c < row.size(); ++c) {
-                           if (c) out += ',';
-                           out += csv_cell(row[c]);
-                       }
-                       out += '\n';
-                   }
-               }));
+constexpr size_t kColumns = SEGMENT_COLUMNS.size();
+
+// The table's cells of a run of rows in one text, with where each cell ends and each column's
+// widest cell: thousands of rows without a string per cell.
+struct CellBlock {
+    std::string text;
+    std::vector<std::uint32_t> ends;  // kColumns a row
+    std::array<size_t, kColumns> widths{};
+
+    size_t rows() const { return ends.size() / kColumns; }
+    std::string_view cell(size_t row, size_t column) const {
+        const size_t at = row * kColumns + column;
+        const size_t begin = at ? ends[at - 1] : 0;
+        return std::string_view(text).substr(begin, ends[at] - begin);
+    }
+    void add(const std::string& cell, size_t column) {
+        text += cell;
+        ends.push_back(static_cast<std::uint32_t>(text.size()));
+        widths[column] = std::max(widths[column], display_width(cell));
+    }
+};
+
+// The headings' row, then every segment's, in blocks made on several threads.
+std::vector<CellBlock> table_cells(const std::vector<SegmentRecord>& segments) {
+    const size_t n = segments.size() + 1;
+    const size_t blocks = std::max<size_t>(1, std::min(n / 256, parallel_width() * 4));
+    std::vector<CellBlock> out(blocks);
+    parallel_for(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            CellBlock& block = out[b];
+            const size_t begin = n * b / blocks, end = n * (b + 1) / blocks;
+            block.ends.reserve((end - begin) * kColumns);
+            for (size_t r = begin; r < end; ++r) {
+                if (r == 0) {
+                    for (size_t c = 0; c < kColumns; ++c)
+                        block.add(SEGMENT_COLUMNS[c].heading, c);
+                    continue;
+                }
+                const size_t k = r - 1;
+                try {
+                    const std::vector<std::string> cells = segment_cells(segments[k]);
+                    for (size_t c = 0; c < kColumns; ++c)
+                        block.add(cells[c], c);
+                } catch (const Error& e) {
+                    throw Error(segment_label(k, segments[k]) + ": " + e.what());
+                }
+            }
+        }
+    });
+    return out;
 }
 
-void print_table(const std::vector<std::vector<std::string>>& rows,
-                 const std::array<std::string, 7>& totals,
+// Each block's lines made by line(block, row, out) on several threads, appended in order.
+void append_lines(const std::vector<CellBlock>& blocks, std::string& text,
+                  const std::function<void(const CellBlock&, size_t, std::string&)>& line) {
+    std::vector<std::string> parts(blocks.size());
+    parallel_for(blocks.size(), 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            parts[b].reserve(blocks[b].text.size() * 2);
+            for (size_t r = 0; r < blocks[b].rows(); ++r)
+                line(blocks[b], r, parts[b]);
+        }
+    });
+    append_all(text, parts);
+}
+
+void print_csv(const std::vector<CellBlock>& blocks, std::string& text) {
+    append_lines(blocks, text, [](const CellBlock& block, size_t r, std::string& out) {
+        for (size_t c = 0; c < kColumns; ++c) {
+            if (c) out += ',';
+            const std::string_view cell = block.cell(r, c);
+            if (cell.find_first_of(",\"\n\r") == std::string_view::npos)
+                out += cell;
+            else
+                out += csv_cell(std::string(cell));
+        }
+        out += '\n';
+    });
+}
+
+void print_table(const std::vector<CellBlock>& blocks, const std::array<std::string, 7>& totals,
                  const std::vector<std::string>& route_lines,
                  const std::vector<CheckWarning>& warnings, std::string& text) {
-    std::vector<size_t> widths(SEGMENT_COLUMNS.size(), 0);
-    for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], display_width(row[c]));
-    append_all(text, in_blocks(rows.size(), [&](size_t begin, size_t end, std::string& out) {
-                   for (size_t r = begin; r < end; ++r) {
-                       const auto& row = rows[r];
-                       for (size_t c = 0; c < row.size(); ++c) {
-                           const size_t pad = widths[c] - display_width(row[c]);
-                           const bool last = c + 1 == row.size();
-                           if (SEGMENT_COLUMNS[c].centred) {
-                               out.append(pad, ' ');
-                               out += row[c];
-                           } else {
-                               out += row[c];
-                               if (!last) out.append(pad, ' ');
-                           }
-                           if (!last) out += "  ";
-                       }
-                       out += '\n';
-                   }
-               }));
+    std::array<size_t, kColumns> widths{};
+    for (const CellBlock& block : blocks)
+        for (size_t c = 0; c < kColumns; ++c)
+            widths[c] = std::max(widths[c], block.widths[c]);
+    append_lines(blocks, text, [&](const CellBlock& block, size_t r, std::string& out) {
+        for (size_t c = 0; c < kColumns; ++c) {
+            const std::string_view cell = block.cell(r, c);
+            const size_t pad = widths[c] - display_width(cell);
+            const bool last = c + 1 == kColumns;
+            if (SEGMENT_COLUMNS[c].centred) {
+                out.append(pad, ' ');
+                out += cell;
+            } else {
+                out += cell;
+                if (!last) out.append(pad, ' ');
+            }
+            if (!last) out += "  ";
+        }
+        out += '\n';
+    });
     text += '\n';
     for (const auto& line : totals)
         text += line + '\n';
@@ -249,9 +314,10 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         coolprop = std::jthread([] { load_coolprop(); });
 
     // Read straight from the file's buffer; the drawing is needed only to write the project.
-    const std::string& bytes = keep_until_exit(read_file_bytes(path_from_arg(a.positional[0])));
+    const MappedFile& file = keep_until_exit(MappedFile(path_from_arg(a.positional[0])));
+    const std::string_view bytes = file.bytes();
     ReadOptions reading;
-    reading.spare = bytes.capacity() - bytes.size();
+    reading.spare = MappedFile::kMappedSpare;
     if (!a.option("--write")) reading.drawing = DrawingReading::skip;
     Project& project = keep_until_exit(read_project(bytes, reading));
     FittingTables tables = FittingTables::builtin();
@@ -319,23 +385,11 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         text = std::move(json.text());
         text += '\n';
     } else {
-        std::vector<std::vector<std::string>>& rows =
-            keep_until_exit(std::vector<std::vector<std::string>>(project.segments.size() + 1));
-        for (const auto& column : SEGMENT_COLUMNS)
-            rows[0].push_back(column.heading);
-        parallel_for(project.segments.size(), 256, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                try {
-                    rows[k + 1] = segment_cells(project.segments[k]);
-                } catch (const Error& e) {
-                    throw Error(segment_label(k, project.segments[k]) + ": " + e.what());
-                }
-            }
-        });
+        const std::vector<CellBlock>& blocks = keep_until_exit(table_cells(project.segments));
         if (format == "csv")
-            print_csv(rows, text);
+            print_csv(blocks, text);
         else
-            print_table(rows, totals_row_texts(totals), route_lines(route), warnings(), text);
+            print_table(blocks, totals_row_texts(totals), route_lines(route), warnings(), text);
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 

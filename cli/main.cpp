@@ -1,6 +1,10 @@
 // vantrel-cli: the headless jobs on project files, from the same code as the window.
 #include <iostream>
 #include <new>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -52,6 +56,11 @@ std::vector<std::string> arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // A project becomes millions of small objects, made on several threads: each heap grows in
+    // large steps instead of one system call per 128 kB, which the threads wait for in turn.
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     std::vector<std::string> args = arguments(argc, argv);
     if (args.empty() || args[0] == "-h" || args[0] == "--help") {
         (args.empty() ? std::cerr : std::cout) << kUsage;

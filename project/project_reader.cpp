@@ -1,5 +1,6 @@
 #include "project/project_reader.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -75,8 +76,21 @@ JsonValue value_of(dom::element e) {
             return JsonValue(std::move(out));
         }
         case dom::element_type::OBJECT: {
-            const Members members = members_of(object_of(e));
+            const dom::object object = object_of(e);
             JsonValue::Object out;
+            if (object.size() <= 16) {  // records: no index, repeats found by a scan
+                out.reserve(object.size());
+                for (const dom::key_value_pair m : object) {
+                    auto at = std::find_if(out.begin(), out.end(),
+                                           [&](const auto& done) { return done.first == m.key; });
+                    if (at != out.end())
+                        at->second = value_of(m.value);
+                    else
+                        out.emplace_back(std::string(m.key), value_of(m.value));
+                }
+                return JsonValue(std::move(out));
+            }
+            const Members members = members_of(object);
             out.reserve(members.size());
             for (const auto& [key, value] : members)
                 out.emplace_back(std::string(key), value_of(value));

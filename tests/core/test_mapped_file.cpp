@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <QTemporaryDir>
+
+#include "core/error.h"
+#include "core/file_io.h"
+#include "core/mapped_file.h"
+
+namespace vantrel {
+namespace {
+
+// The bytes as read_file_bytes gives them, and zeros after the end for a parser that reads on,
+// also when the file fills its last page exactly; what cannot be mapped is read.
+TEST(MappedFile, TheFilesBytesWithReadableSpareAfterThem) {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = path_from_qstring(dir.path());
+    int k = 0;
+    for (const size_t size :
+         {size_t{1}, size_t{100}, size_t{4096}, size_t{8192 - 10}, size_t{3 * 4096}, size_t{0}}) {
+        std::string content(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>('a' + i % 26);
+        const auto path = folder / ("f" + std::to_string(k++));
+        save_file_atomic(path, content);
+        const MappedFile file(path);
+        EXPECT_EQ(file.bytes(), content) << size;
+        const char* end = file.bytes().data() + file.bytes().size();
+        for (size_t i = 0; i < MappedFile::kMappedSpare && size > 0; ++i)
+            ASSERT_EQ(end[i], '\0') << size;
+    }
+    MappedFile moved = MappedFile(folder / "f1");
+    EXPECT_EQ(moved.bytes().substr(0, 3), "abc");
+    try {
+        MappedFile absent(folder / "absent");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot open"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -90,7 +90,7 @@ void BM_WriteAndReadTypedProject(benchmark::State& state) {
         benchmark::DoNotOptimize(read_project(text));
     }
 }
-BENCHMARK(BM_WriteAndReadTypedProject)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndReadTypedProject)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reader candidates on the same 10 000-segment text (4.4 MB).
 const std::string& project_10k() {
@@ -158,19 +158,27 @@ void BM_Parse_SimdjsonDom(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse_SimdjsonDom)->Unit(benchmark::kMillisecond);
 
-// The chosen one: RapidJSON's iterative SAX reader building our exact values (fast_float for
-// the reals), then the typed segments.
+// RapidJSON's iterative SAX reader building our exact values (fast_float for the reals): the
+// streaming road, taken for texts simdjson refuses or that are too large to index.
 void BM_Parse_OursToValues(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(parse_json(project_10k()));
 }
 BENCHMARK(BM_Parse_OursToValues)->Unit(benchmark::kMillisecond);
 
+// The chosen one: simdjson's index of the whole text, the typed segments made from it on
+// several threads (wall time is what counts).
 void BM_Parse_OursToTypedProject(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(read_project(project_10k()));
 }
-BENCHMARK(BM_Parse_OursToTypedProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse_OursToTypedProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Parse_OursStreamingToTypedProject(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_project_streaming(project_10k(), ReadOptions()));
+}
+BENCHMARK(BM_Parse_OursStreamingToTypedProject)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,19 +38,6 @@ std::string csv_cell(const std::string& s) {
     return q + "\"";
 }
 
-// Runs fill(begin, end, out) over [0, n) in blocks on several threads and gives the blocks'
-// texts in order.
-std::vector<std::string> in_blocks(size_t n,
-                                   const std::function<void(size_t, size_t, std::string&)>& fill) {
-    const size_t blocks = std::max<size_t>(1, std::min(n / 256, parallel_width() * 4));
-    std::vector<std::string> out(blocks);
-    parallel_for(blocks, 1, [&](size_t first, size_t last) {
-        for (size_t b = first; b < last; ++b)
-            fill(n * b / blocks, n * (b + 1) / blocks, out[b]);
-    });
-    return out;
-}
-
 void append_all(std::string& text, const std::vector<std::string>& parts) {
     size_t size = text.size();
     for (const std::string& p : parts)
@@ -354,23 +341,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         json.begin_object();
         json.key("segments");
         json.begin_array();
-        const std::vector<SegmentRecord>& segments = project.segments;
-        const size_t depth = json.depth();
-        for (const std::string& part :
-             in_blocks(segments.size(), [&](size_t begin, size_t end, std::string&part_text) {
-                 JsonWriter block;
-                 block.continue_inside(depth, begin > 0);
-                 for (size_t k = begin; k < end; ++k) {
-                     block.begin_object();
-                     segments[k].for_each([&](std::string_view key, const JsonValue& v) {
-                         block.key(key);
-                         block.value(v);
-                     });
-                     block.end_object();
-                 }
-                 part_text = std::move(block.text());
-             }))
-            json.append_entries(part, !part.empty());
+        write_segments(json, project.segments);
         json.end_array();
         json.key("totals");
         write_totals(json, totals);

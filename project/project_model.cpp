@@ -1,7 +1,10 @@
 #include "project/project_model.h"
 
+#include <algorithm>
+
 #include "core/error.h"
 #include "core/numtext.h"
+#include "core/parallel.h"
 #include "project/json_reader.h"
 #include "project/project_reader.h"
 
@@ -90,6 +93,39 @@ Project read_project_streaming(std::string_view text, const ReadOptions& options
     return p;
 }
 
+void write_segments(JsonWriter& out, const std::vector<SegmentRecord>& segments) {
+    auto write = [](JsonWriter& to, const SegmentRecord& s) {
+        to.begin_object();
+        s.for_each([&](std::string_view key, const JsonValue& v) {
+            to.key(key);
+            to.value(v);
+        });
+        to.end_object();
+    };
+    const size_t n = segments.size();
+    const size_t blocks = std::min(n / 512, parallel_width() * 4);
+    if (blocks < 2) {
+        for (const SegmentRecord& s : segments)
+            write(out, s);
+        return;
+    }
+    // Blocks of records written on several threads, each as it would stand in the whole text;
+    // a failure is the first one in the file's order, as when written in one run.
+    std::vector<std::string> parts(blocks);
+    const size_t depth = out.depth();
+    parallel_for(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            JsonWriter block;
+            block.continue_inside(depth, b > 0);
+            for (size_t k = n * b / blocks; k < n * (b + 1) / blocks; ++k)
+                write(block, segments[k]);
+            parts[b] = std::move(block.text());
+        }
+    });
+    for (const std::string& part : parts)
+        out.append_entries(part, !part.empty());
+}
+
 void write_project(JsonWriter& out, const Project& p, const FittingTables& tables,
                    const std::function<void(JsonWriter&)>& drawing) {
     out.begin_object();
@@ -102,14 +138,7 @@ void write_project(JsonWriter& out, const Project& p, const FittingTables& table
         out.value(p.drawing_state);
     out.key("segments");
     out.begin_array();
-    for (const SegmentRecord& s : p.segments) {
-        out.begin_object();
-        s.for_each([&](std::string_view key, const JsonValue& v) {
-            out.key(key);
-            out.value(v);
-        });
-        out.end_object();
-    }
+    write_segments(out, p.segments);
     out.end_array();
     out.key("node_elevations");
     out.begin_object();

@@ -67,6 +67,10 @@ void write_project(JsonWriter& out, const Project& project, const FittingTables&
                    const std::function<void(JsonWriter&)>& drawing = {});
 std::string project_text(const Project& project, const FittingTables& tables);
 
+// The segment records as entries of the open list, written on several threads when there are
+// thousands.
+void write_segments(JsonWriter& out, const std::vector<SegmentRecord>& segments);
+
 // Node elevations as a project file stores them, or empty when one entry is unreadable.
 NodeElevations elevations_from_value(const JsonValue& member);
 

@@ -1,6 +1,7 @@
 #include "project/project_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +22,10 @@ using Members = std::vector<std::pair<std::string_view, dom::element>>;
 
 // Larger texts go to the streaming reader: the index costs several bytes per byte of text.
 constexpr size_t kMaxIndexedBytes = size_t{1} << 30;
+
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The container an element of that type holds.
 dom::object object_of(dom::element e) {
@@ -150,6 +155,17 @@ std::vector<SegmentRecord> segments_of(dom::array list) {
     return out;
 }
 
+// A node key as read_int reads it; plain digits, by far the most common, without its Unicode
+// handling.
+std::int64_t node_key(std::string_view key) {
+    if (!key.empty() && (is_ascii_digit(key[0]) || (key[0] == '-' && key.size() > 1))) {
+        std::int64_t v = 0;
+        const auto r = std::from_chars(key.data(), key.data() + key.size(), v);
+        if (r.ec == std::errc() && r.ptr == key.data() + key.size()) return v;
+    }
+    return read_int(key);
+}
+
 // As elevations_from_value: all or nothing. Straight from the index when every entry reads;
 // otherwise through the merged object, where a later repeat may have replaced the bad entry.
 NodeElevations elevations_of(dom::element member) {
@@ -160,7 +176,7 @@ NodeElevations elevations_of(dom::element member) {
             const dom::element_type t = m.value.type();
             const double z = t == dom::element_type::DOUBLE ? m.value.get_double().value_unsafe()
                                                             : to_real(value_of(m.value), m.key);
-            out.set(read_int(m.key), z);
+            out.set(node_key(m.key), z);
         }
         return out;
     } catch (const Error&) {

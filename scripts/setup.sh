@@ -14,6 +14,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 required=(
   g++ cmake ninja-build
   qt6-base-dev qt6-svg-dev nlohmann-json3-dev libfmt-dev
+  rapidjson-dev libfast-float-dev libsimdjson-dev
   fonts-liberation2
   python3 python3-pip
 )

@@ -20,8 +20,11 @@ namespace {
 namespace dom = simdjson::dom;
 using Members = std::vector<std::pair<std::string_view, dom::element>>;
 
-// Larger texts go to the streaming reader: the index costs several bytes per byte of text.
-constexpr size_t kMaxIndexedBytes = size_t{1} << 30;
+// Larger texts go to the streaming reader: the index costs two to three bytes per byte of
+// text, held while the project is made from it. A reader that takes the drawing's items one at
+// a time does so to keep a big drawing small: it gets the streaming reader sooner.
+constexpr size_t kMaxIndexedBytes = size_t{256} << 20;
+constexpr size_t kMaxIndexedBytesWithItemSink = size_t{64} << 20;
 
 bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
@@ -204,7 +207,8 @@ JsonValue drawing_to_sink(dom::element state, ItemSink& sink) {
 }  // namespace
 
 std::optional<Project> read_project_indexed(std::string_view text, const ReadOptions& options) {
-    if (text.size() > kMaxIndexedBytes) return std::nullopt;
+    if (text.size() > (options.drawing_items ? kMaxIndexedBytesWithItemSink : kMaxIndexedBytes))
+        return std::nullopt;
     dom::parser parser;
     if (parser.allocate(text.size(), static_cast<size_t>(kMaxJsonDepth))) return std::nullopt;
     dom::element root;

@@ -27,9 +27,11 @@ class Pool {
 
     std::size_t width() const { return workers_ + 1; }
 
-    // Runs job(k) for k in [0, chunks), on the workers and the calling thread.
-    void run(std::size_t chunks, const std::function<void(std::size_t)>& job) {
-        std::unique_lock<std::mutex> serial(run_lock_);  // one job at a time
+    // Runs job(k) for k in [0, chunks), on the workers and the calling thread; false, with
+    // nothing run, while the pool runs another job (a nested or a concurrent call).
+    bool run(std::size_t chunks, const std::function<void(std::size_t)>& job) {
+        std::unique_lock<std::mutex> serial(run_lock_, std::try_to_lock);
+        if (!serial.owns_lock()) return false;
         {
             std::lock_guard<std::mutex> lock(m_);
             job_ = &job;
@@ -43,6 +45,7 @@ class Pool {
         std::unique_lock<std::mutex> lock(m_);
         done_.wait(lock, [&] { return busy_ == 0 && next_.load() >= chunks_; });
         job_ = nullptr;
+        return true;
     }
 
   private:
@@ -113,13 +116,18 @@ void parallel_for(std::size_t n, std::size_t grain,
         return;
     }
     std::vector<std::exception_ptr> failures(chunks);
-    Pool::instance().run(chunks, [&](std::size_t k) {
+    const std::function<void(std::size_t)> job = [&](std::size_t k) {
         try {
             body(n * k / chunks, n * (k + 1) / chunks);
         } catch (...) {
             failures[k] = std::current_exception();
         }
-    });
+    };
+    // Called from inside a job, or beside another caller: this thread does it all.
+    if (!Pool::instance().run(chunks, job)) {
+        body(0, n);
+        return;
+    }
     for (const std::exception_ptr& f : failures)
         if (f) std::rethrow_exception(f);
 }

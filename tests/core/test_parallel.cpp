@@ -25,6 +25,21 @@ TEST(ParallelFor, EveryItemOnceWhateverTheSize) {
     }
 }
 
+// A loop inside a loop, or beside another thread's, runs on the calling thread.
+TEST(ParallelFor, NestedAndConcurrentCallsFinish) {
+    std::atomic<size_t> total{0};
+    auto outer = [&] {
+        parallel_for(64, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k)
+                parallel_for(1000, 10, [&](size_t b, size_t e) { total += e - b; });
+        });
+    };
+    std::thread other(outer);
+    outer();
+    other.join();
+    EXPECT_EQ(total.load(), 2u * 64u * 1000u);
+}
+
 // The failure passed on is the first one in order, as a plain loop stopping there would give,
 // and every chunk has ended when it arrives.
 TEST(ParallelFor, TheFirstFailureInOrderIsPassedOn) {

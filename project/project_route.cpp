@@ -39,10 +39,14 @@ std::optional<std::int64_t> read_node_id(const JsonValue& v) {
 
 std::int64_t segment_node(const SegmentRecord& seg, size_t index, SegmentKey key,
                           const char* which) {
-    const std::string where = "segment " + std::to_string(index + 1) + ": the " + which + " node";
-    if (!seg.has(key)) throw Error(where + " is missing");
+    // The message is made only for a failure: this runs for every segment of every analysis.
+    auto where = [&] {
+        return "segment " + std::to_string(index + 1) + ": the " + which + " node";
+    };
+    if (!seg.has(key)) throw Error(where() + " is missing");
     const auto id = read_node_id(seg.held(key));
-    if (!id) throw Error(where + " id " + shown(seg.held(key)) + " does not read as a node number");
+    if (!id)
+        throw Error(where() + " id " + shown(seg.held(key)) + " does not read as a node number");
     return *id;
 }
 
@@ -116,6 +120,7 @@ RouteFigures route_figures(const RouteAnalysis& route, const std::vector<Segment
     if (!route.is_tree || route.walk.steps.size() != segments.size()) return {};
     return figures_of(route, [&](size_t k) {
         const JsonValue v = segments[k].value(SegmentKey::DP_fric);
+        if (const auto* d = std::get_if<double>(&v.storage())) return *d;  // a computed one
         return v.is_number() ? to_record(v).get<double>() : 0.0;
     });
 }

@@ -128,8 +128,7 @@ void print_csv(const std::vector<CellBlock>& blocks, std::string& text) {
 }
 
 void print_table(const std::vector<CellBlock>& blocks, const std::array<std::string, 7>& totals,
-                 const std::vector<std::string>& route_lines,
-                 const std::vector<CheckWarning>& warnings, std::string& text) {
+                 const std::vector<std::string>& route_lines, std::string& text) {
     std::array<size_t, kColumns> widths{};
     for (const CellBlock& block : blocks)
         for (size_t c = 0; c < kColumns; ++c)
@@ -155,6 +154,9 @@ void print_table(const std::vector<CellBlock>& blocks, const std::array<std::str
         text += line + '\n';
     for (const auto& line : route_lines)
         text += line + '\n';
+}
+
+void print_warnings(const std::vector<CheckWarning>& warnings, std::string& text) {
     if (warnings.empty()) return;
     text += '\n' + std::to_string(warnings.size()) +
             (warnings.size() == 1 ? " warning" : " warnings") + ":\n";
@@ -330,14 +332,11 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     auto warnings = [&] {
         return project_checks(project.segments, frame, route_figures(route, project.segments));
     };
-    // The load silences the standard output while CoolProp reports its switches there: nothing
-    // is written before it ends, even when the checks need no fluid state.
-    if (coolprop.joinable()) coolprop.join();
 
-    // The whole output is made first and written at once.
+    // The output is made while CoolProp loads, all but the warnings, and written at once.
     std::string& text = keep_until_exit(std::string());
+    JsonWriter json;
     if (format == "json") {
-        JsonWriter json;
         json.begin_object();
         json.key("segments");
         json.begin_array();
@@ -348,6 +347,17 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         json.key("route");
         write_route(json, route);
         json.key("warnings");
+    } else {
+        const std::vector<CellBlock>& blocks = keep_until_exit(table_cells(project.segments));
+        if (format == "csv")
+            print_csv(blocks, text);
+        else
+            print_table(blocks, totals_row_texts(totals), route_lines(route), text);
+    }
+    // The load silences the standard output while CoolProp reports its switches there: nothing
+    // is written before it ends, even when the checks need no fluid state.
+    if (coolprop.joinable()) coolprop.join();
+    if (format == "json") {
         json.begin_array();
         for (const auto& w : warnings())
             json.value(from_record(warning_record(w)));
@@ -355,12 +365,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         json.end_object();
         text = std::move(json.text());
         text += '\n';
-    } else {
-        const std::vector<CellBlock>& blocks = keep_until_exit(table_cells(project.segments));
-        if (format == "csv")
-            print_csv(blocks, text);
-        else
-            print_table(blocks, totals_row_texts(totals), route_lines(route), warnings(), text);
+    } else if (format == "table") {
+        print_warnings(warnings(), text);
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 

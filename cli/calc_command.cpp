@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/numtext.h"
 #include "hydraulics/fluid.h"
 #include "project/fluid_frame.h"
 #include "project/project_checks.h"
@@ -200,17 +201,19 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
-    // The checks need CoolProp, whose fluid library takes most of a second to load: it loads
-    // while the file is read and computed.
-    std::jthread coolprop;
-    if (format != "csv" || a.flag("--refresh-fluid"))
-        coolprop = std::jthread([] { load_coolprop(); });
-
     Project& project =
         keep_until_exit(read_project(read_file_bytes(path_from_arg(a.positional[0]))));
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
+
+    // The checks need CoolProp: the project's fluid (or, for some fluids, CoolProp's whole
+    // library) is made ready while the segments are computed.
+    std::jthread coolprop;
+    if (format != "csv" || a.flag("--refresh-fluid"))
+        coolprop = std::jthread([fluid = trimmed(frame.fluid)] {
+            prepare_coolprop(fluid.empty() ? DEFAULT_FLUID : fluid);
+        });
 
     if (a.flag("--refresh-fluid")) {
         const PropertyTriple p = _compute_fluid_props(frame);

@@ -147,11 +147,12 @@ const FluidPiece* fast_path_fluid(const std::string& fluid) {
     return piece != nullptr && piece->self_contained ? piece : nullptr;
 }
 
-void prepare_fast_fluid(const FluidPiece& piece) {
+bool prepare_fast_fluid(const FluidPiece& piece) {
     try {
         (void)built(piece);
+        return true;
     } catch (const std::exception&) {
-        // Reported by the computation that needs it.
+        return false;
     }
 }
 

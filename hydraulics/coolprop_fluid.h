@@ -43,8 +43,9 @@ std::string fluid_piece_text(const coolprop_data::FluidPiece& piece);
 // with the HEOS backend or none, whose transport models need no other fluid. Null otherwise.
 const coolprop_data::FluidPiece* fast_path_fluid(const std::string& fluid);
 
-// Builds the fluid once for the process; later calls return at once. Thread-safe.
-void prepare_fast_fluid(const coolprop_data::FluidPiece& piece);
+// Builds the fluid once for the process; later calls return at once. Thread-safe. False when
+// it cannot be built: CoolProp's whole library then computes it.
+bool prepare_fast_fluid(const coolprop_data::FluidPiece& piece);
 
 // CoolProp's PropsSI(output, name1, prop1, name2, prop2, fluid) for a fast-path fluid, with the
 // same value; nullopt when the output is one the fast path leaves to CoolProp. On failure

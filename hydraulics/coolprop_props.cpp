@@ -164,6 +164,7 @@ bool fast_propssi(const std::string& output, const char* name1, double prop1, co
     const coolprop_data::FluidPiece* piece = fast_path_fluid(fluid);
     if (piece == nullptr) return false;
     coolprop_first_use();
+    if (!prepare_fast_fluid(*piece)) return false;
     const std::optional<double> v =
         fast_props_si(output, name1, prop1, name2, prop2, fluid, *piece, message);
     if (!v) return false;
@@ -185,10 +186,9 @@ bool whole_library_loaded() {
 void prepare_coolprop(const std::string& fluid) {
     if (const coolprop_data::FluidPiece* piece = fast_path_fluid(fluid)) {
         coolprop_first_use();
-        prepare_fast_fluid(*piece);
-    } else {
-        load_coolprop();
+        if (prepare_fast_fluid(*piece)) return;
     }
+    load_coolprop();
 }
 
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid) {

@@ -134,9 +134,12 @@ extract_internal_headers() {
     mkdir -p "$dest"
     tar -xzf "$sdist" -C "$dest" --strip-components=1 "${internal_dirs[@]/#/$top/}" \
         || die "$sdist lacks some of ${internal_dirs[*]}"
-    # CoolProp's configure unpacks its boost subset from an archive inside the sdist.
-    tar -xzf "$sdist" -O "$top/$boost_archive" | tar -xJf - -C "$dest" \
+    # CoolProp's configure unpacks its boost subset from an archive inside the sdist; as there,
+    # cmake unpacks the .xz (no xz tool needed).
+    tar -xzf "$sdist" -O "$top/$boost_archive" >"$work/boost.tar.xz" \
+        && (cd "$dest" && cmake -E tar xJf "$work/boost.tar.xz") \
         || die "could not unpack $boost_archive from $sdist"
+    rm -f "$work/boost.tar.xz"
     for dir in "${internal_dirs[@]}" boost_CoolProp/boost; do
         [[ -d $dest/$dir ]] || die "$sdist lacks $dir"
     done

@@ -4,6 +4,12 @@
 //
 // CoolProp's internal headers stay in this file: they bring CoolProp's rapidjson and fmt.
 #define MINIZ_NO_ZLIB_COMPATIBLE_NAMES
+// libCoolProp is built without AddressSanitizer, so its Eigen allocates with plain malloc
+// (64-bit glibc aligns enough). Under the sanitizer Eigen would switch to blocks of its own, and
+// a matrix CoolProp allocated would be freed here the other way.
+#if defined(__SANITIZE_ADDRESS__) && !defined(EIGEN_MALLOC_ALREADY_ALIGNED)
+#define EIGEN_MALLOC_ALREADY_ALIGNED 1
+#endif
 #include "hydraulics/coolprop_fluid.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The fast path: one pure library fluid built from its own piece of CoolProp's data into a
 // private fluid library, computed as CoolProp's high-level PropsSI computes it. Loading the whole
-// library costs about 180 ms; one fluid about 10 ms.
+// library and computing once costs about 220 ms; building one fluid and computing once about
+// 20 ms (bench/coolprop_first_call.sh).
 //
 // CoolProp's internal headers stay in this file: they bring CoolProp's rapidjson and fmt.
 #define MINIZ_NO_ZLIB_COMPATIBLE_NAMES
@@ -13,10 +14,8 @@
 #include "hydraulics/coolprop_fluid.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>

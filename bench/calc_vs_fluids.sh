@@ -53,17 +53,22 @@ mapfile -t m < <(medians \
     "'$cli' calc '$p' --format json" "'$py' '$here/calc_fluids.py' '$p' json" \
     "'$cli' calc '$p' --format csv" \
     "'$cli' props --fluid Water --pressure-kpa 101.325 --temperature-c 20" \
+    "'$cli' props --fluid R32 --pressure-kpa 101.325 --temperature-c 20" \
     ${also:+"'$also' calc '$p' --format table" "'$also' calc '$p' --format json"} \
+    ${also:+"'$also' props --fluid Water --pressure-kpa 101.325 --temperature-c 20"} \
     ${also:+"'$also' calc '$p' --format csv"})
 printf 'table  vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %sx\n' "${m[0]}" "${m[1]}" "$(ratio "${m[0]}" "${m[1]}")"
 printf 'json   vantrel-cli %7.1f ms   python+fluids %7.1f ms   ratio %sx\n' "${m[2]}" "${m[3]}" "$(ratio "${m[2]}" "${m[3]}")"
 # csv asks nothing of CoolProp; props does little else than load it.
 printf 'csv    vantrel-cli %7.1f ms   (no fluid state: no CoolProp)\n' "${m[4]}"
-printf 'props  vantrel-cli %7.1f ms   (one fluid state: CoolProp loading its fluid library)\n' "${m[5]}"
+# Water is built on its own; R32's viscosity model refers to R134a, so it loads the library.
+printf 'props  vantrel-cli %7.1f ms   (Water: one fluid built from its piece of the library)\n' "${m[5]}"
+printf 'props  vantrel-cli %7.1f ms   (R32: CoolProp loading its whole fluid library)\n' "${m[6]}"
 if [ -n "$also" ]; then
-    printf 'table  %s %7.1f ms   ratio %sx\n' "$also" "${m[6]}" "$(ratio "${m[6]}" "${m[1]}")"
-    printf 'json   %s %7.1f ms   ratio %sx\n' "$also" "${m[7]}" "$(ratio "${m[7]}" "${m[3]}")"
-    printf 'csv    %s %7.1f ms\n' "$also" "${m[8]}"
+    printf 'table  %s %7.1f ms   ratio %sx\n' "$also" "${m[7]}" "$(ratio "${m[7]}" "${m[1]}")"
+    printf 'json   %s %7.1f ms   ratio %sx\n' "$also" "${m[8]}" "$(ratio "${m[8]}" "${m[3]}")"
+    printf 'props  %s %7.1f ms   (Water)\n' "$also" "${m[9]}"
+    printf 'csv    %s %7.1f ms\n' "$also" "${m[10]}"
 fi
 if [ -x /usr/bin/time ]; then
     for fmt in csv json; do

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/mapped_file.h"
+#include "core/numtext.h"
 #include "core/parallel.h"
 #include "hydraulics/fluid.h"
 #include "project/fluid_frame.h"
@@ -296,12 +297,6 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
-    // The checks need CoolProp, whose fluid library takes most of a second to load: it loads
-    // while the file is read and computed.
-    std::jthread coolprop;
-    if (format != "csv" || a.flag("--refresh-fluid"))
-        coolprop = std::jthread([] { load_coolprop(); });
-
     // Read straight from the file's buffer; the drawing is needed only to write the project.
     const MappedFile& file = keep_until_exit(MappedFile(path_from_arg(a.positional[0])));
     const std::string_view bytes = file.bytes();
@@ -312,6 +307,14 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     FittingTables tables = FittingTables::builtin();
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
+
+    // The checks need CoolProp: the project's fluid (or, for some fluids, CoolProp's whole
+    // library) is made ready while the segments are computed.
+    std::jthread coolprop;
+    if (format != "csv" || a.flag("--refresh-fluid"))
+        coolprop = std::jthread([fluid = trimmed(frame.fluid)] {
+            prepare_coolprop(fluid.empty() ? DEFAULT_FLUID : fluid);
+        });
 
     if (a.flag("--refresh-fluid")) {
         const PropertyTriple p = _compute_fluid_props(frame);

@@ -37,6 +37,9 @@ int run_props(const std::vector<std::string>& args, std::ostream& out) {
         }
         texts.material = *material;
     }
+    // One pure library fluid is built on its own; anything else loads CoolProp's whole library.
+    const std::string name = trimmed(texts.fluid);
+    prepare_coolprop(name.empty() ? DEFAULT_FLUID : name);
     const PropertyTriple p = _compute_fluid_props(texts);
     out << "{\"rho\": " << plain_text(p.rho) << ", \"mu\": " << plain_text(p.mu)
         << ", \"epsmm\": " << plain_text(p.epsmm) << "}\n";

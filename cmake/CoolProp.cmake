@@ -6,6 +6,7 @@ include_guard(GLOBAL)
 set(_vantrel_coolprop_version 7.2.0)
 # Must match scripts/coolprop.sh.
 set(_vantrel_coolprop_stamp_name .vantrel-coolprop-stamp)
+set(_vantrel_coolprop_internal_stamp_name .vantrel-coolprop-internal-stamp)
 
 # Same default rule as the script. Resolved once, like CC/CXX, so a later
 # re-run from a shell with other variables does not switch caches.
@@ -22,8 +23,12 @@ if(NOT VANTREL_COOLPROP_PREFIX)
 endif()
 set(_vantrel_coolprop_prefix "${VANTREL_COOLPROP_PREFIX}")
 set(_vantrel_coolprop_stamp "${_vantrel_coolprop_prefix}/${_vantrel_coolprop_stamp_name}")
+set(_vantrel_coolprop_internal "${_vantrel_coolprop_prefix}/internal")
+set(_vantrel_coolprop_internal_stamp
+    "${_vantrel_coolprop_internal}/${_vantrel_coolprop_internal_stamp_name}")
 
-if(NOT EXISTS "${_vantrel_coolprop_stamp}")
+# A cache from before the internal headers were needed gets only those added (seconds).
+if(NOT EXISTS "${_vantrel_coolprop_stamp}" OR NOT EXISTS "${_vantrel_coolprop_internal_stamp}")
   find_program(VANTREL_BASH bash REQUIRED)
   get_filename_component(_vantrel_coolprop_script "${CMAKE_CURRENT_LIST_DIR}/../scripts/coolprop.sh"
                          ABSOLUTE)
@@ -34,7 +39,8 @@ if(NOT EXISTS "${_vantrel_coolprop_stamp}")
     COMMAND "${CMAKE_COMMAND}" -E env "VANTREL_COOLPROP_PREFIX=${_vantrel_coolprop_prefix}"
             "${VANTREL_BASH}" "${_vantrel_coolprop_script}"
     RESULT_VARIABLE _vantrel_coolprop_result)
-  if(NOT _vantrel_coolprop_result EQUAL 0 OR NOT EXISTS "${_vantrel_coolprop_stamp}")
+  if(NOT _vantrel_coolprop_result EQUAL 0 OR NOT EXISTS "${_vantrel_coolprop_stamp}"
+     OR NOT EXISTS "${_vantrel_coolprop_internal_stamp}")
     message(FATAL_ERROR
       "Building CoolProp failed (${_vantrel_coolprop_result}); see the log above.\n"
       "Retry by hand: VANTREL_COOLPROP_PREFIX=${_vantrel_coolprop_prefix} ${_vantrel_coolprop_script}\n"
@@ -43,7 +49,8 @@ if(NOT EXISTS "${_vantrel_coolprop_stamp}")
 endif()
 
 # Re-run configure if the cache is wiped, instead of failing at link time.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_vantrel_coolprop_stamp}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_vantrel_coolprop_stamp}"
+             "${_vantrel_coolprop_internal_stamp}")
 
 find_package(Threads REQUIRED)
 
@@ -56,3 +63,11 @@ set_target_properties(CoolProp::CoolProp PROPERTIES
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${_vantrel_coolprop_prefix}/include"
   # dl: REFPROP backend loader.
   INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS};Threads::Threads")
+
+# CoolProp's internal headers (its fluid library and backends, with the Eigen, boost and rapidjson
+# copies they include), laid out as in its source tree. Only for the few files that build a
+# fluid themselves: they bring their own rapidjson and fmt, which must not meet the system's.
+add_library(CoolProp::internal_headers INTERFACE IMPORTED GLOBAL)
+set_target_properties(CoolProp::internal_headers PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES
+    "${_vantrel_coolprop_internal}/boost_CoolProp;${_vantrel_coolprop_internal};${_vantrel_coolprop_internal}/externals/Eigen;${_vantrel_coolprop_prefix}/include;${_vantrel_coolprop_internal}/src")

@@ -1,5 +1,6 @@
 // The only file that sees CoolProp's headers: they bring their own copy of fmt, which must not
 // meet the system's in the rest of the program.
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -7,19 +8,19 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <CoolProp.h>
 #include <CoolPropLib.h>
-#include <QByteArray>
 
 #include "core/error.h"
+#include "hydraulics/coolprop_fluid.h"
 #include "hydraulics/fluid.h"
 
 namespace vantrel {
@@ -45,9 +46,9 @@ namespace {
 
 // Most of CoolProp's load is building every fluid's superancillary curves (Chebyshev fits of
 // the saturation line), a few milliseconds each for over a hundred fluids. The library is
-// loaded without them, and each fluid is added again from its own text of the library's data,
-// which the full load reads, before its first computation; so every computed value stays the
-// same. (CoolProp's copy of a loaded fluid is no substitute: its numbers, written out and read
+// loaded without them, and each fluid is added again from its own text of the library's data
+// (its piece, see coolprop_fluid.h) before its first computation; so every computed value stays
+// the same. (CoolProp's copy of a loaded fluid is no substitute: its numbers, written out and read
 // back, may come back one unit in the last place off.)
 constexpr const char* kNoSuperancillaries = "COOLPROP_DISABLE_SUPERANCILLARIES_ENTIRELY";
 
@@ -60,73 +61,18 @@ std::shared_mutex g_library;
 std::set<std::string> g_completed_texts;
 std::set<std::string> g_completed_names;
 
-// The library's data as linked into libCoolProp (zlib-compressed JSON, one element a fluid),
-// and each fluid's element by its INFO.NAME.
-extern "C" const unsigned char gall_fluids_JSON_zData[];
-extern "C" const unsigned int gall_fluids_JSON_zSize;
-std::string g_sources;
-std::map<std::string, std::string_view, std::less<>> g_source_of;
-
-void read_sources() {
-    const auto packed_size = static_cast<qsizetype>(gall_fluids_JSON_zSize);
-    // qUncompress wants a size hint first (big-endian); CoolProp sizes its buffer at seven times.
-    const auto hint = static_cast<quint32>(packed_size * 7);
-    QByteArray packed;
-    packed.reserve(packed_size + 4);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        packed.append(static_cast<char>((hint >> shift) & 0xffu));
-    packed.append(reinterpret_cast<const char*>(gall_fluids_JSON_zData), packed_size);
-    const QByteArray text = qUncompress(packed);
-    g_sources.assign(text.constData(), static_cast<size_t>(text.size()));
-    // The array's elements: depth counting outside strings.
-    const std::string_view all = g_sources;
-    static constexpr std::string_view kName = "\"NAME\": \"";
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    size_t start = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        const char c = all[i];
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            if (depth++ == 1) start = i;
-        } else if (c == '}' || c == ']') {
-            if (--depth != 1) continue;
-            const std::string_view element = all.substr(start, i + 1 - start);
-            const size_t at = element.find(kName);
-            if (at == std::string_view::npos) continue;
-            const size_t from = at + kName.size();
-            const size_t to = element.find('"', from);
-            if (to != std::string_view::npos)
-                g_source_of.emplace(std::string(element.substr(from, to - from)), element);
-        }
-    }
-}
+std::atomic<bool> g_whole_library{false};
 
 void load_library() {
-    // The sources are read on a second thread while the library loads.
-    std::thread reader;
-    if (std::getenv(kNoSuperancillaries) != nullptr) {
+    g_whole_library = true;
+    coolprop_first_use();
+    if (user_disabled_superancillaries()) {
         g_complete_fluids = false;
     } else {
         // Started first in main(), this is the process's first change of the environment,
-        // which leaves the array other threads may be reading in place.
+        // which leaves the array other threads may be reading in place. The fast path never
+        // reads the variable.
         ::setenv(kNoSuperancillaries, "1", 1);
-        reader = std::thread([] {
-            try {
-                read_sources();
-            } catch (const std::exception&) {
-                // Without them a fluid is added again from CoolProp's own copy.
-            }
-        });
     }
     // With the variable set, CoolProp says so on standard output, where the command-line
     // program writes its results.
@@ -138,7 +84,6 @@ void load_library() {
     }
     std::cout.rdbuf(out);
     if (g_complete_fluids) ::unsetenv(kNoSuperancillaries);
-    if (reader.joinable()) reader.join();
 }
 
 // The pure-fluid names of a CoolProp fluid text, for the backends that use the library:
@@ -170,8 +115,8 @@ void complete_fluid(const std::string& name) {
     try {
         canonical = CoolProp::get_fluid_param_string("HEOS::" + name, "name");
         if (g_completed_names.count(canonical) != 0) return;
-        if (const auto it = g_source_of.find(canonical); it != g_source_of.end())
-            json = it->second;
+        if (const auto* piece = find_fluid_piece(canonical))
+            json = fluid_piece_text(*piece);
         else
             json = CoolProp::get_fluid_param_string("HEOS::" + name, "JSON");
     } catch (const std::exception&) {
@@ -212,6 +157,21 @@ std::shared_lock<std::shared_mutex> ready(const std::string& fluid) {
     return std::shared_lock(g_library);
 }
 
+// PropsSI through the fast path when it takes the fluid and the output; false when CoolProp's
+// whole library must compute it.
+bool fast_propssi(const std::string& output, const char* name1, double prop1, const char* name2,
+                  double prop2, const std::string& fluid, double& value, std::string& message) {
+    const coolprop_data::FluidPiece* piece = fast_path_fluid(fluid);
+    if (piece == nullptr) return false;
+    coolprop_first_use();
+    if (!prepare_fast_fluid(*piece)) return false;
+    const std::optional<double> v =
+        fast_props_si(output, name1, prop1, name2, prop2, fluid, *piece, message);
+    if (!v) return false;
+    value = *v;
+    return true;
+}
+
 }  // namespace
 
 void load_coolprop() {
@@ -219,18 +179,32 @@ void load_coolprop() {
     std::call_once(loaded, load_library);
 }
 
+bool whole_library_loaded() {
+    return g_whole_library;
+}
+
+void prepare_coolprop(const std::string& fluid) {
+    if (const coolprop_data::FluidPiece* piece = fast_path_fluid(fluid)) {
+        coolprop_first_use();
+        if (prepare_fast_fluid(*piece)) return;
+    }
+    load_coolprop();
+}
+
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid) {
     refuse_unshipped_backend(fluid);
-    const auto lock = ready(fluid);
     double value = HUGE_VAL;
     std::string message;
-    try {
-        value = CoolProp::PropsSI(output, "T", T_K, "P", P_Pa, fluid);
-        // Reading the error string also clears it for the next call.
-        if (!std::isfinite(value)) message = CoolProp::get_global_param_string("errstring");
-    } catch (const std::exception& e) {
-        message = e.what();
-        value = HUGE_VAL;
+    if (!fast_propssi(output, "T", T_K, "P", P_Pa, fluid, value, message)) {
+        const auto lock = ready(fluid);
+        try {
+            value = CoolProp::PropsSI(output, "T", T_K, "P", P_Pa, fluid);
+            // Reading the error string also clears it for the next call.
+            if (!std::isfinite(value)) message = CoolProp::get_global_param_string("errstring");
+        } catch (const std::exception& e) {
+            message = e.what();
+            value = HUGE_VAL;
+        }
     }
     if (!std::isfinite(value)) {
         if (message.empty())
@@ -243,42 +217,63 @@ double props_si(const std::string& output, double T_K, double P_Pa, const std::s
 
 namespace {
 
-// CoolProp keeps its error text in a global string; reading it also clears it.
-std::string coolprop_message(const std::string& what) {
-    std::string message = CoolProp::get_global_param_string("errstring");
-    return message.empty() ? "CoolProp could not evaluate " + what : message;
+// PhaseSI's text for a failure: "unknown", with ": " and PropsSI's message when it has one.
+bool phase_failed(const std::string& phase) {
+    return phase.empty() || phase.rfind("unknown", 0) == 0 || phase == "not_imposed";
+}
+
+std::string phase_failure(const std::string& phase, const std::string& fluid) {
+    static constexpr std::string_view kUnknown = "unknown: ";
+    if (phase.rfind(kUnknown, 0) == 0 && phase.size() > kUnknown.size())
+        return phase.substr(kUnknown.size());
+    return "CoolProp could not evaluate the phase of " + fluid;
 }
 
 }  // namespace
 
 std::string phase_si(double T_K, double P_Pa, const std::string& fluid) {
-    // Every entry waits for the library's one load (it may be running on the start-up thread).
     refuse_unshipped_backend(fluid);
-    const auto lock = ready(fluid);
     std::string phase;
-    try {
-        phase = CoolProp::PhaseSI("T", T_K, "P", P_Pa, fluid);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
+    double index = HUGE_VAL;
+    std::string message;
+    if (fast_propssi("Phase", "T", T_K, "P", P_Pa, fluid, index, message)) {
+        // As PhaseSI turns PropsSI's phase index into its text.
+        phase = std::isfinite(index) ? coolprop_phase_text(index)
+                : message.empty()    ? "unknown"
+                                     : "unknown: " + message;
+    } else {
+        // Every entry waits for the library's one load (it may be running on the start-up
+        // thread).
+        const auto lock = ready(fluid);
+        try {
+            phase = CoolProp::PhaseSI("T", T_K, "P", P_Pa, fluid);
+        } catch (const std::exception& e) {
+            throw Error(e.what());
+        }
     }
-    // PhaseSI reports a failure as a text rather than an error.
-    if (phase.empty() || phase.rfind("unknown", 0) == 0 || phase == "not_imposed")
-        throw Error(coolprop_message("the phase of " + fluid));
+    // PhaseSI reports a failure as a text rather than an error; it has already read (and so
+    // cleared) CoolProp's error string, and puts it after "unknown: ".
+    if (phase_failed(phase)) throw Error(phase_failure(phase, fluid));
     return phase;
 }
 
 double saturation_pressure_Pa(double T_K, const std::string& fluid) {
     refuse_unshipped_backend(fluid);
-    const auto lock = ready(fluid);
     double value = HUGE_VAL;
-    try {
-        value = CoolProp::PropsSI("P", "T", T_K, "Q", 0.0, fluid);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
+    std::string message;
+    if (!fast_propssi("P", "T", T_K, "Q", 0.0, fluid, value, message)) {
+        const auto lock = ready(fluid);
+        try {
+            value = CoolProp::PropsSI("P", "T", T_K, "Q", 0.0, fluid);
+        } catch (const std::exception& e) {
+            throw Error(e.what());
+        }
+        if (!std::isfinite(value)) message = CoolProp::get_global_param_string("errstring");
     }
     if (!std::isfinite(value))
-        throw Error(coolprop_message("the vapour pressure of " + fluid +
-                                     " at T=" + std::to_string(T_K) + " K"));
+        throw Error(message.empty() ? "CoolProp could not evaluate the vapour pressure of " +
+                                          fluid + " at T=" + std::to_string(T_K) + " K"
+                                    : message);
     return value;
 }
 

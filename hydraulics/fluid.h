@@ -25,6 +25,11 @@ std::optional<double> material_roughness(std::string_view material);
 // first, so a program may start it early on a worker thread.
 void load_coolprop();
 
+// Readies CoolProp for computing `fluid`: builds only that fluid when it is one pure library
+// fluid CoolProp can compute on its own (about 10 ms), else loads the whole library as
+// load_coolprop does. Thread-safe; for a worker thread started while a program reads its input.
+void prepare_coolprop(const std::string& fluid);
+
 // CoolProp's PropsSI(output, "T", T_K, "P", P_Pa, fluid); CoolProp's failure becomes an Error
 // carrying its message.
 double props_si(const std::string& output, double T_K, double P_Pa, const std::string& fluid);

@@ -6,6 +6,11 @@
 #   VANTREL_CACHE_DIR        cache root (default: ${XDG_CACHE_HOME:-$HOME/.cache}/vantrel)
 #   VANTREL_COOLPROP_PREFIX  exact prefix to use (default: <cache root>/coolprop-<version>)
 #   VANTREL_COOLPROP_SDIST   local source archive; skips the download
+#
+# Besides the library and its public headers, the prefix holds (under internal/) the library's
+# own headers that hydraulics/ needs to build one fluid without the whole fluid library. A cache
+# made before they were needed gets them added from the same checked archive, with their own
+# stamp; its library is left as it is.
 set -euo pipefail
 
 readonly version=7.2.0
@@ -13,15 +18,17 @@ readonly version=7.2.0
 readonly sdist_sha256=b1e205d67e7f4f38e26d2ed0abb815e7a0f643b069407c238f3d1b3631791b75
 # cmake/CoolProp.cmake looks for the same name.
 readonly stamp_name=.vantrel-coolprop-stamp
+readonly internal_stamp_name=.vantrel-coolprop-internal-stamp
 
 cache_root=${VANTREL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vantrel}
 prefix=${VANTREL_COOLPROP_PREFIX:-$cache_root/coolprop-$version}
 stamp=$prefix/$stamp_name
+internal_stamp=$prefix/internal/$internal_stamp_name
 
 log() { printf 'coolprop.sh: %s\n' "$*" >&2; }
 die() { log "error: $*"; exit 1; }
 
-if [[ -f $stamp ]]; then
+if [[ -f $stamp && -f $internal_stamp ]]; then
     printf '%s\n' "$prefix"
     exit 0
 fi
@@ -35,12 +42,13 @@ mkdir -p "$parent"
 parent=$(cd "$parent" && pwd -P)
 prefix=$parent/$(basename "$prefix")
 stamp=$prefix/$stamp_name
+internal_stamp=$prefix/internal/$internal_stamp_name
 
 # Serialise concurrent configures (parallel CI jobs sharing one cache).
 if command -v flock >/dev/null; then
     exec 9>"$prefix.lock"
     flock 9
-    if [[ -f $stamp ]]; then
+    if [[ -f $stamp && -f $internal_stamp ]]; then
         printf '%s\n' "$prefix"
         exit 0
     fi
@@ -49,7 +57,14 @@ if command -v flock >/dev/null; then
 fi
 
 # Our builds appear only by rename, complete with stamp: anything else is not ours.
-[[ ! -e $prefix ]] || die "$prefix exists but has no $stamp_name; remove it or pick another prefix"
+if [[ -f $stamp ]]; then
+    top_up=1
+    [[ ! -e $prefix/internal ]] \
+        || die "$prefix/internal exists but has no $internal_stamp_name; remove it or pick another prefix"
+else
+    top_up=0
+    [[ ! -e $prefix ]] || die "$prefix exists but has no $stamp_name; remove it or pick another prefix"
+fi
 
 # Same filesystem as the prefix, so the final mv is an atomic rename.
 work=$(mktemp -d "$prefix.tmp.XXXXXX")
@@ -110,6 +125,39 @@ grep -qxF "$top/CMakeLists.txt" <<<"$listing" \
 grep -qxF "$top/externals/IF97/IF97.h" <<<"$listing" \
     || die "$sdist lacks externals/IF97 (submodules missing); need the CoolProp $version sdist"
 
+# The library's own headers (and the copies of Eigen, boost and rapidjson they include), laid out
+# as in the source tree after CoolProp's configure step; sources, tests and documentation stay out.
+internal_dirs=(src externals/Eigen/Eigen externals/Eigen/unsupported externals/rapidjson/include)
+readonly boost_archive=dev/docker/boost_bcp_docker/boost_CoolProp.tar.xz
+extract_internal_headers() {
+    local dest=$1 dir
+    mkdir -p "$dest"
+    tar -xzf "$sdist" -C "$dest" --strip-components=1 "${internal_dirs[@]/#/$top/}" \
+        || die "$sdist lacks some of ${internal_dirs[*]}"
+    # CoolProp's configure unpacks its boost subset from an archive inside the sdist; as there,
+    # cmake unpacks the .xz (no xz tool needed).
+    tar -xzf "$sdist" -O "$top/$boost_archive" >"$work/boost.tar.xz" \
+        && (cd "$dest" && cmake -E tar xJf "$work/boost.tar.xz") \
+        || die "could not unpack $boost_archive from $sdist"
+    rm -f "$work/boost.tar.xz"
+    for dir in "${internal_dirs[@]}" boost_CoolProp/boost; do
+        [[ -d $dest/$dir ]] || die "$sdist lacks $dir"
+    done
+    find "$dest" -type f ! -name '*.h' ! -name '*.hpp' ! -name '*.inc' ! -name '*.ipp' \
+        ! -path '*/Eigen/*' -delete
+    printf 'CoolProp %s internal headers\nsdist %s sha256 %s\n' "$version" "$(basename "$sdist")" \
+        "$sum" >"$dest/$internal_stamp_name"
+}
+
+if ((top_up)); then
+    log "adding CoolProp's internal headers to $prefix (the library is kept)"
+    extract_internal_headers "$work/internal"
+    mv -T "$work/internal" "$prefix/internal"
+    log "added $prefix/internal"
+    printf '%s\n' "$prefix"
+    exit 0
+fi
+
 src=$work/src
 mkdir -p "$src" "$work/prefix/lib" "$work/prefix/include/fmt"
 tar -xzf "$sdist" -C "$src" --strip-components=1
@@ -146,6 +194,7 @@ run ninja -C "$work/build" -j "$jobs" CoolProp >&2 || die "building CoolProp fai
 log "built in $((SECONDS - start)) s"
 
 cp "$work/build/libCoolProp.a" "$work/prefix/lib/"
+extract_internal_headers "$work/prefix/internal"
 
 printf 'CoolProp %s\nsdist %s sha256 %s\n' "$version" "$(basename "$sdist")" "$sum" \
     >"$work/prefix/$stamp_name"

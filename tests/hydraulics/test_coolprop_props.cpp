@@ -5,19 +5,25 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
+#include "hydraulics/coolprop_fluid.h"
 #include "hydraulics/fluid.h"
 
 namespace vantrel {
 namespace {
 
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
 std::string value_text(const std::function<double()>& compute) {
     try {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.17g", compute());
-        return buf;
+        return number_text(compute());
     } catch (const Error&) {
         return "-";
     }
@@ -33,8 +39,9 @@ std::string run(const std::string& command) {
     return text;
 }
 
-// The library loads without the fluids' superancillary curves and gives each back on first
-// use: every fluid must compute exactly what CoolProp's own whole load computes.
+// Every library fluid must compute exactly what CoolProp's own whole load computes: those the
+// fast path builds on their own, and those computed from the library loaded without the
+// superancillary curves, which it gives back on first use.
 TEST(CoolPropProps, EveryFluidComputesWhatTheWholeLibraryComputes) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(VANTREL_COOLPROP_REFERENCE, "r"), pclose);
     ASSERT_TRUE(pipe);
@@ -44,6 +51,7 @@ TEST(CoolPropProps, EveryFluidComputesWhatTheWholeLibraryComputes) {
         text.append(buf, n);
     std::istringstream lines(text);
     int fluids = 0;
+    int fast_fluids = 0;
     for (std::string line; std::getline(lines, line);) {
         std::istringstream in(line);
         std::string fluid, psat, rho, mu, rho_gas, phase;
@@ -51,6 +59,11 @@ TEST(CoolPropProps, EveryFluidComputesWhatTheWholeLibraryComputes) {
         in >> fluid >> T >> P >> psat >> rho >> mu >> rho_gas >> phase;
         ASSERT_FALSE(in.fail()) << line;
         SCOPED_TRACE(line);
+        const coolprop_data::FluidPiece* piece = find_fluid_piece(fluid);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(fast_path_fluid(fluid) == piece, piece->self_contained);
+        EXPECT_EQ(fast_path_fluid("HEOS::" + fluid) == piece, piece->self_contained);
+        fast_fluids += piece->self_contained ? 1 : 0;
         EXPECT_EQ(value_text([&] { return saturation_pressure_Pa(T, fluid); }), psat);
         EXPECT_EQ(value_text([&] { return props_si("D", T, P, fluid); }), rho);
         EXPECT_EQ(value_text([&] { return props_si("V", T, P, fluid); }), mu);
@@ -62,24 +75,168 @@ TEST(CoolPropProps, EveryFluidComputesWhatTheWholeLibraryComputes) {
         } catch (const Error&) {
         }
         EXPECT_EQ(ours, phase);
+        EXPECT_EQ(value_text([&] { return props_si("D", T, P, "HEOS::" + fluid); }), rho);
         ++fluids;
     }
     EXPECT_GT(fluids, 100);
+    // Those whose viscosity or conductivity model refers to another fluid need the library.
+    EXPECT_GT(fast_fluids, 90);
 }
 
-TEST(CoolPropProps, MixturesAndOtherBackendsComputeWhatTheWholeLibraryComputes) {
-    const std::vector<std::string> fluids = {"HEOS::R32", "R32[0.5]&R125[0.5]", "SRK::Propane",
-                                             "INCOMP::MEG-20%"};
+// The names CoolProp's own lookup accepts for one library fluid take the fast path; everything
+// else keeps CoolProp's high-level path; either way the values are CoolProp's.
+TEST(CoolPropProps, EveryFluidTextComputesWhatTheWholeLibraryComputes) {
+    struct Case {
+        std::string fluid;
+        const char* fast;  // the library fluid the fast path builds, or null
+    };
+    const std::vector<Case> cases = {
+        {"Water", "Water"},
+        {"water", "Water"},  // an alias
+        {"R718", "Water"},
+        {"7732-18-5", "Water"},  // CAS number
+        {"HEOS::Water", "Water"},
+        {"HEOS::WATER", "Water"},  // upper-case alias
+        {"n-Butane", "n-Butane"},
+        {"HEOS::R32", nullptr},  // viscosity by corresponding states with R134a
+        {"R1234yf", nullptr},
+        {"R32[0.5]&R125[0.5]", nullptr},
+        {"Water[1.0]", nullptr},
+        {"SRK::Propane", nullptr},
+        {"Propane-SRK", nullptr},
+        {"INCOMP::MEG-20%", nullptr},
+        {"IF97::Water", nullptr},
+        {"R410A", "R410A"},      // CoolProp's pseudo-pure fluid
+        {"R407C.mix", nullptr},  // a predefined mixture
+        {"Heos::Water", nullptr},
+    };
     std::string command = VANTREL_COOLPROP_REFERENCE;
-    for (const std::string& fluid : fluids)
-        command += " '" + fluid + "'";
+    for (const Case& c : cases)
+        command += " '" + c.fluid + "'";
     std::istringstream lines(run(command));
-    for (const std::string& fluid : fluids) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fluid);
         std::string expected;
         lines >> expected;
-        EXPECT_EQ(value_text([&] { return props_si("D", 280.0, 2e6, fluid); }), expected) << fluid;
+        const coolprop_data::FluidPiece* piece = fast_path_fluid(c.fluid);
+        EXPECT_EQ(piece ? std::string(piece->name) : "-", c.fast ? c.fast : "-");
+        EXPECT_EQ(value_text([&] { return props_si("D", 280.0, 2e6, c.fluid); }), expected);
     }
     EXPECT_THROW(props_si("D", 293.15, 101325, "NoSuchFluid"), Error);
+    EXPECT_EQ(fast_path_fluid(" Water"), nullptr);
+}
+
+// The fast path fails with the very texts CoolProp's PropsSI leaves in its error string; the
+// phase's failure carries it too.
+TEST(CoolPropProps, FailuresSayWhatCoolPropSays) {
+    struct Case {
+        const char* output;  // "Q": saturation_pressure_Pa; "Phase": phase_si
+        double T;
+        double P;
+        const char* fluid;
+    };
+    const std::vector<Case> cases = {
+        {"D", 5000.0, 101325.0, "Water"},    // above the equation's range
+        {"V", 200.0, 101325.0, "water"},     // below the triple point
+        {"D", 293.15, -5.0, "HEOS::Water"},  // negative pressure
+        {"Q", 700.0, 0.0, "Water"},          // above the critical temperature
+        {"Q", 200.0, 0.0, "Nitrogen"},
+        {"Phase", 200.0, 101325.0, "Water"},
+        {"Phase", 293.15, -5.0, "Water"},
+        {"Phase", 5000.0, 101325.0, "Water"},
+        {"D", 293.15, 101325.0, "Water"},
+        {"D", 5000.0, 101325.0, "R32"},  // the library's path, for comparison
+        {"Q", 400.0, 0.0, "R32"},
+    };
+    std::string input;
+    for (const Case& c : cases)
+        input += std::string(c.output) + " " + std::to_string(c.T) + " " + std::to_string(c.P) +
+                 " " + c.fluid + "\n";
+    const std::string in = ::testing::TempDir() + "/coolprop_errors.txt";
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in.c_str(), "w"), std::fclose);
+        ASSERT_TRUE(f);
+        std::fputs(input.c_str(), f.get());
+    }
+    std::istringstream lines(run(std::string(VANTREL_COOLPROP_REFERENCE) + " --errors < " + in));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " " + c.fluid);
+        std::string expected;
+        ASSERT_TRUE(std::getline(lines, expected));
+        const double T = std::stod(std::to_string(c.T));
+        const double P = std::stod(std::to_string(c.P));
+        const std::string output = c.output;
+        std::string ours;
+        try {
+            if (output == "Phase")
+                ours = phase_si(T, P, c.fluid);
+            else if (output == "Q")
+                ours = number_text(saturation_pressure_Pa(T, c.fluid));
+            else
+                ours = number_text(props_si(c.output, T, P, c.fluid));
+        } catch (const Error& e) {
+            ours = e.what();
+        }
+        // PhaseSI's failure is "unknown: " and PropsSI's message; phase_si fails with the message.
+        if (output == "Phase" && expected.rfind("unknown: ", 0) == 0) expected.erase(0, 9);
+        EXPECT_EQ(ours, expected);
+    }
+}
+
+// Run alone (ctest runs each test in its own process): a library fluid computes without the
+// whole library, and a fluid the fast path leaves to CoolProp loads it.
+TEST(CoolPropProps, ALibraryFluidComputesWithoutTheWholeLibrary) {
+    if (whole_library_loaded()) GTEST_SKIP() << "an earlier test in this process loaded it";
+    prepare_coolprop("Water");
+    EXPECT_GT(props_si("D", 293.15, 101325.0, "water"), 998.0);
+    EXPECT_EQ(phase_si(293.15, 101325.0, "HEOS::Water"), "liquid");
+    EXPECT_GT(saturation_pressure_Pa(293.15, "R718"), 2000.0);
+    EXPECT_FALSE(whole_library_loaded());
+    prepare_coolprop("R32");
+    EXPECT_TRUE(whole_library_loaded());
+}
+
+// Fluids built on several threads while another loads the whole library (which sets and unsets
+// CoolProp's superancillary variable around its load) still get their curves: the vapour
+// pressures, which come from them, are CoolProp's.
+TEST(CoolPropProps, FastFluidsBuildWhileTheWholeLibraryLoads) {
+    const std::vector<std::pair<const char*, double>> fluids = {
+        {"Water", 373.15},   {"Nitrogen", 100.0}, {"Propane", 300.0}, {"Ammonia", 300.0},
+        {"Methane", 150.0},  {"Ethanol", 350.0},  {"Argon", 120.0},   {"CarbonDioxide", 280.0},
+        {"n-Butane", 300.0}, {"R134a", 300.0},
+    };
+    std::string input;
+    for (const auto& [fluid, T] : fluids)
+        input += "Q " + std::to_string(T) + " 0 " + fluid + "\n";
+    const std::string in = ::testing::TempDir() + "/coolprop_psat.txt";
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in.c_str(), "w"), std::fclose);
+        ASSERT_TRUE(f);
+        std::fputs(input.c_str(), f.get());
+    }
+    std::vector<std::string> expected;
+    std::istringstream lines(run(std::string(VANTREL_COOLPROP_REFERENCE) + " --errors < " + in));
+    for (std::string line; std::getline(lines, line);)
+        expected.push_back(line);
+    ASSERT_EQ(expected.size(), fluids.size());
+
+    constexpr size_t kThreads = 4;
+    std::vector<std::vector<std::string>> got(kThreads, std::vector<std::string>(fluids.size()));
+    std::vector<std::thread> threads;
+    threads.emplace_back(load_coolprop);
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < fluids.size(); ++k) {
+                const size_t i = (k + t * 3) % fluids.size();
+                got[t][i] = value_text(
+                    [&] { return saturation_pressure_Pa(fluids[i].second, fluids[i].first); });
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t t = 0; t < kThreads; ++t)
+        for (size_t i = 0; i < fluids.size(); ++i)
+            EXPECT_EQ(got[t][i], expected[i]) << fluids[i].first << " on thread " << t;
 }
 
 }  // namespace

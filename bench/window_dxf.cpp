@@ -82,9 +82,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto items = app.document().state().drawing_state.is_object()
-                           ? app.document().state().drawing_state["items"].size()
-                           : 0;
+    const auto items = app.document().state().drawing_state.size();
     std::printf("%s %.2f s (editor %.2f s), peak %.0f MB (%.0f MB before), %zu items\n",
                 job.c_str(), s, s - open_s, peak_mb(), before, items);
     std::fflush(stdout);

@@ -51,9 +51,9 @@ class EditorTest : public ::testing::Test {
         delete editor.data();
         editor = new DrawingEditor(
             nullptr, dialogs,
-            [this](const Record& state) {
+            [this](const CompactDrawing& state) {
                 if (fail_save) throw Error("disk full");
-                saved.push_back(state);
+                saved.push_back(state.to_record());
             },
             init, 1500, 600, overlays);
         editor->show();

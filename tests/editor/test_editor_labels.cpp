@@ -20,7 +20,7 @@ TEST(EditorLabels, LabelsAtTheCanvasEdgeOrOnOneSpotAreMovedInsideAndApart) {
                        {{"i", 6}, {"j", 5}, {"L", 4.0}, {"QLs", 1.0}, {"Dmm", 10.0}},
                        {{"i", 7}, {"j", 8}, {"L", 5.0}, {"QLs", 1.0}, {"Dmm", 10.0}}});
     DrawingEditor editor(
-        nullptr, dialogs, [](const Record&) {}, Record(), 1500, 600, segments);
+        nullptr, dialogs, [](const CompactDrawing&) {}, Record(), 1500, 600, segments);
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
     for (const auto& [x, y] : {std::pair{12, 100},
                                {12, 400},

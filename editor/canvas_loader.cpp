@@ -220,7 +220,19 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
 }
 
 void render_drawing(TkCanvas& canvas, const CompactDrawing& state, const Record& segments,
-                    double width, double height, double pad, const OverlayStyle& style) {
+                    double width, double height, double pad, const OverlayStyle& style,
+                    DrawnLayer* layer) {
+    OverlayStyle bounded = style;
+    if (!bounded.bounds) bounded.bounds = QRectF(0, 0, width, height);
+    if (layer && layer->last > 0 && canvas.exists(layer->last) && layer->drawing.same_data(state) &&
+        layer->width == width && layer->height == height && layer->pad == pad) {
+        // The same drawing at the same size: only the labels are drawn again.
+        for (const ItemId id : canvas.find_all())
+            if (id > layer->last) canvas.delete_item(id);
+        draw_overlay_labels(canvas, segments, layer->centres, layer->fit, bounded);
+        return;
+    }
+    if (layer) *layer = DrawnLayer();
     canvas.delete_all();
     if (!state.has_drawing() || !state.data().has_items) return;
     // Items no view can draw were reported at the load; they are skipped here.
@@ -236,8 +248,16 @@ void render_drawing(TkCanvas& canvas, const CompactDrawing& state, const Record&
             if (const auto id = node_id_of_tags(item.tags, true))
                 centres[*id] = Point{(item.coords[0] + item.coords[2]) / 2.0,
                                      (item.coords[1] + item.coords[3]) / 2.0};
-    OverlayStyle bounded = style;
-    if (!bounded.bounds) bounded.bounds = QRectF(0, 0, width, height);
+    if (layer) {
+        const std::vector<ItemId> drawn = canvas.find_all();
+        *layer = {state,
+                  width,
+                  height,
+                  pad,
+                  t,
+                  centres,
+                  drawn.empty() ? 0 : *std::max_element(drawn.begin(), drawn.end())};
+    }
     draw_overlay_labels(canvas, segments, centres, t, bounded);
 }
 

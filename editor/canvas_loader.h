@@ -74,7 +74,18 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
 // their circles and rectangles: a text larger than its frame is drawn smaller, down to the
 // smallest size the view draws texts at, and the frame grows about its centre for the rest.
 // The labels are kept inside the width x height box unless the style bounds them otherwise.
+// What render_drawing drew of the drawing itself: a later call for the same drawing (the same
+// shared data) at the same size keeps it and draws the labels again over it alone.
+struct DrawnLayer {
+    CompactDrawing drawing;
+    double width = 0, height = 0, pad = 0;
+    std::optional<FitTransform> fit;
+    NodeCenters centres;
+    ItemId last = 0;  // the drawing's last canvas item; 0: none
+};
+
 void render_drawing(TkCanvas& canvas, const CompactDrawing& state, const Record& segments,
-                    double width, double height, double pad, const OverlayStyle& style);
+                    double width, double height, double pad, const OverlayStyle& style,
+                    DrawnLayer* layer = nullptr);
 
 }  // namespace vantrel

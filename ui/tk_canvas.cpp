@@ -69,7 +69,7 @@ class CanvasItem : public QGraphicsItem {
             case Lines:
                 if (pen.style() == Qt::NoPen) return;
                 painter->setPen(pen);
-                painter->drawLines(lines.data(), static_cast<int>(lines.size()));
+                paint_lines(painter);
                 break;
             case Oval:
             case Rectangle: {
@@ -91,6 +91,49 @@ class CanvasItem : public QGraphicsItem {
                 painter->drawText(text_rect, text_flags(), text);
                 break;
         }
+    }
+
+    // Lines whose ends meet are kept as chains of points. With round caps a chain is drawn as
+    // one polyline, which covers the same pixels as its lines, its points closer than half a
+    // pixel to the last one kept left out; other caps draw every line on its own.
+    void paint_lines(QPainter* painter) {
+        const bool round = pen.capStyle() == Qt::RoundCap;
+        if (round) {
+            // Bevelled joins differ from round ones by a third of a pixel at most at a stroke
+            // width of 2, and cost far less than the arcs of round ones.
+            QPen joined = pen;
+            joined.setJoinStyle(Qt::BevelJoin);
+            painter->setPen(joined);
+            if (fine_starts.empty()) simplify_chains(0.5);
+        }
+        const std::vector<QPointF>& p = round ? fine_points : points;
+        const std::vector<int>& starts = round ? fine_starts : chain_starts;
+        for (size_t c = 0; c + 1 < starts.size(); ++c) {
+            const int first = starts[c], end = starts[c + 1];
+            if (round) {
+                painter->drawPolyline(p.data() + first, end - first);
+            } else {
+                for (int k = first; k + 1 < end; ++k)
+                    painter->drawLine(p[static_cast<size_t>(k)], p[static_cast<size_t>(k) + 1]);
+            }
+        }
+    }
+
+    void simplify_chains(double tol) {
+        fine_points.clear();
+        fine_starts.clear();
+        for (size_t c = 0; c + 1 < chain_starts.size(); ++c) {
+            const auto first = static_cast<size_t>(chain_starts[c]);
+            const auto last = static_cast<size_t>(chain_starts[c + 1]) - 1;
+            fine_starts.push_back(static_cast<int>(fine_points.size()));
+            fine_points.push_back(points[first]);
+            for (size_t k = first + 1; k < last; ++k) {
+                const QPointF d = points[k] - fine_points.back();
+                if (d.x() * d.x() + d.y() * d.y() >= tol * tol) fine_points.push_back(points[k]);
+            }
+            fine_points.push_back(points[last]);
+        }
+        fine_starts.push_back(static_cast<int>(fine_points.size()));
     }
 
     // The corners within the painter's range: stored coordinates may be any finite number.
@@ -161,7 +204,11 @@ class CanvasItem : public QGraphicsItem {
     QFont qfont;
     QRectF text_rect;
     QRectF bounds;
-    std::vector<QLineF> lines;  // Lines only
+    // Lines only: chains of points, each from chain_starts[c] to chain_starts[c + 1].
+    std::vector<QPointF> points;
+    std::vector<int> chain_starts;
+    std::vector<QPointF> fine_points;  // the chains as drawn with round caps
+    std::vector<int> fine_starts;
     QRectF lines_box;
 };
 
@@ -371,12 +418,12 @@ ItemId TkCanvas::create_lines(const std::vector<double>& coords, const ItemOptio
                  .arg(coords.size()));
     check_finite(coords.data(), static_cast<int>(coords.size()));
     auto* it = new CanvasItem(CanvasItem::Lines, nullptr);
-    it->lines.reserve(coords.size() / 4);
+    it->points.reserve(coords.size() / 2);
     double minx = 0, miny = 0, maxx = 0, maxy = 0;
     for (size_t k = 0; k < coords.size(); k += 4) {
         double x1 = coords[k], y1 = coords[k + 1], x2 = coords[k + 2], y2 = coords[k + 3];
         if (!clip_to_pixel_limit(x1, y1, x2, y2)) continue;
-        if (it->lines.empty()) {
+        if (it->points.empty()) {
             minx = maxx = x1;
             miny = maxy = y1;
         }
@@ -384,8 +431,16 @@ ItemId TkCanvas::create_lines(const std::vector<double>& coords, const ItemOptio
         maxx = std::max({maxx, x1, x2});
         miny = std::min({miny, y1, y2});
         maxy = std::max({maxy, y1, y2});
-        it->lines.emplace_back(x1, y1, x2, y2);
+        // A line that starts where the one before ended continues its chain.
+        const bool joins =
+            !it->points.empty() && it->points.back().x() == x1 && it->points.back().y() == y1;
+        if (!joins) {
+            it->chain_starts.push_back(static_cast<int>(it->points.size()));
+            it->points.emplace_back(x1, y1);
+        }
+        it->points.emplace_back(x2, y2);
     }
+    it->chain_starts.push_back(static_cast<int>(it->points.size()));
     it->lines_box = QRectF(QPointF(minx, miny), QPointF(maxx, maxy));
     // Painted once and kept: a drawing of millions of lines is not walked at every paint.
     it->setCacheMode(QGraphicsItem::DeviceCoordinateCache);

@@ -11,8 +11,12 @@ namespace vantrel {
 
 namespace {
 
-// Integers a double holds exactly.
-constexpr double kExactInteger = 9007199254740992.0;  // 2^53
+// Integers a double holds exactly, whatever their neighbours.
+constexpr std::int64_t kExactInteger = std::int64_t{1} << 53;
+
+bool exact_integer(std::int64_t i) {
+    return i >= -kExactInteger && i <= kExactInteger;
+}
 
 bool same_json_within(const JsonValue& a, const JsonValue& b, int depth) {
     const auto& sa = a.storage();
@@ -137,7 +141,7 @@ ItemShape shape_of_item(const JsonValue& item, double* coords) {
             }
             c[k] = *d;
         } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
-            if (std::abs(static_cast<double>(*i)) > kExactInteger) {
+            if (!exact_integer(*i)) {
                 s.item = item;
                 return s;
             }
@@ -375,7 +379,7 @@ void CompactDrawingBuilder::add(const JsonValue& item) {
                     plain = std::isfinite(*d);
                     c[k] = *d;
                 } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
-                    plain = std::abs(static_cast<double>(*i)) <= kExactInteger;
+                    plain = exact_integer(*i);
                     c[k] = static_cast<double>(*i);
                     integers |= static_cast<std::uint8_t>(1u << k);
                 } else {

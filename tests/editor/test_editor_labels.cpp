@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "editor/canvas_loader.h"
 #include "editor/drawing_editor.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -46,6 +47,51 @@ TEST(EditorLabels, LabelsAtTheCanvasEdgeOrOnOneSpotAreMovedInsideAndApart) {
             EXPECT_FALSE(labels[a].first.intersects(labels[b].first)) << a << " and " << b;
     }
     EXPECT_EQ(labels[4].second.center(), QPointF(400, 190));
+}
+
+// A fitted view drawn again for the same drawing at the same size keeps the drawing's items
+// and draws only the labels again; another drawing or size draws everything again.
+TEST(EditorLabels, TheSameDrawingIsKeptWhileOnlyTheLabelsChange) {
+    Record list = Record::array();
+    for (int k = 0; k < 300; ++k)
+        list.push_back({{"type", "line"}, {"coords", {k, 0, k + 1, 5}}, {"fill", "#111"}});
+    for (int n = 1; n <= 2; ++n)
+        list.push_back({{"type", "oval"},
+                        {"coords", {n * 100 - 5, 50, n * 100 + 5, 60}},
+                        {"tags", {"node", "node_" + std::to_string(n)}}});
+    const CompactDrawing drawing = Record{{"items", list}};
+    const auto segment = [](double L) {
+        return Record::array({{{"i", 1}, {"j", 2}, {"L", L}, {"QLs", 1.0}, {"Dmm", 10.0}}});
+    };
+    const auto label = [](TkCanvas& c) {
+        for (const ItemId id : c.find_all())
+            if (c.type(id) == QStringLiteral("text")) return c.itemcget(id, QStringLiteral("text"));
+        return QString();
+    };
+    TkCanvas canvas(340, 260);
+    DrawnLayer layer;
+    render_drawing(canvas, drawing, segment(1.0), 340, 260, 10, {}, &layer);
+    const std::vector<ItemId> first = canvas.find_all();
+    ASSERT_EQ(first.size(), 5u);  // the run, two nodes, a label and its box
+    EXPECT_EQ(canvas.type(first[0]), QStringLiteral("lines"));
+    EXPECT_EQ(label(canvas), QStringLiteral("L=1.00 m | Q=1.00 L/s | D=10 mm"));
+
+    render_drawing(canvas, drawing, segment(2.0), 340, 260, 10, {}, &layer);
+    const std::vector<ItemId> second = canvas.find_all();
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_EQ(std::vector<ItemId>(second.begin(), second.begin() + 3),
+              std::vector<ItemId>(first.begin(), first.begin() + 3));
+    EXPECT_EQ(label(canvas), QStringLiteral("L=2.00 m | Q=1.00 L/s | D=10 mm"));
+
+    // The same items in a new drawing, or a new size: drawn again.
+    render_drawing(canvas, Record{{"items", list}}, segment(2.0), 340, 260, 10, {}, &layer);
+    EXPECT_GT(canvas.find_all().front(), second.back());
+    const ItemId before = canvas.find_all().front();
+    render_drawing(canvas, drawing, segment(2.0), 300, 260, 10, {}, &layer);
+    EXPECT_GT(canvas.find_all().front(), before);
+    canvas.delete_all();
+    render_drawing(canvas, drawing, segment(3.0), 300, 260, 10, {}, &layer);
+    EXPECT_EQ(canvas.find_all().size(), 5u);
 }
 
 }  // namespace

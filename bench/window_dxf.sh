@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window's jobs on the big DXF drawing, two builds side by side in one run: each job of
-# vantrel_bench_window_dxf (import, worker, open, editor) alternately with each build, each
+# vantrel_bench_window_dxf (worker, import, import-editor, open, editor) alternately with each build, each
 # in its own process, REPEAT times; prints every run and the median per job and build.
 #
 #   bench/window_dxf.sh BEFORE_BUILD AFTER_BUILD [REPEAT]
@@ -14,6 +14,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 before=$(cd "$1" && pwd)
 after=$(cd "$2" && pwd)
 repeat=${3:-3}
+# Jobs left out, as "build.job" words: WINDOW_DXF_SKIP="before.editor" (that one passes 8 GB).
+skip=" ${WINDOW_DXF_SKIP:-} "
 work=${DXF_BENCH_DIR:-/tmp/vantrel-dxf-bench}
 mkdir -p "$work"
 dxf=$work/bench-24500.dxf
@@ -22,13 +24,19 @@ nwk=$work/bench-24500.nwk
 [ -s "$nwk" ] || "$after/cli/vantrel-cli" import-dxf "$dxf" "$nwk" >/dev/null
 
 declare -A runs
-for job in worker import open editor; do
+for job in worker import import-editor open editor; do
     input=$dxf
     [ "$job" = open ] || [ "$job" = editor ] && input=$nwk
     for ((r = 1; r <= repeat; r++)); do
         for side in before after; do
             dir=$before
             [ "$side" = after ] && dir=$after
+            [[ "$skip" == *" $side.$job "* ]] && continue
+            # A build without the job passes it over.
+            if [ "$job" = import-editor ] &&
+                ! "$dir/bench/vantrel_bench_window_dxf" 2>&1 | grep -q import-editor; then
+                continue
+            fi
             line=$(QT_QPA_PLATFORM=offscreen "$dir/bench/vantrel_bench_window_dxf" "$job" "$input")
             echo "$side $line"
             secs=$(echo "$line" | awk '{print $2}')
@@ -39,10 +47,11 @@ for job in worker import open editor; do
 done
 
 echo
-echo "job     build   median s   median peak MB"
-for job in worker import open editor; do
+echo "job            build   median s   median peak MB"
+for job in worker import import-editor open editor; do
     for side in before after; do
-        printf "%-7s %-7s " "$job" "$side"
+        [ -n "${runs[$job.$side]:-}" ] || continue
+        printf "%-14s %-7s " "$job" "$side"
         printf "${runs[$job.$side]}" | sort -n -k1 | awk '{s[NR]=$1} END {printf "%8.2f   ", s[int((NR+1)/2)]}'
         printf "${runs[$job.$side]}" | sort -n -k2 | awk '{p[NR]=$2} END {printf "%8d\n", p[int((NR+1)/2)]}'
     done

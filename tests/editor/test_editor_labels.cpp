@@ -1,6 +1,9 @@
 // The editor's segment labels stay on its canvas and apart, as in the preview.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <QImage>
 #include <QTest>
 
 #include "editor/canvas_loader.h"
@@ -92,6 +95,70 @@ TEST(EditorLabels, TheSameDrawingIsKeptWhileOnlyTheLabelsChange) {
     canvas.delete_all();
     render_drawing(canvas, drawing, segment(3.0), 300, 260, 10, {}, &layer);
     EXPECT_EQ(canvas.find_all().size(), 5u);
+}
+
+// A run drawn as one item looks like its lines drawn one by one: chains of short connected
+// pieces (arcs flattened finely) and separate lines, round caps, 2 pixels wide.
+TEST(EditorLabels, ARunOfLinesLooksLikeItsLinesDrawnOneByOne) {
+    Record list = Record::array();
+    const auto line = [&](double x1, double y1, double x2, double y2) {
+        list.push_back({{"type", "line"},
+                        {"coords", {x1, y1, x2, y2}},
+                        {"fill", "#111"},
+                        {"width", 2},
+                        {"capstyle", "round"}});
+    };
+    for (int c = 0; c < 12; ++c) {
+        const double cx = 60 + 70 * (c % 6), cy = 80 + 120 * (c / 6), r = 10 + 3 * c;
+        const int n = 200 + 100 * c;
+        for (int k = 0; k < n; ++k) {
+            const double a = 6.283185307179586 * k / n, b = 6.283185307179586 * (k + 1) / n;
+            line(cx + r * std::cos(a), cy + r * std::sin(a), cx + r * std::cos(b),
+                 cy + r * std::sin(b));
+        }
+    }
+    for (int k = 0; k < 300; ++k)
+        line(20 + k * 1.3, 290, 24 + k * 1.3, 300 - (k % 7));
+    // A connected zigzag of short pieces: its corners must stay where they are.
+    for (int k = 0; k < 300; ++k)
+        line(20 + k * 1.0, 250 + (k % 2) * 3, 21 + k * 1.0, 250 + ((k + 1) % 2) * 3);
+    const CompactDrawing drawing = Record{{"items", list}};
+    const auto picture = [&](std::size_t min_run) {
+        TkCanvas canvas(480, 320);
+        const LoadedDrawing loaded = load_drawing(canvas, drawing, CanvasView::editor(), min_run);
+        EXPECT_EQ(loaded.runs.empty(), min_run > list.size());
+        canvas.show();
+        return canvas.viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    };
+    const QImage one_by_one = picture(list.size() + 1);
+    const QImage as_runs = picture(256);
+    ASSERT_EQ(one_by_one.size(), as_runs.size());
+    // Ink in one picture with no ink within a pixel of it in the other: antialiased pieces that
+    // overlap one by one look a little darker, but the strokes lie in the same place.
+    const auto near_ink = [](const QImage& img, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx, v = y + dy;
+                if (u >= 0 && v >= 0 && u < img.width() && v < img.height() &&
+                    qGray(img.pixel(u, v)) < 192)
+                    return true;
+            }
+        return false;
+    };
+    int inked = 0, apart = 0;
+    for (int y = 0; y < as_runs.height(); ++y)
+        for (int x = 0; x < as_runs.width(); ++x) {
+            const bool a = qGray(one_by_one.pixel(x, y)) < 128;
+            const bool b = qGray(as_runs.pixel(x, y)) < 128;
+            inked += a;
+            apart += (a && !near_ink(as_runs, x, y)) || (b && !near_ink(one_by_one, x, y));
+        }
+    if (const QByteArray dir = qgetenv("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        one_by_one.save(QString::fromLocal8Bit(dir) + QStringLiteral("/lines_one_by_one.png"));
+        as_runs.save(QString::fromLocal8Bit(dir) + QStringLiteral("/lines_as_runs.png"));
+    }
+    EXPECT_GT(inked, 5000);
+    EXPECT_LT(apart, inked / 200) << apart << " of " << inked;
 }
 
 }  // namespace

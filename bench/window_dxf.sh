@@ -33,10 +33,8 @@ for job in worker import import-editor open editor; do
             [ "$side" = after ] && dir=$after
             [[ "$skip" == *" $side.$job "* ]] && continue
             # A build without the job passes it over.
-            if [ "$job" = import-editor ] &&
-                ! "$dir/bench/vantrel_bench_window_dxf" 2>&1 | grep -q import-editor; then
-                continue
-            fi
+            usage=$("$dir/bench/vantrel_bench_window_dxf" 2>&1 || true)
+            [ "$job" = import-editor ] && [[ "$usage" != *import-editor* ]] && continue
             line=$(QT_QPA_PLATFORM=offscreen "$dir/bench/vantrel_bench_window_dxf" "$job" "$input")
             echo "$side $line"
             secs=$(echo "$line" | awk '{print $2}')

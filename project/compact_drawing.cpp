@@ -109,7 +109,8 @@ std::shared_ptr<const CompactDrawing::Data> null_data() {
 }  // namespace
 
 bool same_json(const JsonValue& a, const JsonValue& b) {
-    return same_json_within(a, b, 1 << 20);
+    // Deeper than any reader takes: such values are not told apart and count as different.
+    return same_json_within(a, b, 1024);
 }
 
 ItemShape shape_of_item(const JsonValue& item, double* coords) {

@@ -110,7 +110,8 @@ class CompactDrawingBuilder {
 // numbers that a double holds exactly.
 ItemShape shape_of_item(const JsonValue& item, double* coords);
 
-// Values alike in type and content (2 and 2.0 differ), as a writer would write them.
+// Values alike in type and content (2 and 2.0 differ), as a writer would write them. Values
+// nested deeper than 1024 levels count as different.
 bool same_json(const JsonValue& a, const JsonValue& b);
 
 }  // namespace vantrel

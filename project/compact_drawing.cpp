@@ -90,6 +90,26 @@ JsonValue whole_item(const ItemShape& s, const double* c) {
     return item;
 }
 
+// The list's numbers as doubles, when each is a finite real or an integer a double holds
+// exactly; bit k of `integers` marks the integers.
+bool plain_numbers(const JsonValue& list, double* c, std::uint8_t& integers) {
+    const auto& values = list.array();
+    for (size_t k = 0; k < values.size(); ++k) {
+        const auto& v = values[k].storage();
+        if (const auto* d = std::get_if<double>(&v)) {
+            if (!std::isfinite(*d)) return false;
+            c[k] = *d;
+        } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            if (!exact_integer(*i)) return false;
+            c[k] = static_cast<double>(*i);
+            integers |= static_cast<std::uint8_t>(1u << k);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 const JsonValue kEmptyList{JsonValue::Array{}};
 
 // The index of the state's "items" (the first, as every reader finds it), or -1.
@@ -133,25 +153,9 @@ ItemShape shape_of_item(const JsonValue& item, double* coords) {
     }
     std::uint8_t integers = 0;
     double c[4] = {0, 0, 0, 0};
-    for (size_t k = 0; k < list.array().size(); ++k) {
-        const auto& v = list.array()[k].storage();
-        if (const auto* d = std::get_if<double>(&v)) {
-            if (!std::isfinite(*d)) {
-                s.item = item;
-                return s;
-            }
-            c[k] = *d;
-        } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
-            if (!exact_integer(*i)) {
-                s.item = item;
-                return s;
-            }
-            c[k] = static_cast<double>(*i);
-            integers |= static_cast<std::uint8_t>(1u << k);
-        } else {
-            s.item = item;
-            return s;
-        }
+    if (!plain_numbers(list, c, integers)) {
+        s.item = item;
+        return s;
     }
     s.count = static_cast<std::uint8_t>(list.array().size());
     s.integers = integers;
@@ -373,20 +377,7 @@ void CompactDrawingBuilder::add(const JsonValue& item) {
         if (list.is_array() && list.array().size() == s.count) {
             double c[4] = {0, 0, 0, 0};
             std::uint8_t integers = 0;
-            bool plain = true;
-            for (size_t k = 0; k < s.count && plain; ++k) {
-                const auto& v = list.array()[k].storage();
-                if (const auto* d = std::get_if<double>(&v)) {
-                    plain = std::isfinite(*d);
-                    c[k] = *d;
-                } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
-                    plain = exact_integer(*i);
-                    c[k] = static_cast<double>(*i);
-                    integers |= static_cast<std::uint8_t>(1u << k);
-                } else {
-                    plain = false;
-                }
-            }
+            const bool plain = plain_numbers(list, c, integers);
             if (plain && integers == s.integers) {
                 add(last_, c);
                 return;

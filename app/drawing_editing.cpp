@@ -25,7 +25,7 @@ Record overlay_segments(const Record& segments) {
 void MainApp::open_editor() {
     auto* editor = new DrawingEditor(
         this, dialogs_,
-        [this](const Record& state) {
+        [this](const CompactDrawing& state) {
             guarded(
                 *this, [&] { _on_editor_save(state); }, Keep::drawing_too);
         },
@@ -36,7 +36,7 @@ void MainApp::open_editor() {
     if (!editor->isVisible()) editor->show();  // returns at once; the editor is modal
 }
 
-void MainApp::_on_editor_save(const Record& state) {
+void MainApp::_on_editor_save(const CompactDrawing& state) {
     // The preview and the node lists follow the document.
     doc_->change(QStringLiteral("Edit Drawing"), drawing_change(state));
 }

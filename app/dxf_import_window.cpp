@@ -46,6 +46,7 @@ void MainApp::import_dxf_file(double tol, const std::vector<std::string>& layer_
             break;
     }
     const size_t count = outcome.count;
+    // The drawing is shared, not copied: the undo step and the views hold the same one.
     doc_->change(QStringLiteral("Import DXF"), drawing_change(std::move(outcome.state)));
     dialogs().info(this, QStringLiteral("Imported"),
                    QStringLiteral("imported %1 item.").arg(count));

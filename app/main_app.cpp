@@ -144,7 +144,7 @@ void MainApp::connect_views() {
     });
 }
 
-ProjectChange MainApp::drawing_change(Record state) const {
+ProjectChange MainApp::drawing_change(CompactDrawing state) const {
     ProjectState next;
     next.drawing_state = std::move(state);
     next.node_elevations = doc_->state().node_elevations;

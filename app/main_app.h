@@ -56,7 +56,7 @@ class MainApp : public QMainWindow {
     void _render_preview();
     void _on_preview_overlay_changed();
     void open_editor();
-    void _on_editor_save(const Record& state);
+    void _on_editor_save(const CompactDrawing& state);
     void save_pdf_report();
     void import_dxf_file(double tol = 1.5, const std::vector<std::string>& layer_whitelist = {});
 
@@ -120,7 +120,7 @@ class MainApp : public QMainWindow {
     // document.
     void connect_views();
     // A new drawing with an elevation of 0.0 for each of its nodes that had none.
-    ProjectChange drawing_change(Record state) const;
+    ProjectChange drawing_change(CompactDrawing state) const;
     // The segments recomputed (by `method`, else the project's); a record that fails stays as
     // stored and the first one is named in `failure` (without it, thrown as the error).
     Record recalculated(Record segments, const NodeElevations& elevations,

@@ -122,7 +122,8 @@ void PreviewPanel::render() {
                     .margin_x = 3,
                     .margin_y = 2,
                     .tags = {},
-                    .marked = critical_marks_});
+                    .marked = critical_marks_},
+                   &drawn_);
 }
 
 void PreviewPanel::add_view(QWidget* view, const QString& title) {

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QString>
 
+#include "editor/canvas_loader.h"
+
 class QTabWidget;
 
 namespace vantrel {
@@ -49,6 +51,7 @@ class PreviewPanel : public QFrame {
     bool showing_name_ = false;  // the name entry being written from the document
     int overlay_preview_size = 8;
     std::vector<bool> critical_marks_;
+    DrawnLayer drawn_;  // the drawing as last drawn, kept while only the labels change
     QTabWidget* tabs_ = nullptr;
     TkCanvas* preview = nullptr;
     EditorSpinBox* overlay_spin_ = nullptr;

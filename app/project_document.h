@@ -16,7 +16,7 @@ namespace vantrel {
 // The parts of a project one change replaces; absent parts stay as they are.
 struct ProjectChange {
     std::optional<std::string> project_name{};
-    std::optional<Record> drawing_state{};
+    std::optional<CompactDrawing> drawing_state{};
     std::optional<Record> segments{};
     std::optional<NodeElevations> node_elevations{};
     std::optional<FluidTexts> fluid{};

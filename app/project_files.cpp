@@ -41,7 +41,7 @@ void MainApp::update_title_from_name() {
 }
 
 bool MainApp::save_json_to_file() {
-    if (!has_drawing(doc_->state().drawing_state)) {
+    if (!doc_->state().drawing_state.has_drawing()) {
         dialogs().info(this, QStringLiteral("Nothing to save"),
                        QStringLiteral("No Drawing to Save."));
         return false;
@@ -82,16 +82,16 @@ void MainApp::load_json_from_file(const std::optional<std::filesystem::path>& ex
         if (!chosen) return;
         path = path_from_qstring(*chosen);
     }
-    LoadedProject file;
+    ProjectState state;
+    FittingTables tables = doc_->tables();
     try {
         // The whole file is read and checked first: a refused file changes nothing.
-        file = read_project_text(read_file_bytes(path));
+        state = read_project_state(read_file_bytes(path), fluid_texts(), tables);
     } catch (const std::exception& e) {
         dialogs().error(this, QStringLiteral("Error"), QString::fromStdString(e.what()));
         return;
     }
-
-    ProjectState state = project_state_from_file(file, fluid_texts(), doc_->tables());
+    doc_->tables() = std::move(tables);
     try {
         add_node_elevations(state);
     } catch (const std::exception&) {

@@ -25,7 +25,7 @@ void MainApp::save_pdf_report() {
         in.tables = doc_->tables();
         in.residual_pressure_text = state.fluid.P_res_bar;
         in.project_name = state.project_name;
-        in.drawing_state = state.drawing_state;
+        in.drawing_state = state.drawing_state;  // shared, not copied
         in.logo_path = asset_path(QStringLiteral("logo.png"));
         ReportFluid fluid;
         fluid.texts = fluid_texts();

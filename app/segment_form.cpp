@@ -206,12 +206,12 @@ void SegmentForm::clear() {
 
 void MainApp::_refresh_nodes() {
     nodes_.clear();
-    const Record& drawing = doc_->state().drawing_state;
-    if (!has_drawing(drawing)) {
+    const CompactDrawing& drawing = doc_->state().drawing_state;
+    if (!drawing.has_drawing() || !drawing.items_readable()) {
         _update_node_lists();
         return;
     }
-    for (const auto& [id, centre] : node_circles(drawing_items(drawing), true))
+    for (const auto& [id, centre] : node_circles(drawing, true))
         nodes_[id] = centre;
     _update_node_lists();
     _sync_elev_entries();

@@ -4,6 +4,10 @@
 //   vantrel_bench_window_dxf worker IN.dxf     the import's worker alone (file to drawing state)
 //   vantrel_bench_window_dxf open IN.nwk       loading the project file an import made
 //   vantrel_bench_window_dxf editor IN.nwk     the load, then the drawing editor opening it
+//   vantrel_bench_window_dxf import-editor IN.dxf   the import, then the editor opening it
+//
+// With VANTREL_SCREENSHOT_DIR set, the main window and the editor are saved there as PNG
+// (preview.png, editor.png) once the job is done.
 //
 // Prints "<job> <seconds> s, peak <MB> MB" (wall time of the job; peak resident memory of the
 // whole process, getrusage). Offscreen; the dialogs answer themselves.
@@ -20,6 +24,7 @@
 #include "bench/silent_dialogs.h"
 #include "core/file_io.h"
 #include "dxf/import_job.h"
+#include "editor/drawing_editor.h"
 
 namespace vantrel {
 namespace {
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s import|open|editor FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s import|worker|open|editor|import-editor FILE\n", argv[0]);
         return 2;
     }
     const std::string job = argv[1];
@@ -61,8 +66,13 @@ int main(int argc, char** argv) {
     const double before = peak_mb();
     const auto start = std::chrono::steady_clock::now();
     double open_s = 0;
-    if (job == "import") {
+    if (job == "import" || job == "import-editor") {
         app.import_dxf_file();
+        if (job == "import-editor") {
+            open_s =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            app.open_editor();
+        }
     } else if (job == "worker") {
         const std::atomic<bool> cancel{false};
         const auto outcome = dxf::run_dxf_import(argv[2], dxf::DxfImportOptions{}, cancel);
@@ -82,9 +92,12 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto items = app.document().state().drawing_state.is_object()
-                           ? app.document().state().drawing_state["items"].size()
-                           : 0;
+    const auto items = app.document().state().drawing_state.size();
+    if (const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        app.grab().save(dir + QStringLiteral("/preview.png"));
+        if (auto* editor = app.findChild<DrawingEditor*>())
+            editor->grab().save(dir + QStringLiteral("/editor.png"));
+    }
     std::printf("%s %.2f s (editor %.2f s), peak %.0f MB (%.0f MB before), %zu items\n",
                 job.c_str(), s, s - open_s, peak_mb(), before, items);
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "dxf/compact_import.h"
 #include "dxf/reader.h"
 
 namespace vantrel::dxf {
@@ -28,7 +29,7 @@ DxfImportOutcome run_dxf_import(const std::string& path, DxfImportOptions option
             outcome.kind = Kind::Empty;
             return outcome;
         }
-        outcome.state = dxf_drawing_state(pieces, options.canvas_size, &cancel);
+        outcome.state = dxf_compact_drawing(pieces, options.canvas_size, &cancel);
         outcome.count = pieces.size();
         outcome.kind = cancel ? Kind::Cancelled : Kind::Imported;
     } catch (const DxfCancelled&) {

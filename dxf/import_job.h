@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "core/record.h"
 #include "dxf/import.h"
+#include "project/compact_drawing.h"
 
 // A whole DXF import from the file's path to the new drawing state, made to run away from the
 // event loop: it takes its inputs by value and touches nothing else, so the project stays as
@@ -15,8 +15,8 @@ namespace vantrel::dxf {
 struct DxfImportOutcome {
     enum class Kind { Imported, Empty, Unreadable, Failed, Cancelled };
     Kind kind = Kind::Cancelled;
-    std::string message;  // Unreadable: the reader's failure; Failed: why nothing was made
-    Record state;         // Imported: {"items": [...]}
+    std::string message;   // Unreadable: the reader's failure; Failed: why nothing was made
+    CompactDrawing state;  // Imported: {"items": [...]}
     std::size_t count = 0;
 };
 

@@ -86,41 +86,77 @@ std::optional<std::int64_t> node_key(const Record& rec, const char* key) {
 
 }  // namespace
 
-DrawingRead load_drawing_items(TkCanvas& canvas, const Record& items, const CanvasView& view) {
-    DrawingRead read =
-        read_drawing_items(items, view.fit ? ItemReader::preview : ItemReader::editor);
-    for (const DrawingItem& item : read.items) {
-        ItemOptions o;
-        o.fill = QString::fromStdString(item.fill);
-        if (item.kind == DrawingKind::text) {
-            o.text = QString::fromStdString(item.text);
-            if (view.item_fonts || !view.fit)
-                o.font = QString::fromStdString(item.font);
-            else
-                o.font = bold_default_font(fitted_text_size(view.fit->scale));
-            o.justify = QString::fromStdString(item.justify);
-        } else {
-            o.width = view.fit ? view.fit->width(item.width) : item.width;
-            if (item.kind == DrawingKind::line)
-                o.capstyle = QString::fromStdString(item.capstyle);
-            else
-                o.outline = QString::fromStdString(item.outline);
-        }
-        QStringList tags;
-        for (const std::string& tag : item.tags)
-            tags.push_back(QString::fromStdString(tag));
-        if (!tags.isEmpty()) o.tags = tags;
-        std::vector<double> c = item.coords;
-        if (view.fit) {
-            for (size_t k = 0; k + 1 < c.size(); k += 2) {
-                const Point p = view.fit->map(c[k], c[k + 1]);
-                c[k] = p.x;
-                c[k + 1] = p.y;
-            }
-        }
-        canvas.create(QString::fromStdString(item.type), c, o);
+namespace {
+
+ItemOptions options_of(const DrawingItem& item, const CanvasView& view) {
+    ItemOptions o;
+    o.fill = QString::fromStdString(item.fill);
+    if (item.kind == DrawingKind::text) {
+        o.text = QString::fromStdString(item.text);
+        if (view.item_fonts || !view.fit)
+            o.font = QString::fromStdString(item.font);
+        else
+            o.font = bold_default_font(fitted_text_size(view.fit->scale));
+        o.justify = QString::fromStdString(item.justify);
+    } else {
+        o.width = view.fit ? view.fit->width(item.width) : item.width;
+        if (item.kind == DrawingKind::line)
+            o.capstyle = QString::fromStdString(item.capstyle);
+        else
+            o.outline = QString::fromStdString(item.outline);
     }
-    return read;
+    QStringList tags;
+    for (const std::string& tag : item.tags)
+        tags.push_back(QString::fromStdString(tag));
+    if (!tags.isEmpty()) o.tags = tags;
+    return o;
+}
+
+void map_points(std::vector<double>& c, const CanvasView& view) {
+    if (!view.fit) return;
+    for (size_t k = 0; k + 1 < c.size(); k += 2) {
+        const Point p = view.fit->map(c[k], c[k + 1]);
+        c[k] = p.x;
+        c[k + 1] = p.y;
+    }
+}
+
+}  // namespace
+
+LoadedDrawing load_drawing(TkCanvas& canvas, const CompactDrawing& state, const CanvasView& view,
+                           std::size_t min_run) {
+    LoadedDrawing out;
+    const ItemReader reader = view.fit ? ItemReader::preview : ItemReader::editor;
+    if (!state.data().has_items) {
+        out.read = read_drawing_state(state, reader);
+        return out;
+    }
+    const ShapeRead shapes = read_drawing_shapes(state, reader);
+    const std::vector<LineRun> runs = line_runs(state, shapes, std::max<std::size_t>(min_run, 1));
+    size_t r = 0;
+    for (size_t k = 0; k < state.size();) {
+        if (r < runs.size() && runs[r].first == k) {
+            const LineRun& run = runs[r++];
+            std::vector<double> c(state.coords(k), state.coords(k) + 4 * run.count);
+            map_points(c, view);
+            out.runs.emplace_back(
+                canvas.create_lines(c, options_of(*shapes.items[run.shape], view)), run);
+            k += run.count;
+            continue;
+        }
+        const std::uint32_t s = state.shape_index(k);
+        if (!shapes.problems[s].empty()) out.read.problems.push_back({k + 1, shapes.problems[s]});
+        if (shapes.items[s]) {
+            DrawingItem item = drawing_item_at(state, shapes, k);
+            std::vector<double> c = item.coords;
+            map_points(c, view);
+            out.ids.push_back(
+                canvas.create(QString::fromStdString(item.type), c, options_of(item, view)));
+            out.read.items.push_back(std::move(item));
+        }
+        ++k;
+    }
+    return out;
 }
 
 void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCenters& centres,
@@ -183,26 +219,45 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
     }
 }
 
-void render_drawing(TkCanvas& canvas, const Record& state, const Record& segments, double width,
-                    double height, double pad, const OverlayStyle& style) {
+void render_drawing(TkCanvas& canvas, const CompactDrawing& state, const Record& segments,
+                    double width, double height, double pad, const OverlayStyle& style,
+                    DrawnLayer* layer) {
+    OverlayStyle bounded = style;
+    if (!bounded.bounds) bounded.bounds = QRectF(0, 0, width, height);
+    if (layer && layer->last > 0 && canvas.exists(layer->last) && layer->drawing.same_data(state) &&
+        layer->width == width && layer->height == height && layer->pad == pad) {
+        // The same drawing at the same size: only the labels are drawn again.
+        for (const ItemId id : canvas.find_all())
+            if (id > layer->last) canvas.delete_item(id);
+        draw_overlay_labels(canvas, segments, layer->centres, layer->fit, bounded);
+        return;
+    }
+    if (layer) *layer = DrawnLayer();
     canvas.delete_all();
-    if (!has_drawing(state)) return;
+    if (!state.has_drawing() || !state.data().has_items) return;
     // Items no view can draw were reported at the load; they are skipped here.
-    const DrawingRead read = read_drawing_state(state, ItemReader::preview);
-    const auto box = bbox_of(read.items);
+    const auto box = bbox_of(state, read_drawing_shapes(state, ItemReader::preview));
     if (!box) return;
     const FitTransform t = fit_to_box(*box, width, height, pad);
-    load_drawing_items(canvas, drawing_items(state), CanvasView::fitted(t));
-    if (const std::vector<ItemId> ids = canvas.find_all(); ids.size() == read.items.size())
-        fit_framed_texts(canvas, read.items, ids, t);
+    const LoadedDrawing loaded = load_drawing(canvas, state, CanvasView::fitted(t));
+    const DrawingRead& read = loaded.read;
+    fit_framed_texts(canvas, read.items, loaded.ids, t);
     NodeCenters centres;
     for (const DrawingItem& item : read.items)
         if (item.kind == DrawingKind::oval)
             if (const auto id = node_id_of_tags(item.tags, true))
                 centres[*id] = Point{(item.coords[0] + item.coords[2]) / 2.0,
                                      (item.coords[1] + item.coords[3]) / 2.0};
-    OverlayStyle bounded = style;
-    if (!bounded.bounds) bounded.bounds = QRectF(0, 0, width, height);
+    if (layer) {
+        const std::vector<ItemId> drawn = canvas.find_all();
+        *layer = {state,
+                  width,
+                  height,
+                  pad,
+                  t,
+                  centres,
+                  drawn.empty() ? 0 : *std::max_element(drawn.begin(), drawn.end())};
+    }
     draw_overlay_labels(canvas, segments, centres, t, bounded);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QRectF>
@@ -8,12 +10,14 @@
 #include <QStringList>
 
 #include "core/record.h"
+#include "project/compact_drawing.h"
 #include "project/drawing_document.h"
 #include "project/drawing_items.h"
 
 namespace vantrel {
 
 class TkCanvas;
+using ItemId = int;
 
 // What differs between the views that show a drawing on a canvas: the editor shows drawing
 // units as canvas pixels and keeps fonts and tags; the preview fits the drawing into its box.
@@ -27,10 +31,22 @@ struct CanvasView {
     static CanvasView fitted(const FitTransform& t) { return {t, "#000", false}; }
 };
 
+// Lines alike (one shape) in a row, at least this many, go onto a canvas as one "lines" item.
+inline constexpr std::size_t kLineRunMin = 256;
+
+// What a load put on a canvas.
+struct LoadedDrawing {
+    DrawingRead read;                              // the items drawn one by one, the problems
+    std::vector<ItemId> ids;                       // the canvas item of each of read.items
+    std::vector<std::pair<ItemId, LineRun>> runs;  // the "lines" items, in drawing order
+};
+
 // Draws the items in list order through the one item reader, with the view's defaults for
 // absent keys; kinds other than the four drawn ones and items that cannot be drawn are passed
-// over and come back in the reading.
-DrawingRead load_drawing_items(TkCanvas& canvas, const Record& items, const CanvasView& view);
+// over and come back in the reading. Runs of at least `min_run` alike lines are drawn as one
+// canvas item each.
+LoadedDrawing load_drawing(TkCanvas& canvas, const CompactDrawing& state, const CanvasView& view,
+                           std::size_t min_run = kLineRunMin);
 
 // How a view frames its overlay labels.
 struct OverlayStyle {
@@ -58,7 +74,18 @@ void draw_overlay_labels(TkCanvas& canvas, const Record& segments, const NodeCen
 // their circles and rectangles: a text larger than its frame is drawn smaller, down to the
 // smallest size the view draws texts at, and the frame grows about its centre for the rest.
 // The labels are kept inside the width x height box unless the style bounds them otherwise.
-void render_drawing(TkCanvas& canvas, const Record& state, const Record& segments, double width,
-                    double height, double pad, const OverlayStyle& style);
+// What render_drawing drew of the drawing itself: a later call for the same drawing (the same
+// shared data) at the same size keeps it and draws the labels again over it alone.
+struct DrawnLayer {
+    CompactDrawing drawing;
+    double width = 0, height = 0, pad = 0;
+    std::optional<FitTransform> fit;
+    NodeCenters centres;
+    ItemId last = 0;  // the drawing's last canvas item; 0: none
+};
+
+void render_drawing(TkCanvas& canvas, const CompactDrawing& state, const Record& segments,
+                    double width, double height, double pad, const OverlayStyle& style,
+                    DrawnLayer* layer = nullptr);
 
 }  // namespace vantrel

@@ -51,15 +51,6 @@ std::optional<std::int64_t> node_tag_number(const QString& tag) {
     }
 }
 
-const Record& drawing_items_or_empty(const Record& state) {
-    static const Record none = Record::array();
-    try {
-        return drawing_items(state);
-    } catch (const Error&) {
-        return none;
-    }
-}
-
 std::string utf8(const QString& text) {
     return text.toStdString();
 }
@@ -143,8 +134,8 @@ QString FontSpec::text() const {
 }
 
 DrawingEditor::DrawingEditor(QWidget* master, std::shared_ptr<Dialogs> dialogs,
-                             SaveCallback on_save_callback_, const Record& init_state, int width,
-                             int height, const Record& overlay_segments)
+                             SaveCallback on_save_callback_, const CompactDrawing& init_state,
+                             int width, int height, const Record& overlay_segments)
     : QWidget(master, Qt::Window),
       canvas_w(width),
       canvas_h(height),
@@ -159,9 +150,9 @@ DrawingEditor::DrawingEditor(QWidget* master, std::shared_ptr<Dialogs> dialogs,
     _build_ui();
     _bind_events();
     // Items that cannot be drawn were reported when the project was loaded.
-    if (init_state.is_object() && !init_state.empty()) load_state(init_state);
+    if (init_state.has_drawing() && init_state.data().frame.is_object()) load_state(init_state);
     _draw_overlays();
-    opened_state_ = export_state();
+    opened_state_ = export_drawing();
 }
 
 DrawingEditor::~DrawingEditor() = default;
@@ -382,7 +373,8 @@ void DrawingEditor::undo() {
 
 void DrawingEditor::clear_all() {
     canvas->delete_all();
-    kept_items_ = Record::array();
+    kept_items_.clear();
+    runs_.clear();
     undo_stack.clear();
     next_node_id = 1;
     _draw_overlays();
@@ -414,7 +406,7 @@ void DrawingEditor::pick_text_color() {
 }
 
 void DrawingEditor::_save_and_close() {
-    const Record state = export_state();
+    const CompactDrawing state = export_drawing();
     try {
         on_save_callback(state);
     } catch (const std::exception& e) {
@@ -432,70 +424,77 @@ void DrawingEditor::_cancel() {
     close();
 }
 
-Record DrawingEditor::export_state() const {
-    Record items = Record::array();
+CompactDrawing DrawingEditor::export_drawing() const {
+    CompactDrawingBuilder out;
     const auto real = [&](ItemId id) {
-        return canvas->itemcget(id, QStringLiteral("width")).toDouble();
+        return JsonValue(canvas->itemcget(id, QStringLiteral("width")).toDouble());
     };
     const auto text = [&](ItemId id, const char* option) {
-        return utf8(canvas->itemcget(id, QString::fromLatin1(option)));
+        return JsonValue(utf8(canvas->itemcget(id, QString::fromLatin1(option))));
     };
     for (const ItemId id : canvas->find_all()) {
+        if (const auto run = runs_.find(id); run != runs_.end()) {
+            out.append(loaded_, run->second.first, run->second.first + run->second.count);
+            continue;
+        }
         const QStringList tags = canvas->gettags(id);
         if (tags.contains(QStringLiteral("anno"))) continue;
         const QString kind = canvas->type(id);
-        Record coords = Record::array();
+        JsonValue::Array coords;
         for (const double v : canvas->coords(id))
-            coords.push_back(v);
-        Record rec = Record::object();
-        rec["type"] = utf8(kind);
-        rec["coords"] = std::move(coords);
+            coords.emplace_back(v);
+        JsonValue::Object rec;
+        rec.emplace_back("type", utf8(kind));
+        rec.emplace_back("coords", std::move(coords));
         if (kind == QStringLiteral("line")) {
-            rec["fill"] = text(id, "fill");
-            rec["width"] = real(id);
-            rec["capstyle"] = text(id, "capstyle");
+            rec.emplace_back("fill", text(id, "fill"));
+            rec.emplace_back("width", real(id));
+            rec.emplace_back("capstyle", text(id, "capstyle"));
         } else if (kind == QStringLiteral("oval") || kind == QStringLiteral("rectangle")) {
-            rec["fill"] = text(id, "fill");
-            rec["outline"] = text(id, "outline");
-            rec["width"] = real(id);
+            rec.emplace_back("fill", text(id, "fill"));
+            rec.emplace_back("outline", text(id, "outline"));
+            rec.emplace_back("width", real(id));
         } else {
-            rec["text"] = text(id, "text");
-            rec["fill"] = text(id, "fill");
-            rec["font"] = text(id, "font");
-            rec["justify"] = text(id, "justify");
+            rec.emplace_back("text", text(id, "text"));
+            rec.emplace_back("fill", text(id, "fill"));
+            rec.emplace_back("font", text(id, "font"));
+            rec.emplace_back("justify", text(id, "justify"));
         }
-        Record tag_list = Record::array();
+        JsonValue::Array tag_list;
         for (const QString& tag : tags)
-            tag_list.push_back(utf8(tag));
-        rec["tags"] = std::move(tag_list);
-        items.push_back(std::move(rec));
+            tag_list.emplace_back(utf8(tag));
+        rec.emplace_back("tags", std::move(tag_list));
+        out.add(JsonValue(std::move(rec)));
     }
-    for (const Record& kept : kept_items_)
-        items.push_back(kept);
-    return Record{{"items", std::move(items)}};
+    for (const std::size_t k : kept_items_)
+        out.append(loaded_, k, k + 1);
+    return out.finish();
 }
 
-void DrawingEditor::load_state(const Record& state) {
+void DrawingEditor::load_state(const CompactDrawing& state) {
     clear_all();
-    const Record& items = drawing_items_or_empty(state);
-    DrawingRead read = load_drawing_items(*canvas, items, CanvasView::editor());
-    // A state whose "items" is not a list: nothing drawn, one problem for the whole state.
-    if (read.items.empty() && read.problems.empty())
-        read.problems = read_drawing_state(state, ItemReader::editor).problems;
+    loaded_ = state;
+    LoadedDrawing loaded = load_drawing(*canvas, state, CanvasView::editor());
     std::int64_t max_id = 0;
-    for (const DrawingItem& item : read.items) {
+    for (const DrawingItem& item : loaded.read.items) {
         for (const std::string& tag : item.tags)
             if (const auto n = node_tag_number(QString::fromStdString(tag)))
                 max_id = std::max(max_id, *n);
     }
+    for (const auto& [id, run] : loaded.runs)
+        runs_.emplace(id, run);
     // Items not on the canvas (other kinds, items that cannot be drawn) are handed back
     // unchanged by the export, so that nothing loaded is lost.
-    std::vector<bool> drawn(items.size() + 1, false);
-    for (const DrawingItem& item : read.items)
-        if (item.number <= items.size()) drawn[item.number] = true;
-    for (std::size_t n = 1; n <= items.size(); ++n)
-        if (!drawn[n]) kept_items_.push_back(items[n - 1]);
-    load_problems_ = read.problems;
+    if (state.data().has_items) {
+        std::vector<bool> drawn(state.size(), false);
+        for (const DrawingItem& item : loaded.read.items)
+            drawn[item.number - 1] = true;
+        for (const auto& [id, run] : loaded.runs)
+            std::fill_n(drawn.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, true);
+        for (std::size_t k = 0; k < state.size(); ++k)
+            if (!drawn[k]) kept_items_.push_back(k);
+    }
+    load_problems_ = std::move(loaded.read.problems);
     next_node_id = max_id < kMaxId ? max_id + 1 : kMaxId;
     _draw_overlays();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include "core/record.h"
+#include "project/compact_drawing.h"
 #include "project/drawing_document.h"
 #include "project/drawing_items.h"
 #include "ui/dialogs.h"
@@ -65,13 +67,13 @@ class DrawingEditor : public QWidget {
     Q_OBJECT
 
   public:
-    using SaveCallback = std::function<void(const Record&)>;
+    using SaveCallback = std::function<void(const CompactDrawing&)>;
 
     // `init_state` is loaded when it is a non-empty record; `overlay_segments` holds overlay
     // records {i, j, L, QLs, Dmm} (null or empty: none).
     DrawingEditor(QWidget* master, std::shared_ptr<Dialogs> dialogs, SaveCallback on_save_callback,
-                  const Record& init_state = Record(), int width = 900, int height = 600,
-                  const Record& overlay_segments = Record());
+                  const CompactDrawing& init_state = CompactDrawing(), int width = 900,
+                  int height = 600, const Record& overlay_segments = Record());
     ~DrawingEditor() override;
 
     void _build_ui();
@@ -89,13 +91,16 @@ class DrawingEditor : public QWidget {
     void pick_text_color();
     void _save_and_close();
     void _cancel();
-    Record export_state() const;
+    // The canvas in stacking order; the loaded runs of alike lines as the items they stand for.
+    CompactDrawing export_drawing() const;
+    Record export_state() const { return export_drawing().to_record(); }
     // Replaces the canvas contents. Items that cannot be drawn are skipped (load_problems()
-    // names them) and handed back unchanged at the end of every export.
-    void load_state(const Record& state);
+    // names them) and handed back unchanged at the end of every export. Long runs of alike
+    // lines (an imported drawing) are drawn as one canvas item each.
+    void load_state(const CompactDrawing& state);
     const std::vector<ItemProblem>& load_problems() const { return load_problems_; }
     // The drawing differs from the one the editor opened with.
-    bool has_unsaved_changes() const { return export_state() != opened_state_; }
+    bool has_unsaved_changes() const { return export_drawing() != opened_state_; }
     NodeCenters _collect_node_centers() const;
     void _draw_overlays();
     void _on_editor_overlay_changed();
@@ -124,9 +129,11 @@ class DrawingEditor : public QWidget {
 
   private:
     std::shared_ptr<Dialogs> dialogs_;
-    Record kept_items_ = Record::array();  // loaded items no canvas item stands for
+    CompactDrawing loaded_;                // the drawing last loaded
+    std::vector<std::size_t> kept_items_;  // its items no canvas item stands for
+    std::map<ItemId, LineRun> runs_;       // its runs drawn as one canvas item each
     std::vector<ItemProblem> load_problems_;
-    Record opened_state_;
+    CompactDrawing opened_state_;
 };
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/numtext.h"
 #include "core/pixels.h"
+#include "project/compact_drawing.h"
 #include "project/drawing_items.h"
 #include "project/json_value.h"
 
@@ -82,6 +83,30 @@ std::vector<std::pair<std::int64_t, Point>> node_circles(const Record& items, bo
         const std::vector<double>& c = item.coords;
         if (const auto id = node_id_of_tags(item.tags, first_wins))
             circles.emplace_back(*id, Point{(c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0});
+    }
+    return circles;
+}
+
+std::vector<std::pair<std::int64_t, Point>> node_circles(const CompactDrawing& state,
+                                                         bool first_wins) {
+    std::vector<std::pair<std::int64_t, Point>> circles;
+    if (!state.data().has_items) return circles;
+    const ShapeRead shapes = read_drawing_shapes(state, ItemReader::preview);
+    // Node ids per shape: a node's tags make it a shape of its own.
+    std::vector<std::optional<std::int64_t>> ids(shapes.items.size());
+    bool any = false;
+    for (size_t s = 0; s < shapes.items.size(); ++s) {
+        if (shapes.items[s] && shapes.items[s]->kind == DrawingKind::oval)
+            ids[s] = node_id_of_tags(shapes.items[s]->tags, first_wins);
+        any = any || ids[s];
+    }
+    if (!any) return circles;
+    for (size_t k = 0; k < state.size(); ++k) {
+        const std::uint32_t s = state.shape_index(k);
+        if (!ids[s]) continue;
+        const DrawingItem item = drawing_item_at(state, shapes, k);
+        const std::vector<double>& c = item.coords;
+        circles.emplace_back(*ids[s], Point{(c[0] + c[2]) / 2.0, (c[1] + c[3]) / 2.0});
     }
     return circles;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "project/compact_drawing.h"
 #include "project/json_value.h"
 
 namespace vantrel {
@@ -52,6 +53,12 @@ struct Box {
 std::optional<Box> _bbox(const Record& items);
 struct DrawingItem;
 std::optional<Box> bbox_of(const std::vector<DrawingItem>& items);
+// The same over a compact drawing's drawn items, its shapes read once.
+struct ShapeRead;
+std::optional<Box> bbox_of(const CompactDrawing& state, const ShapeRead& shapes);
+// Node circles of a compact drawing, as node_circles.
+std::vector<std::pair<std::int64_t, Point>> node_circles(const CompactDrawing& state,
+                                                         bool first_wins);
 
 // Scales a box into a W x H target with a pad, centred, one scale for both axes.
 struct FitTransform {

@@ -1,5 +1,6 @@
 #include "project/drawing_items.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "core/error.h"
 #include "core/numtext.h"
 #include "core/tk_style.h"
+#include "project/compact_drawing.h"
 #include "project/drawing_document.h"
 #include "project/json_value.h"
 
@@ -258,6 +260,121 @@ std::vector<std::string> drawing_item_problems(const Record& drawing_state) {
     for (const ItemProblem& p : read_drawing_state(drawing_state, ItemReader::preview).problems)
         lines.push_back(p.number == 0 ? p.message
                                       : fmt::format("drawing item {}: {}", p.number, p.message));
+    return lines;
+}
+
+namespace {
+
+// The item that stands for a shape: its coordinates, when held apart, as zeros (they are finite
+// numbers of the right count, so they read whatever they are).
+JsonValue shape_stand_in(const ItemShape& s) {
+    if (s.coords_at < 0) return s.item;
+    JsonValue item = s.item;
+    item.object()[static_cast<size_t>(s.coords_at)].second =
+        JsonValue(JsonValue::Array(s.count, JsonValue(0.0)));
+    return item;
+}
+
+std::string problem_line(const ItemProblem& p) {
+    return p.number == 0 ? p.message : fmt::format("drawing item {}: {}", p.number, p.message);
+}
+
+}  // namespace
+
+ShapeRead read_drawing_shapes(const CompactDrawing& state, ItemReader reader) {
+    ShapeRead read;
+    read.items.resize(state.shapes().size());
+    read.problems.resize(state.shapes().size());
+    for (size_t k = 0; k < state.shapes().size(); ++k) {
+        const ItemShape& s = state.shapes()[k];
+        JsonValue list(JsonValue::Array{shape_stand_in(s)});
+        DrawingRead one = read_items(list, reader, std::nullopt);
+        if (!one.problems.empty()) read.problems[k] = one.problems.front().message;
+        if (one.items.empty()) continue;
+        DrawingItem item = std::move(one.items.front());
+        if (s.coords_at >= 0) item.coords.clear();
+        read.items[k] = std::move(item);
+    }
+    return read;
+}
+
+DrawingItem drawing_item_at(const CompactDrawing& state, const ShapeRead& shapes, std::size_t k) {
+    DrawingItem item = *shapes.items[state.shape_index(k)];
+    item.number = k + 1;
+    if (item.coords.empty()) {
+        const double* c = state.coords(k);
+        item.coords.assign(c, c + state.shape(k).count);
+    }
+    return item;
+}
+
+DrawingRead read_drawing_state(const CompactDrawing& state, ItemReader reader) {
+    if (!state.items_readable() || !state.data().has_items)
+        return read_drawing_state(state.data().frame, reader);
+    const ShapeRead shapes = read_drawing_shapes(state, reader);
+    DrawingRead read;
+    read.items.reserve(state.size());
+    for (size_t k = 0; k < state.size(); ++k) {
+        const std::uint32_t s = state.shape_index(k);
+        if (!shapes.problems[s].empty()) read.problems.push_back({k + 1, shapes.problems[s]});
+        if (shapes.items[s]) read.items.push_back(drawing_item_at(state, shapes, k));
+    }
+    return read;
+}
+
+std::vector<LineRun> line_runs(const CompactDrawing& state, const ShapeRead& shapes,
+                               std::size_t min_count) {
+    std::vector<LineRun> runs;
+    size_t k = 0;
+    while (k < state.size()) {
+        const std::uint32_t s = state.shape_index(k);
+        size_t end = k + 1;
+        while (end < state.size() && state.shape_index(end) == s)
+            ++end;
+        const auto& item = shapes.items[s];
+        // Views find nodes and their own labels by tag: lines tagged so stay items of their own.
+        const auto tagged = [&](const char* tag) {
+            return std::find(item->tags.begin(), item->tags.end(), tag) != item->tags.end();
+        };
+        if (end - k >= min_count && item && item->kind == DrawingKind::line &&
+            state.shape(k).coords_at >= 0 && !tagged("node") && !tagged("anno"))
+            runs.push_back({k, end - k, s});
+        k = end;
+    }
+    return runs;
+}
+
+std::optional<Box> bbox_of(const CompactDrawing& state, const ShapeRead& shapes) {
+    std::optional<Box> b;
+    for (size_t k = 0; k < state.size(); ++k) {
+        const std::uint32_t s = state.shape_index(k);
+        if (!shapes.items[s]) continue;
+        const bool apart = state.shapes()[s].coords_at >= 0;
+        const double* c = apart ? state.coords(k) : shapes.items[s]->coords.data();
+        const size_t n = apart ? state.shapes()[s].count : shapes.items[s]->coords.size();
+        if (!b) b = Box{c[0], c[1], c[0], c[1]};
+        for (size_t j = 0; j + 1 < n; j += 2) {
+            b->minx = std::min(b->minx, c[j]);
+            b->miny = std::min(b->miny, c[j + 1]);
+            b->maxx = std::max(b->maxx, c[j]);
+            b->maxy = std::max(b->maxy, c[j + 1]);
+        }
+    }
+    return b;
+}
+
+std::vector<std::string> drawing_item_problems(const CompactDrawing& drawing_state) {
+    std::vector<std::string> lines;
+    if (!drawing_state.items_readable() || !drawing_state.data().has_items) {
+        for (const ItemProblem& p :
+             read_drawing_state(drawing_state.data().frame, ItemReader::preview).problems)
+            lines.push_back(problem_line(p));
+        return lines;
+    }
+    const ShapeRead shapes = read_drawing_shapes(drawing_state, ItemReader::preview);
+    for (size_t k = 0; k < drawing_state.size(); ++k)
+        if (const std::string& p = shapes.problems[drawing_state.shape_index(k)]; !p.empty())
+            lines.push_back(problem_line({k + 1, p}));
     return lines;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "project/compact_drawing.h"
 #include "project/json_value.h"
 
 namespace vantrel {
@@ -52,6 +53,33 @@ DrawingRead read_drawing_items(const Record& items, ItemReader reader,
 // value a project file was parsed into: both read alike.
 DrawingRead read_drawing_state(const Record& state, ItemReader reader);
 DrawingRead read_drawing_state(const JsonValue& state, ItemReader reader);
+
+// The same for a compact drawing: each shape is read once and lent to its items.
+DrawingRead read_drawing_state(const CompactDrawing& state, ItemReader reader);
+
+// A compact drawing's shapes read once: per shape its item with every key resolved (for a
+// shape whose coordinates are held apart, coords empty), or none when it is not drawn (another
+// kind, or a problem).
+struct ShapeRead {
+    std::vector<std::optional<DrawingItem>> items;
+    std::vector<std::string> problems;  // per shape; empty when it reads
+};
+ShapeRead read_drawing_shapes(const CompactDrawing& state, ItemReader reader);
+
+// The drawn item `k` of a compact drawing: its shape's item with its own number and coords.
+DrawingItem drawing_item_at(const CompactDrawing& state, const ShapeRead& shapes, std::size_t k);
+
+// Lines that follow each other in the drawing with one shape (one look), at least `min_count`
+// of them: a view may draw them as one. Lines tagged "node" or "anno" are in no run.
+struct LineRun {
+    std::size_t first = 0;  // the index of its first item
+    std::size_t count = 0;
+    std::uint32_t shape = 0;
+};
+std::vector<LineRun> line_runs(const CompactDrawing& state, const ShapeRead& shapes,
+                               std::size_t min_count);
+
+std::vector<std::string> drawing_item_problems(const CompactDrawing& drawing_state);
 
 // One line per bad item, "drawing item 7: a drawing item's "coords" does not hold 4 numbers".
 std::vector<std::string> drawing_item_problems(const Record& drawing_state);

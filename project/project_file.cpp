@@ -92,8 +92,28 @@ std::string write_project_text(const Record& project) {
     return std::move(out.text());
 }
 
+std::string write_project_text(const Record& project,
+                               const std::function<void(JsonWriter&)>& drawing) {
+    refuse_unwritable(project);
+    if (!project.is_object()) return write_project_text(project);
+    JsonWriter out;
+    out.begin_object();
+    for (auto it = project.begin(); it != project.end(); ++it) {
+        out.key(it.key());
+        if (it.key() == "drawing_state" && drawing)
+            drawing(out);
+        else
+            out.value(*it);
+    }
+    out.end_object();
+    return std::move(out.text());
+}
+
 LoadedProject read_project_text(std::string_view text) {
-    Project typed = read_project(text);
+    return loaded_project(read_project(text));
+}
+
+LoadedProject loaded_project(Project typed) {
     LoadedProject p;
     p.project_name = std::move(typed.project_name);
     p.has_name = typed.has_name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,8 @@
 #include "hydraulics/segment.h"
 
 namespace vantrel {
+
+class JsonWriter;
 
 // What a project holds in memory besides the process-wide fitting tables.
 struct ProjectModel {
@@ -33,6 +36,10 @@ inline constexpr int kMaxNesting = 256;
 // Fails for a non-finite number, which JSON cannot hold, naming where it stands (a segment by
 // its number and nodes).
 std::string write_project_text(const Record& project);
+// The same with the "drawing_state" member's value written by `drawing` in place of the
+// record's (a big drawing is not held as records).
+std::string write_project_text(const Record& project,
+                               const std::function<void(JsonWriter&)>& drawing);
 
 // A project file's members after the load's conversions. The whole text is checked before
 // anything is returned, so a refused file changes nothing.
@@ -50,5 +57,9 @@ struct LoadedProject {
 };
 
 LoadedProject read_project_text(std::string_view text);
+
+// The typed project's members as records, its drawing state included.
+struct Project;
+LoadedProject loaded_project(Project typed);
 
 }  // namespace vantrel

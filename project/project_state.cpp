@@ -1,12 +1,18 @@
 #include "project/project_state.h"
 
+#include <utility>
+
+#include "core/error.h"
+#include "project/json_writer.h"
+#include "project/project_model.h"
+
 namespace vantrel {
 
 ProjectState project_state_from_file(const LoadedProject& file, const FluidTexts& frame,
                                      FittingTables& tables) {
     ProjectState state;
     state.project_name = file.project_name;
-    state.drawing_state = file.drawing_state;
+    state.drawing_state = CompactDrawing::from_record(file.drawing_state);
     state.segments = file.segments;
     state.node_elevations = file.node_elevations;
     state.fluid = apply_fluid_settings(frame, file.fluid_settings);
@@ -16,10 +22,12 @@ ProjectState project_state_from_file(const LoadedProject& file, const FluidTexts
     return state;
 }
 
-ProjectModel project_model(const ProjectState& state) {
+namespace {
+
+ProjectModel model_of(const ProjectState& state, bool with_drawing) {
     ProjectModel model;
     model.project_name = state.project_name;
-    model.drawing_state = state.drawing_state;
+    if (with_drawing) model.drawing_state = state.drawing_state.to_record();
     model.segments = state.segments;
     model.node_elevations = state.node_elevations;
     model.fluid_settings = _get_fluid_settings(state.fluid);
@@ -28,14 +36,38 @@ ProjectModel project_model(const ProjectState& state) {
     return model;
 }
 
+}  // namespace
+
+ProjectModel project_model(const ProjectState& state) {
+    return model_of(state, true);
+}
+
+CompactDrawing take_drawing_state(Project& project) {
+    JsonValue parsed = std::move(project.drawing_state);
+    project.drawing_state = JsonValue();
+    return CompactDrawing::from_json(parsed);
+}
+
+ProjectState read_project_state(std::string_view text, const FluidTexts& frame,
+                                FittingTables& tables) {
+    Project typed = read_project(text);
+    CompactDrawing drawing = take_drawing_state(typed);
+    ProjectState state = project_state_from_file(loaded_project(std::move(typed)), frame, tables);
+    state.drawing_state = std::move(drawing);
+    return state;
+}
+
 std::string project_file_text(const ProjectState& state, const FittingTables& tables) {
-    return write_project_text(build_project_record(project_model(state), tables));
+    // The drawing goes out from its compact form, never as records.
+    const Record project = build_project_record(model_of(state, false), tables);
+    return write_project_text(project, [&](JsonWriter& out) { state.drawing_state.write(out); });
 }
 
 NodeCenters add_node_elevations(ProjectState& state) {
     NodeCenters nodes;
-    if (!has_drawing(state.drawing_state)) return nodes;
-    for (const auto& [id, centre] : node_circles(drawing_items(state.drawing_state), true)) {
+    if (!state.drawing_state.has_drawing()) return nodes;
+    if (!state.drawing_state.items_readable()) throw Error("the drawing's \"items\" is not a list");
+    for (const auto& [id, centre] : node_circles(state.drawing_state, true)) {
         nodes[id] = centre;
         if (!state.node_elevations.find(id)) state.node_elevations.set(id, 0.0);
     }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/record.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/segment.h"
+#include "project/compact_drawing.h"
 #include "project/drawing_document.h"
 #include "project/fluid_frame.h"
 #include "project/project_file.h"
@@ -13,9 +15,11 @@
 // frame kept as its texts, from which the file's fluid settings are made.
 namespace vantrel {
 
+struct Project;
+
 struct ProjectState {
     std::string project_name;
-    Record drawing_state;  // null: no drawing
+    CompactDrawing drawing_state;  // null: no drawing
     Record segments = Record::array();
     NodeElevations node_elevations;
     FluidTexts fluid;
@@ -30,7 +34,16 @@ struct ProjectState {
 ProjectState project_state_from_file(const LoadedProject& file, const FluidTexts& frame,
                                      FittingTables& tables);
 
-// The model a project file is written from.
+// The drawing state a project file was parsed into, in the compact form the window holds,
+// converted once; the parsed value is dropped from the project.
+CompactDrawing take_drawing_state(Project& project);
+
+// A project file's text as the window loads it: read and checked whole (a refused file
+// changes nothing), the drawing converted by take_drawing_state.
+ProjectState read_project_state(std::string_view text, const FluidTexts& frame,
+                                FittingTables& tables);
+
+// The model a project file is written from (the drawing as records: a full copy).
 ProjectModel project_model(const ProjectState& state);
 
 // The whole project file text.

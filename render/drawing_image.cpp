@@ -112,6 +112,13 @@ bool no_items(const Record& state) {
 bool no_items(const JsonValue& state) {
     return drawing_items(state).array().empty();
 }
+bool no_items(const CompactDrawing& state) {
+    if (!state.items_readable()) throw Error("the drawing's \"items\" is not a list");
+    return state.empty();
+}
+bool has_drawing(const CompactDrawing& state) {
+    return state.has_drawing();
+}
 
 QImage items_image(const std::vector<DrawingItem>& items, int out_w, int out_h) {
     const Box box = bbox_of(items).value_or(Box{0.0, 0.0, double(out_w), double(out_h)});
@@ -218,6 +225,10 @@ QImage render_state_image(const Record& state, int out_w, int out_h) {
 }
 
 QImage render_state_image(const JsonValue& state, int out_w, int out_h) {
+    return state_image(state, out_w, out_h);
+}
+
+QImage render_state_image(const CompactDrawing& state, int out_w, int out_h) {
     return state_image(state, out_w, out_h);
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "core/record.h"
+#include "project/compact_drawing.h"
 #include "project/json_value.h"
 
 namespace vantrel {
@@ -30,6 +31,9 @@ void _render_state_to_png(const Record& state, const QString& path, int out_w = 
 QImage render_state_image(const JsonValue& state, int out_w = 1100, int out_h = 700);
 void _render_state_to_png(const JsonValue& state, const std::filesystem::path& path,
                           int out_w = 1100, int out_h = 700);
+
+// The same picture of a drawing held in its compact form, as the window holds it.
+QImage render_state_image(const CompactDrawing& state, int out_w = 1100, int out_h = 700);
 
 // The first file named `file_name` (letter case ignored) under the folders, searched
 // recursively in the order given; empty when there is none.

@@ -15,6 +15,7 @@
 #include "hydraulics/checks.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/route.h"
+#include "project/compact_drawing.h"
 #include "report/report_tables.h"
 
 namespace vantrel {
@@ -30,7 +31,7 @@ struct ReportInput {
     FittingTables tables = FittingTables::builtin();  // the Fittings cells' reverse codebook
     std::string residual_pressure_text;               // the residual-pressure entry's text, in bar
     std::string project_name;                         // the entry's text; empty: "General Project"
-    Record drawing_state;                             // null: no drawing, a placeholder picture
+    CompactDrawing drawing_state;                     // null: no drawing, a placeholder picture
     std::optional<ReportFluid> fluid;                 // absent: no "Fluid and Pipe" block
     std::optional<std::vector<CheckWarning>> checks;  // absent: no "Checks" section
     std::optional<RouteAnalysis> route;  // absent: no "Route Analysis" section; plots need a curve

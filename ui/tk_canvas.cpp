@@ -35,11 +35,11 @@ const QString kDefaultFont = QStringLiteral("TkDefaultFont");
 // One canvas item: the options as given, and what painting needs, resolved once.
 class CanvasItem : public QGraphicsItem {
   public:
-    enum Kind : unsigned char { Line, Oval, Rectangle, Text };
+    enum Kind : unsigned char { Line, Oval, Rectangle, Text, Lines };
 
     CanvasItem(Kind k, const double* c) : kind(k) {
-        std::copy(c, c + (k == Text ? 2 : 4), coords);
-        if (k == Line) {
+        if (c) std::copy(c, c + (k == Text ? 2 : 4), coords);
+        if (k == Line || k == Lines) {
             fill = kBlack;
             capstyle = kButt;
         } else if (k == Text) {
@@ -51,7 +51,7 @@ class CanvasItem : public QGraphicsItem {
         }
     }
 
-    int coord_count() const { return kind == Text ? 2 : 4; }
+    int coord_count() const { return kind == Text ? 2 : kind == Lines ? 0 : 4; }
 
     QRectF boundingRect() const override { return bounds; }
 
@@ -66,6 +66,11 @@ class CanvasItem : public QGraphicsItem {
                 painter->drawLine(QPointF(x1, y1), QPointF(x2, y2));
                 break;
             }
+            case Lines:
+                if (pen.style() == Qt::NoPen) return;
+                painter->setPen(pen);
+                paint_lines(painter);
+                break;
             case Oval:
             case Rectangle: {
                 if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush) return;
@@ -88,8 +93,52 @@ class CanvasItem : public QGraphicsItem {
         }
     }
 
+    // Lines whose ends meet are kept as chains of points. With round caps a chain is drawn as
+    // one polyline, which covers the same pixels as its lines, its points closer than half a
+    // pixel to the last one kept left out; other caps draw every line on its own.
+    void paint_lines(QPainter* painter) {
+        const bool round = pen.capStyle() == Qt::RoundCap;
+        if (round) {
+            // Bevelled joins differ from round ones by a third of a pixel at most at a stroke
+            // width of 2, and cost far less than the arcs of round ones.
+            QPen joined = pen;
+            joined.setJoinStyle(Qt::BevelJoin);
+            painter->setPen(joined);
+            if (fine_starts.empty()) simplify_chains(0.5);
+        }
+        const std::vector<QPointF>& p = round ? fine_points : points;
+        const std::vector<int>& starts = round ? fine_starts : chain_starts;
+        for (size_t c = 0; c + 1 < starts.size(); ++c) {
+            const int first = starts[c], end = starts[c + 1];
+            if (round) {
+                painter->drawPolyline(p.data() + first, end - first);
+            } else {
+                for (int k = first; k + 1 < end; ++k)
+                    painter->drawLine(p[static_cast<size_t>(k)], p[static_cast<size_t>(k) + 1]);
+            }
+        }
+    }
+
+    void simplify_chains(double tol) {
+        fine_points.clear();
+        fine_starts.clear();
+        for (size_t c = 0; c + 1 < chain_starts.size(); ++c) {
+            const auto first = static_cast<size_t>(chain_starts[c]);
+            const auto last = static_cast<size_t>(chain_starts[c + 1]) - 1;
+            fine_starts.push_back(static_cast<int>(fine_points.size()));
+            fine_points.push_back(points[first]);
+            for (size_t k = first + 1; k < last; ++k) {
+                const QPointF d = points[k] - fine_points.back();
+                if (d.x() * d.x() + d.y() * d.y() >= tol * tol) fine_points.push_back(points[k]);
+            }
+            fine_points.push_back(points[last]);
+        }
+        fine_starts.push_back(static_cast<int>(fine_points.size()));
+    }
+
     // The corners within the painter's range: stored coordinates may be any finite number.
     QRectF box() const {
+        if (kind == Lines) return lines_box;
         return QRectF(QPointF(clamped_pixel(coords[0]), clamped_pixel(coords[1])),
                       QPointF(clamped_pixel(coords[2]), clamped_pixel(coords[3])))
             .normalized();
@@ -110,7 +159,8 @@ class CanvasItem : public QGraphicsItem {
     // The extent that is painted, before rounding.
     QRectF extent() const {
         switch (kind) {
-            case Line: {
+            case Line:
+            case Lines: {
                 const double h = std::clamp(width, 1.0, kPixelLimit) / 2.0;
                 return box().adjusted(-h, -h, h, h);
             }
@@ -154,6 +204,12 @@ class CanvasItem : public QGraphicsItem {
     QFont qfont;
     QRectF text_rect;
     QRectF bounds;
+    // Lines only: chains of points, each from chain_starts[c] to chain_starts[c + 1].
+    std::vector<QPointF> points;
+    std::vector<int> chain_starts;
+    std::vector<QPointF> fine_points;  // the chains as drawn with round caps
+    std::vector<int> fine_starts;
+    QRectF lines_box;
 };
 
 namespace {
@@ -168,6 +224,8 @@ const char* kind_name(CanvasItem::Kind kind) {
             return "rectangle";
         case CanvasItem::Text:
             return "text";
+        case CanvasItem::Lines:
+            return "lines";
     }
     return "";
 }
@@ -263,7 +321,7 @@ QFont TkCanvas::font_of(const QString& text) const {
 
 // Checks every option first, so that a refused one leaves the item as it was.
 void TkCanvas::apply(CanvasItem* it, const ItemOptions& o) const {
-    const bool line = it->kind == CanvasItem::Line;
+    const bool line = it->kind == CanvasItem::Line || it->kind == CanvasItem::Lines;
     const bool text = it->kind == CanvasItem::Text;
     const bool shape = !line && !text;
     const auto refuse = [](const char* option) {
@@ -354,6 +412,41 @@ ItemId TkCanvas::create_text(double x, double y, const ItemOptions& opts) {
     return add(new CanvasItem(CanvasItem::Text, c), opts);
 }
 
+ItemId TkCanvas::create_lines(const std::vector<double>& coords, const ItemOptions& opts) {
+    if (coords.size() % 4 != 0)
+        fail(QStringLiteral("wrong # coordinates: expected a multiple of 4, got %1")
+                 .arg(coords.size()));
+    check_finite(coords.data(), static_cast<int>(coords.size()));
+    auto* it = new CanvasItem(CanvasItem::Lines, nullptr);
+    it->points.reserve(coords.size() / 2);
+    double minx = 0, miny = 0, maxx = 0, maxy = 0;
+    for (size_t k = 0; k < coords.size(); k += 4) {
+        double x1 = coords[k], y1 = coords[k + 1], x2 = coords[k + 2], y2 = coords[k + 3];
+        if (!clip_to_pixel_limit(x1, y1, x2, y2)) continue;
+        if (it->points.empty()) {
+            minx = maxx = x1;
+            miny = maxy = y1;
+        }
+        minx = std::min({minx, x1, x2});
+        maxx = std::max({maxx, x1, x2});
+        miny = std::min({miny, y1, y2});
+        maxy = std::max({maxy, y1, y2});
+        // A line that starts where the one before ended continues its chain.
+        const bool joins =
+            !it->points.empty() && it->points.back().x() == x1 && it->points.back().y() == y1;
+        if (!joins) {
+            it->chain_starts.push_back(static_cast<int>(it->points.size()));
+            it->points.emplace_back(x1, y1);
+        }
+        it->points.emplace_back(x2, y2);
+    }
+    it->chain_starts.push_back(static_cast<int>(it->points.size()));
+    it->lines_box = QRectF(QPointF(minx, miny), QPointF(maxx, maxy));
+    // Painted once and kept: a drawing of millions of lines is not walked at every paint.
+    it->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    return add(it, opts);
+}
+
 ItemId TkCanvas::create(const QString& kind, const std::vector<double>& coords,
                         const ItemOptions& opts) {
     CanvasItem::Kind k;
@@ -400,7 +493,7 @@ QString TkCanvas::type(ItemId id) const {
 
 QString TkCanvas::itemcget(ItemId id, const QString& option) const {
     const CanvasItem* it = checked(id);
-    const bool line = it->kind == CanvasItem::Line;
+    const bool line = it->kind == CanvasItem::Line || it->kind == CanvasItem::Lines;
     const bool text = it->kind == CanvasItem::Text;
     if (option == QLatin1String("fill")) return it->fill;
     if (option == QLatin1String("outline") && !line && !text) return it->outline;

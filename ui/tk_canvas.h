@@ -66,6 +66,10 @@ class TkCanvas : public QGraphicsView {
     ItemId create_rectangle(double x1, double y1, double x2, double y2,
                             const ItemOptions& opts = {});
     ItemId create_text(double x, double y, const ItemOptions& opts = {});
+    // Many lines of one look as one item of kind "lines" (x1, y1, x2, y2 per line): drawn,
+    // stacked, tagged and deleted as one, with a line's options. Its coords() are empty; its
+    // picture is kept between paints. Lines beyond the painter's range are left out.
+    ItemId create_lines(const std::vector<double>& coords, const ItemOptions& opts = {});
     // By kind name ("line", "oval", "rectangle", "text"); 4 coordinates, 2 for texts.
     ItemId create(const QString& kind, const std::vector<double>& coords,
                   const ItemOptions& opts = {});

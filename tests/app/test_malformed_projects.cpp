@@ -183,7 +183,7 @@ TEST_F(MalformedProjectTest, StoreNamesTheOlderRecordThatFailsAndShowsTheNewOne)
 TEST_F(MalformedProjectTest, AFailingActionShowsErrorAndRestoresTheModel) {
     load(write(project(R"(, {"type": "line", "coords": [10, 20]})", "")));
     ProjectDocument& doc = app->document();
-    const Record segments = doc.state().segments, drawing = doc.state().drawing_state;
+    const Record segments = doc.state().segments, drawing = doc.state().drawing_state.to_record();
     const bool could_undo = doc.undo_stack().canUndo();
     dialogs->clear();
     guarded(

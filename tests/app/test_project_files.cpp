@@ -168,7 +168,7 @@ TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
 
 TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {
     give_drawing({1, 2});
-    const std::string items = app->document().state().drawing_state.dump();
+    const std::string items = app->document().state().drawing_state.to_record().dump();
     write(path(QStringLiteral("p.nwk")), R"({"project_name": "", "drawing_state": )" + items +
                                              R"(, "node_elevations": {"1": 2.0, "x": 1.0},
         "table_nps": {"2": {"e90": 10.0}},

@@ -102,7 +102,7 @@ TEST_F(ReportAndImportTest, DxfImportReplacesTheDrawing) {
     app->import_dxf_file();
     EXPECT_EQ(dialogs->last().title, QStringLiteral("Imported"));
     EXPECT_EQ(dialogs->last().text, QStringLiteral("imported 1 item."));
-    const Record& items = app->document().state().drawing_state["items"];
+    const Record items = app->document().state().drawing_state.to_record()["items"];
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["coords"], Record({20.0, 580.0, 1140.0, 20.0}));
     EXPECT_EQ(items[0]["fill"], "#111");
@@ -190,7 +190,7 @@ TEST_F(ReportAndImportTest, RealSampleOpensInTheEditor) {
     dialogs->queue_open(QStringLiteral(VANTREL_TEST_DATA "/dxf/skymakerolof-dxf__entities.dxf"));
     app->import_dxf_file();
     ASSERT_EQ(dialogs->last().title, QStringLiteral("Imported"));
-    const size_t count = app->document().state().drawing_state["items"].size();
+    const size_t count = app->document().state().drawing_state.size();
     EXPECT_GT(count, 10u);
     app->open_editor();
     DrawingEditor* editor = nullptr;

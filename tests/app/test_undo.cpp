@@ -64,7 +64,7 @@ TEST_F(UndoTest, EveryActionUndoneAndRedoneExactly) {
         {"clear segments", "Clear Segments", [&] { click("btn_clear_segments"); }},
         {"drawing from the editor", "Edit Drawing",
          [&] {
-             Record items = app->document().state().drawing_state["items"];
+             Record items = app->document().state().drawing_state.to_record()["items"];
              items.push_back(
                  {{"type", "oval"}, {"coords", {388, 88, 412, 112}}, {"tags", {"node", "node_4"}}});
              app->_on_editor_save(Record{{"items", items}});

@@ -51,9 +51,9 @@ class EditorTest : public ::testing::Test {
         delete editor.data();
         editor = new DrawingEditor(
             nullptr, dialogs,
-            [this](const Record& state) {
+            [this](const CompactDrawing& state) {
                 if (fail_save) throw Error("disk full");
-                saved.push_back(state);
+                saved.push_back(state.to_record());
             },
             init, 1500, 600, overlays);
         editor->show();
@@ -724,6 +724,63 @@ TEST_F(EditorTest, CancelAndTheCloseButtonDiscardTheWork) {
     }
     EXPECT_TRUE(saved.empty());
     EXPECT_TRUE(dialogs->calls().empty());
+}
+
+// An imported drawing's long runs of alike lines are one canvas item each; the export hands
+// them back as their items, in place, Clear All removes them, and the labels still follow the
+// nodes drawn between them.
+TEST_F(EditorTest, RunsOfImportedLinesAreOneCanvasItemAndExportInPlace) {
+    const auto imported = [](int n, double y) {
+        Record run = Record::array();
+        for (int k = 0; k < n; ++k)
+            run.push_back({{"type", "line"},
+                           {"coords", {k * 0.5, y, k * 0.5 + 0.5, y + 1}},
+                           {"fill", "#111"},
+                           {"width", 2},
+                           {"capstyle", "round"},
+                           {"tags", {"imported", "edge"}}});
+        return run;
+    };
+    Record list = Record::array();
+    list.push_back(node_oval(100, 100, {"node", "node_1"}));
+    for (Record& r : imported(300, 50))
+        list.push_back(std::move(r));
+    list.push_back(node_oval(400, 100, {"node", "node_2"}));
+    list.push_back({{"type", "spline"}, {"coords", {1, 2}}});  // kept, not drawn
+    for (Record& r : imported(256, 80))
+        list.push_back(std::move(r));
+    list.push_back({{"type", "line"}, {"coords", {0, 0, 5, 5}}, {"fill", "red"}});
+    const Record state = {{"items", list}};
+    open(state, two_segments());
+
+    const Ids all = editor->canvas->find_all();
+    std::vector<QString> kinds;
+    for (ItemId id : all)
+        if (!editor->canvas->gettags(id).contains(QStringLiteral("anno")))
+            kinds.push_back(editor->canvas->type(id));
+    EXPECT_EQ(kinds, (std::vector<QString>{"oval", "lines", "oval", "lines", "line"}));
+    EXPECT_EQ(labels(), (std::vector<QString>{"L=12.50 m | Q=1.25 L/s | D=50 mm"}));
+    EXPECT_FALSE(editor->has_unsaved_changes());
+
+    // The export is the drawing as it was loaded, the undrawn item at the end as always.
+    Record want = Record::array();
+    for (const Record& item : list)
+        if (item["type"] != "spline") want.push_back(item);
+    want.push_back(list[302]);
+    Record out = items();
+    ASSERT_EQ(out.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k)
+        for (const auto& [key, value] : want[k].items())
+            EXPECT_EQ(out[k][key], value) << k << " " << key;
+
+    // A new line goes after them, before the undrawn item; Clear All leaves nothing.
+    drag(600, 300, 700, 300);
+    ASSERT_EQ(items().size(), want.size() + 1);
+    EXPECT_EQ(items()[want.size() - 1]["coords"], Record({600.0, 300.0, 700.0, 300.0}));
+    EXPECT_TRUE(editor->has_unsaved_changes());
+    click("btn_clear_all");
+    EXPECT_EQ(editor->canvas->item_count(), 0);
+    EXPECT_TRUE(items().empty());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace vantrel {
 struct ProjectChange {
     std::optional<std::string> project_name{};
     std::optional<Record> drawing_state{};
-    std::optional<Record> segments{};
+    std::optional<SegmentList> segments{};
     std::optional<NodeElevations> node_elevations{};
     std::optional<FluidTexts> fluid{};
     // The project settings as the file holds them (null: absent).

@@ -106,10 +106,16 @@ bool RouteView::refresh_pending() const {
 
 void RouteView::update_source_choices() {
     const ProjectState& state = doc_.state();
-    QStringList choices;
-    for (const std::string& c : route_source_choices(state.segments))
-        choices << QString::fromStdString(c);
-    cb_route_source->set_choices(choices);
+    // Most changes keep the nodes (a fluid change recomputes every segment): the list of
+    // thousands of choices is rebuilt only when they differ.
+    std::vector<std::string> ids = route_source_choices(state.segments);
+    if (ids != source_choices_) {
+        QStringList choices;
+        for (const std::string& c : ids)
+            choices << QString::fromStdString(c);
+        cb_route_source->set_choices(choices);
+        source_choices_ = std::move(ids);
+    }
     cb_route_source->set_text(QString::fromStdString(route_source_text(state.route_source)));
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QString>
 #include <QWidget>
 
@@ -56,6 +59,7 @@ class RouteView : public QWidget {
     bool stale_ = true;
     QTimer* settle_ = nullptr;  // a refresh once the changes pause
     int curve_computations_ = 0;
+    std::vector<std::string> source_choices_;  // the list shown
 };
 
 }  // namespace vantrel

@@ -2,7 +2,9 @@
 #include "app/segment_table_panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -158,46 +160,36 @@ void SegmentTablePanel::set_warnings(std::vector<std::string> texts) {
 
 void SegmentTablePanel::refresh() {
     // A record whose row cannot be made (a loaded one without its results) is left out of the
-    // table and the totals; it stays in the project as it was.
+    // table and the totals; it stays in the project as it was. One pass reads each record for
+    // its row and the totals; the texts are made when the view shows the row.
     const Record& segments = doc_.state().segments;
-    std::vector<SegmentTableModel::Row> rows;
+    std::vector<SegmentRowValues> rows;
     rows.reserve(segments.size());
-    std::vector<size_t> left_out, shown_segments;
+    std::vector<size_t> shown_segments;
+    shown_segments.reserve(segments.size());
     for (size_t k = 0; k < segments.size(); ++k) {
         try {
-            const std::vector<std::string> cells = segment_row_cells(segments[k]);
-            SegmentTableModel::Row row;
-            for (size_t c = 0; c < row.size(); ++c)
-                row[c] = QString::fromStdString(cells[c]);
-            rows.push_back(std::move(row));
+            rows.push_back(segment_row_values(segments[k]));
             shown_segments.push_back(k);
         } catch (const std::exception&) {
-            left_out.push_back(k);
         }
     }
+    if (shown_segments.size() == segments.size()) shown_segments.clear();  // row k: segment k
     table_model_->set_rows(std::move(rows), std::move(shown_segments));
     fit_columns();
-    if (left_out.empty()) {
-        update_totals(segments);
-        return;
-    }
-    Record shown = Record::array();
-    for (size_t k = 0, next = 0; k < segments.size(); ++k) {
-        if (next < left_out.size() && left_out[next] == k)
-            ++next;
-        else
-            shown.push_back(segments[k]);
-    }
-    update_totals(shown);
+    update_totals();
 }
 
 void SegmentTablePanel::update_totals() {
-    update_totals(doc_.state().segments);
+    show_totals(segment_row_totals(table_model_->values(),
+                                   residual_pressure_bar(doc_.state().fluid.P_res_bar)));
 }
 
 void SegmentTablePanel::update_totals(const Record& counted) {
-    const SegmentTotals t =
-        segment_totals(counted, residual_pressure_bar(doc_.state().fluid.P_res_bar));
+    show_totals(segment_totals(counted, residual_pressure_bar(doc_.state().fluid.P_res_bar)));
+}
+
+void SegmentTablePanel::show_totals(const SegmentTotals& t) {
     const auto texts = totals_row_texts(t);
     const std::array<QLabel*, 7> order = {
         lbl_total_dp_fric, lbl_total_dp_static, lbl_total_dp_total, lbl_grand_total_p,
@@ -208,10 +200,12 @@ void SegmentTablePanel::update_totals(const Record& counted) {
 
 void SegmentTablePanel::fit_columns() {
     // Each column at least its set width and as wide as its heading and its widest cell. The
-    // texts are compared by the sum of their characters' advances (cheap for thousands of
-    // rows); the widest is measured through the view, which adds the cell's margins, with 2 px
-    // to spare for kerning.
-    const std::vector<SegmentTableModel::Row>& rows = table_model_->rows();
+    // texts are compared by the sum of their characters' advances; the widest is measured
+    // through the view, which adds the cell's margins, with 2 px to spare for kerning. A number
+    // column's texts all have its decimals, and a text grows with the magnitude: its widest is
+    // the text of its largest value, of its most negative one or of one that is not finite
+    // (digits are equally wide in the fonts used), so only those rows are formatted.
+    const std::vector<SegmentRowValues>& values = table_model_->values();
     const QFontMetrics metrics(tree->font());
     std::array<int, 128> ascii{};
     for (int ch = 0; ch < 128; ++ch)
@@ -222,16 +216,47 @@ void SegmentTablePanel::fit_columns() {
             sum += ch.unicode() < 128 ? ascii[ch.unicode()] : metrics.horizontalAdvance(ch);
         return sum;
     };
+    const auto estimate_utf8 = [&](const std::string& text) {
+        int sum = 0;
+        for (const char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte >= 128) return estimate(QString::fromStdString(text));
+            sum += ascii[byte];
+        }
+        return sum;
+    };
     const int fittings = static_cast<int>(SEGMENT_COLUMNS.size()) - 1;
     for (int c = 0; c < fittings; ++c) {
         const auto column = static_cast<size_t>(c);
         int widest_row = -1, widest = -1;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const int advance = estimate(rows[r][column]);
+        const auto consider = [&](size_t r, int advance) {
             if (advance > widest) {
                 widest = advance;
                 widest_row = static_cast<int>(r);
             }
+        };
+        if (column < 2) {
+            for (size_t r = 0; r < values.size(); ++r)
+                consider(r, estimate_utf8(column == 0 ? values[r].i : values[r].j));
+        } else {
+            const size_t n = column - 2;
+            std::optional<size_t> largest, most_negative, not_finite;
+            for (size_t r = 0; r < values.size(); ++r) {
+                const double v = values[r].numbers[n];
+                if (!std::isfinite(v)) {
+                    if (!not_finite) not_finite = r;
+                } else if (std::signbit(v)) {
+                    if (!most_negative || v < values[*most_negative].numbers[n]) most_negative = r;
+                } else if (!largest || v > values[*largest].numbers[n]) {
+                    largest = r;
+                }
+            }
+            std::vector<size_t> candidates;
+            for (const auto& r : {largest, most_negative, not_finite})
+                if (r) candidates.push_back(*r);
+            std::sort(candidates.begin(), candidates.end());  // ties go to the first row
+            for (const size_t r : candidates)
+                consider(r, estimate(table_model_->row(r)[column]));
         }
         int width = std::max(SEGMENT_COLUMNS[column].width_px,
                              tree->horizontalHeader()->sectionSizeHint(c));
@@ -259,8 +284,8 @@ std::vector<SegmentTableModel::Row> SegmentTablePanel::selected_rows() const {
     std::vector<SegmentTableModel::Row> cells;
     for (const QModelIndex& index : rows) {
         const int r = index.row();
-        if (r >= 0 && r < static_cast<int>(table_model_->rows().size()))
-            cells.push_back(table_model_->rows()[static_cast<size_t>(r)]);
+        if (r >= 0 && static_cast<size_t>(r) < table_model_->row_count())
+            cells.push_back(table_model_->row(static_cast<size_t>(r)));
     }
     return cells;
 }

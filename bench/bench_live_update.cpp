@@ -45,6 +45,43 @@ void BM_PressureKeyRelease(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+// Typing in the pressure entry: each key changes the pressure (a digit, then its deletion), so
+// every segment changes, the key merges into the typing's undo step, and the table, the totals,
+// the checks and the preview follow. One key per iteration.
+void BM_PressureTyping(benchmark::State& state) {
+    MainApp app(std::make_shared<SilentDialogs>());
+    app.show();
+    const int n = static_cast<int>(state.range(0));
+    const FittingTables& tables = app.document().tables();
+    const Record fits =
+        _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2, gv"), "2");
+    NodeElevations elevations;
+    Record segments = Record::array();
+    for (int k = 0; k < n; ++k) {
+        elevations.set(k + 1, 0.1 * k);
+        Record s = _compute_segment(k + 1, k + 2, 10.0 + k % 7, 50, 2.0, 998.2, 0.001, 0.0015, fits,
+                                    "2", elevations, tables);
+        s["fit_short_raw"] = "e90x2, gv";
+        segments.push_back(std::move(s));
+    }
+    app.document().change(QStringLiteral(""),
+                          {.segments = std::move(segments), .node_elevations = elevations});
+    app._recalc_all_segments();
+    QCoreApplication::processEvents();
+    auto* pressure = app.findChild<ValidatedEntry*>("ent_P_kPa");
+    pressure->setFocus();
+    QTest::keyClick(pressure, Qt::Key_End);
+    QCoreApplication::processEvents();
+    bool digit = true;
+    for (auto _ : state) {
+        QTest::keyClick(pressure, digit ? Qt::Key_5 : Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        digit = !digit;
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PressureTyping)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Typing in the residual pressure with the Route tab shown: each key changes the route, so the
 // line under the totals and the checks are recomputed, and the tab once the typing pauses (here
 // at every iteration, to measure it). Two keys per iteration: a digit and its deletion.

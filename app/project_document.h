@@ -84,6 +84,9 @@ class ProjectDocument : public QObject {
     void routeSourceChanged();
     void fittingsMethodChanged();
     void fileChanged(const QString& path);  // saved to or loaded from
+    // After the signals of one change's parts: a view that follows several parts brings itself
+    // up to date once per change.
+    void changeAnnounced();
 
   private:
     void announce(const ProjectChange& parts);

@@ -75,10 +75,16 @@ RouteView::RouteView(ProjectDocument& doc, QWidget* parent) : QWidget(parent), d
     plots->addTab(plot_system, QStringLiteral("System curve"));
     layout->addWidget(plots, 1);
 
+    // Once per change, whichever of the parts it follows the change touched.
     for (auto signal :
          {&ProjectDocument::segmentsChanged, &ProjectDocument::fluidChanged,
           &ProjectDocument::routeSourceChanged, &ProjectDocument::fittingsMethodChanged})
-        connect(&doc_, signal, this, [this] { on_document_changed(); });
+        connect(&doc_, signal, this, [this] { change_due_ = true; });
+    connect(&doc_, &ProjectDocument::changeAnnounced, this, [this] {
+        if (!change_due_) return;
+        change_due_ = false;
+        on_document_changed();
+    });
     settle_ = new QTimer(this);
     settle_->setSingleShot(true);
     settle_->setInterval(kSettleMs);

@@ -57,6 +57,7 @@ class RouteView : public QWidget {
     ProjectDocument& doc_;
     RouteAnalysis route_;
     bool stale_ = true;
+    bool change_due_ = false;   // a part it follows changed
     QTimer* settle_ = nullptr;  // a refresh once the changes pause
     int curve_computations_ = 0;
     std::vector<std::string> source_choices_;  // the list shown

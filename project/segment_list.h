@@ -15,8 +15,7 @@ class SegmentList {
   public:
     SegmentList() : SegmentList(Record::array()) {}
     // Implicit: a change hands its new records over as they are.
-    SegmentList(Record records)  // NOLINT(google-explicit-constructor)
-        : records_(std::make_shared<const Record>(std::move(records))) {}
+    SegmentList(Record records);  // NOLINT(google-explicit-constructor)
 
     const Record& records() const { return *records_; }
     operator const Record&() const { return *records_; }  // NOLINT(google-explicit-constructor)

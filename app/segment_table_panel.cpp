@@ -6,13 +6,16 @@
 #include <functional>
 #include <optional>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -51,6 +54,56 @@ class SegmentTree : public QTableView {
     }
 };
 
+// Draws a text cell as the style's item does, without its general text layout: a table
+// repaints every shown cell at each key release, and the layout of a single unwrapped line
+// cost most of it. Cells with a mark go through the style as they are.
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.features &
+            (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+             QStyleOptionViewItem::WrapText)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        QPalette::ColorGroup group =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const QPen pen = painter->pen();
+        painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected)
+                                                     ? QPalette::HighlightedText
+                                                     : QPalette::Text));
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect text_rect = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QString text =
+            opt.fontMetrics.horizontalAdvance(opt.text) <= text_rect.width()
+                ? opt.text
+                : opt.fontMetrics.elidedText(opt.text, opt.textElideMode, text_rect.width());
+        painter->setFont(opt.font);
+        painter->drawText(text_rect, static_cast<int>(opt.displayAlignment), text);
+        painter->setPen(pen);
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight
+                                                                              : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+};
+
 }  // namespace
 
 SegmentTablePanel::SegmentTablePanel(const ProjectDocument& doc, QWidget* parent)
@@ -86,6 +139,7 @@ QWidget* SegmentTablePanel::build_table_frame() {
     tree->setObjectName("tree");
     table_model_ = new SegmentTableModel(tree);
     tree->setModel(table_model_);
+    tree->setItemDelegate(new CellDelegate(tree));
     tree->verticalHeader()->hide();
     tree->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tree->verticalHeader()->setDefaultSectionSize(tree->fontMetrics().height() + 6);

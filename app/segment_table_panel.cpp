@@ -85,7 +85,7 @@ class CellDelegate : public QStyledItemDelegate {
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect text_rect = opt.rect.adjusted(margin, 0, -margin, 0);
         const QString text =
-            opt.fontMetrics.horizontalAdvance(opt.text) <= text_rect.width()
+            fits(opt, text_rect.width())
                 ? opt.text
                 : opt.fontMetrics.elidedText(opt.text, opt.textElideMode, text_rect.width());
         painter->setFont(opt.font);
@@ -102,6 +102,27 @@ class CellDelegate : public QStyledItemDelegate {
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
         }
     }
+
+  private:
+    // Whether the text needs no eliding. Measuring shapes the text; a short ASCII text whose
+    // characters' advances add up to well inside the width fits without it.
+    bool fits(const QStyleOptionViewItem& opt, int width) const {
+        if (!font_ || opt.font != *font_) {
+            font_ = opt.font;
+            for (int ch = 0; ch < 128; ++ch)
+                ascii_[static_cast<size_t>(ch)] = opt.fontMetrics.horizontalAdvance(QChar(ch));
+        }
+        // Room for kerning and for each advance's rounding.
+        int sum = 2 + static_cast<int>((opt.text.size() + 1) / 2);
+        for (const QChar ch : opt.text) {
+            if (ch.unicode() >= 128) return opt.fontMetrics.horizontalAdvance(opt.text) <= width;
+            sum += ascii_[ch.unicode()];
+        }
+        return sum <= width || opt.fontMetrics.horizontalAdvance(opt.text) <= width;
+    }
+
+    mutable std::optional<QFont> font_;  // the font of the advances
+    mutable std::array<int, 128> ascii_{};
 };
 
 }  // namespace

@@ -113,14 +113,24 @@ bool RouteView::refresh_pending() const {
 void RouteView::update_source_choices() {
     const ProjectState& state = doc_.state();
     // Most changes keep the nodes (a fluid change recomputes every segment): the list of
-    // thousands of choices is rebuilt only when they differ.
-    std::vector<std::string> ids = route_source_choices(state.segments);
-    if (ids != source_choices_) {
+    // thousands of choices is made again only when the segments' node ids differ.
+    std::vector<std::optional<std::int64_t>> ids;
+    ids.reserve(2 * state.segments.size());
+    for (const Record& seg : state.segments) {
+        for (const char* key : {"i", "j"}) {
+            const auto it = seg.is_object() ? seg.find(key) : seg.end();
+            if (it != seg.end() && it->is_number_integer())
+                ids.emplace_back(it->get<std::int64_t>());
+            else
+                ids.emplace_back();
+        }
+    }
+    if (!shown_ids_ || ids != *shown_ids_) {
         QStringList choices;
-        for (const std::string& c : ids)
+        for (const std::string& c : route_source_choices(state.segments))
             choices << QString::fromStdString(c);
         cb_route_source->set_choices(choices);
-        source_choices_ = std::move(ids);
+        shown_ids_ = std::move(ids);
     }
     cb_route_source->set_text(QString::fromStdString(route_source_text(state.route_source)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -60,7 +61,8 @@ class RouteView : public QWidget {
     bool change_due_ = false;   // a part it follows changed
     QTimer* settle_ = nullptr;  // a refresh once the changes pause
     int curve_computations_ = 0;
-    std::vector<std::string> source_choices_;  // the list shown
+    // The segments' node ids the source list was made from (none: not made yet).
+    std::optional<std::vector<std::optional<std::int64_t>>> shown_ids_;
 };
 
 }  // namespace vantrel

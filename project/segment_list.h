@@ -15,7 +15,8 @@ class SegmentList {
   public:
     SegmentList() : SegmentList(Record::array()) {}
     // Implicit: a change hands its new records over as they are.
-    SegmentList(Record records);  // NOLINT(google-explicit-constructor)
+    SegmentList(Record records)  // NOLINT(google-explicit-constructor)
+        : records_(std::make_shared<const Record>(std::move(records))) {}
 
     const Record& records() const { return *records_; }
     operator const Record&() const { return *records_; }  // NOLINT(google-explicit-constructor)

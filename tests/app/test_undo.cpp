@@ -196,8 +196,7 @@ TEST_F(UndoTest, LoadAndNewProjectStartAFreshHistory) {
 }
 
 // The history and the snapshot of a user action share the segment list with the state: typing
-// through a long list of segments then undoing it gives back each list exactly, also the long
-// lists freed aside once no step holds them.
+// through a long list of segments then undoing it gives back each list exactly.
 TEST(DocumentHistory, StepsShareTheSegmentListsAndGiveThemBackExactly) {
     ProjectDocument doc;
     const auto many = [](double rho) {

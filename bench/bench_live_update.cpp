@@ -17,10 +17,10 @@ namespace {
 
 using namespace vantrel;
 
-void BM_PressureKeyRelease(benchmark::State& state) {
-    MainApp app(std::make_shared<SilentDialogs>());
+// A route of `n` segments in a row, each with two fittings, recomputed and shown; the
+// pressure entry has the focus.
+ValidatedEntry* route_in_window(MainApp& app, int n) {
     app.show();
-    const int n = static_cast<int>(state.range(0));
     const FittingTables& tables = app.document().tables();
     const Record fits =
         _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2, gv"), "2");
@@ -39,6 +39,14 @@ void BM_PressureKeyRelease(benchmark::State& state) {
     QCoreApplication::processEvents();
     auto* pressure = app.findChild<ValidatedEntry*>("ent_P_kPa");
     pressure->setFocus();
+    return pressure;
+}
+
+// A key that leaves the pressure as it is: the live update finds nothing changed.
+void BM_PressureKeyRelease(benchmark::State& state) {
+    MainApp app(std::make_shared<SilentDialogs>());
+    const int n = static_cast<int>(state.range(0));
+    ValidatedEntry* pressure = route_in_window(app, n);
     for (auto _ : state) {
         QTest::keyClick(pressure, Qt::Key_End);  // the release runs the live update
         QCoreApplication::processEvents();
@@ -50,26 +58,8 @@ void BM_PressureKeyRelease(benchmark::State& state) {
 // the checks and the preview follow. One key per iteration.
 void BM_PressureTyping(benchmark::State& state) {
     MainApp app(std::make_shared<SilentDialogs>());
-    app.show();
     const int n = static_cast<int>(state.range(0));
-    const FittingTables& tables = app.document().tables();
-    const Record fits =
-        _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2, gv"), "2");
-    NodeElevations elevations;
-    Record segments = Record::array();
-    for (int k = 0; k < n; ++k) {
-        elevations.set(k + 1, 0.1 * k);
-        Record s = _compute_segment(k + 1, k + 2, 10.0 + k % 7, 50, 2.0, 998.2, 0.001, 0.0015, fits,
-                                    "2", elevations, tables);
-        s["fit_short_raw"] = "e90x2, gv";
-        segments.push_back(std::move(s));
-    }
-    app.document().change(QStringLiteral(""),
-                          {.segments = std::move(segments), .node_elevations = elevations});
-    app._recalc_all_segments();
-    QCoreApplication::processEvents();
-    auto* pressure = app.findChild<ValidatedEntry*>("ent_P_kPa");
-    pressure->setFocus();
+    ValidatedEntry* pressure = route_in_window(app, n);
     QTest::keyClick(pressure, Qt::Key_End);
     QCoreApplication::processEvents();
     bool digit = true;

@@ -80,7 +80,7 @@ int run_import_dxf(const std::vector<std::string>& given, std::ostream& out) {
             throw Error("--tol must be a positive number, not '" + *tol + "'");
     }
 
-    const DxfDocument doc = read_dxf_file(a.positional[0]);
+    const DxfDocument doc = read_dxf_file_mapped(a.positional[0]);
     if (!wanted.empty()) {
         options.layers = matching_layers(doc, wanted);
         if (options.layers.empty()) throw Error(kDxfNothingToImport);

@@ -89,19 +89,20 @@ class ItemText {
 
 size_t formatting_threads() {
     const unsigned n = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(n, 1, 4);
+    return std::clamp<size_t>(n, 1, 8);
 }
 
 // Each part's text is made (its pieces converted, if need be, and formatted) on a thread of
 // its own while earlier parts are written, a few parts ahead, so that neither the pieces nor
-// the text has to be held whole.
+// the text has to be held whole. Formatting is the slower side: with four threads the writes
+// waited for it; a few more than eight add only memory.
 void write_drawing(const DxfPieceParts& parts, const CanvasMap& map, JsonWriter& out) {
     out.begin_object();
     out.key("items");
     out.begin_array();
     const ItemText items(out.depth());
     const size_t count = parts.parts();
-    const size_t ahead = count <= 1 ? 1 : 2 * formatting_threads();
+    const size_t ahead = count <= 1 ? 1 : formatting_threads() + 2;
     // Part k is made in slot k % ahead, free again once part k - ahead is written.
     std::vector<Buffer> buffers(ahead);
     std::vector<std::vector<DxfPiece>> scratch(ahead);

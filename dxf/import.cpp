@@ -71,10 +71,11 @@ bool path_step(const DxfEntity& e, double tol, const Placement& place, std::vect
         out.push_back(piece);
         return true;
     }
-    if (const auto* lw = std::get_if<DxfLwPolyline>(&e.geometry))
-        return append_joined(
-            flatten_polyline_2d(lw->vertices, lw->closed, lw->elevation, e.extrusion, tol), false,
-            place, out);
+    if (const auto* lw = std::get_if<DxfLwPolyline>(&e.geometry)) {
+        thread_local std::vector<Vec3> pts;
+        flatten_polyline_2d(lw->vertices, lw->closed, lw->elevation, e.extrusion, tol, pts);
+        return append_joined(pts, false, place, out);
+    }
     if (const auto* p = std::get_if<DxfPolyline>(&e.geometry)) {
         if (p->kind == DxfPolyline::Kind::Mesh) return false;
         if (p->kind == DxfPolyline::Kind::Polyline2d)

@@ -103,14 +103,19 @@ void MainApp::connect_views() {
     };
     connect(doc_, &ProjectDocument::drawingChanged, this, quiet([this] { _refresh_nodes(); }));
     connect(doc_, &ProjectDocument::fileChanged, this, quiet([this] { update_title_from_name(); }));
-    // After the panels' own updates: the analysis marks their rows and labels.
-    connect(doc_, &ProjectDocument::segmentsChanged, this, quiet([this] { update_analysis(); }));
-    connect(doc_, &ProjectDocument::fluidChanged, this, quiet([this] {
-                if (!table_->totals_held()) update_analysis();  // a state being typed
+    // After the panels' own updates: the analysis marks their rows and labels, once for a
+    // change of several parts (a fluid change recomputes the segments too).
+    for (auto part : {&ProjectDocument::segmentsChanged, &ProjectDocument::routeSourceChanged,
+                      &ProjectDocument::fittingsMethodChanged})
+        connect(doc_, part, this, [this] { analysis_due_ = true; });
+    connect(doc_, &ProjectDocument::fluidChanged, this, [this] {
+        if (!table_->totals_held()) analysis_due_ = true;  // not for a state being typed
+    });
+    connect(doc_, &ProjectDocument::changeAnnounced, this, quiet([this] {
+                if (!analysis_due_) return;
+                analysis_due_ = false;
+                update_analysis();
             }));
-    connect(doc_, &ProjectDocument::routeSourceChanged, this, quiet([this] { update_analysis(); }));
-    connect(doc_, &ProjectDocument::fittingsMethodChanged, this,
-            quiet([this] { update_analysis(); }));
     connect(form_, &SegmentForm::fittings_method_chosen, this, [this](const QString& choice) {
         guarded(*this, [this, choice] { _on_fittings_method_chosen(choice); });
     });

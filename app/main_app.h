@@ -148,6 +148,7 @@ class MainApp : public QMainWindow {
     QLabel* lbl_route = nullptr;       // the pressure the source must give, or why not known
     QLabel* lbl_warnings = nullptr;    // "2 warnings", the list as its tooltip
     QPointer<DrawingEditor> editor_;   // the open drawing editor, if any
+    bool analysis_due_ = false;        // a part the analysis follows changed
     bool props_wired_ = false;
     PropertyTriple last_props_;  // shown while the entries do not hold complete numbers
     std::string refused_state_;  // the fluid state CoolProp refused last, shown once

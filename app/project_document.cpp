@@ -159,6 +159,7 @@ void ProjectDocument::announce(const ProjectChange& parts) {
     if (parts.project_name) Q_EMIT nameChanged();
     if (parts.route_source) Q_EMIT routeSourceChanged();
     if (parts.fittings_method) Q_EMIT fittingsMethodChanged();
+    Q_EMIT changeAnnounced();
 }
 
 }  // namespace vantrel

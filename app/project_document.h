@@ -17,7 +17,7 @@ namespace vantrel {
 struct ProjectChange {
     std::optional<std::string> project_name{};
     std::optional<CompactDrawing> drawing_state{};
-    std::optional<Record> segments{};
+    std::optional<SegmentList> segments{};
     std::optional<NodeElevations> node_elevations{};
     std::optional<FluidTexts> fluid{};
     // The project settings as the file holds them (null: absent).
@@ -84,6 +84,9 @@ class ProjectDocument : public QObject {
     void routeSourceChanged();
     void fittingsMethodChanged();
     void fileChanged(const QString& path);  // saved to or loaded from
+    // After the signals of one change's parts: a view that follows several parts brings itself
+    // up to date once per change.
+    void changeAnnounced();
 
   private:
     void announce(const ProjectChange& parts);

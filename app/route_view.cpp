@@ -75,10 +75,16 @@ RouteView::RouteView(ProjectDocument& doc, QWidget* parent) : QWidget(parent), d
     plots->addTab(plot_system, QStringLiteral("System curve"));
     layout->addWidget(plots, 1);
 
+    // Once per change, whichever of the parts it follows the change touched.
     for (auto signal :
          {&ProjectDocument::segmentsChanged, &ProjectDocument::fluidChanged,
           &ProjectDocument::routeSourceChanged, &ProjectDocument::fittingsMethodChanged})
-        connect(&doc_, signal, this, [this] { on_document_changed(); });
+        connect(&doc_, signal, this, [this] { change_due_ = true; });
+    connect(&doc_, &ProjectDocument::changeAnnounced, this, [this] {
+        if (!change_due_) return;
+        change_due_ = false;
+        on_document_changed();
+    });
     settle_ = new QTimer(this);
     settle_->setSingleShot(true);
     settle_->setInterval(kSettleMs);
@@ -106,10 +112,26 @@ bool RouteView::refresh_pending() const {
 
 void RouteView::update_source_choices() {
     const ProjectState& state = doc_.state();
-    QStringList choices;
-    for (const std::string& c : route_source_choices(state.segments))
-        choices << QString::fromStdString(c);
-    cb_route_source->set_choices(choices);
+    // Most changes keep the nodes (a fluid change recomputes every segment): the list of
+    // thousands of choices is made again only when the segments' node ids differ.
+    std::vector<std::optional<std::int64_t>> ids;
+    ids.reserve(2 * state.segments.size());
+    for (const Record& seg : state.segments) {
+        for (const char* key : {"i", "j"}) {
+            const auto it = seg.is_object() ? seg.find(key) : seg.end();
+            if (it != seg.end() && it->is_number_integer())
+                ids.emplace_back(it->get<std::int64_t>());
+            else
+                ids.emplace_back();
+        }
+    }
+    if (!shown_ids_ || ids != *shown_ids_) {
+        QStringList choices;
+        for (const std::string& c : route_source_choices(state.segments))
+            choices << QString::fromStdString(c);
+        cb_route_source->set_choices(choices);
+        shown_ids_ = std::move(ids);
+    }
     cb_route_source->set_text(QString::fromStdString(route_source_text(state.route_source)));
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include <QString>
 #include <QWidget>
 
@@ -54,8 +58,11 @@ class RouteView : public QWidget {
     ProjectDocument& doc_;
     RouteAnalysis route_;
     bool stale_ = true;
+    bool change_due_ = false;   // a part it follows changed
     QTimer* settle_ = nullptr;  // a refresh once the changes pause
     int curve_computations_ = 0;
+    // The segments' node ids the source list was made from (none: not made yet).
+    std::optional<std::vector<std::optional<std::int64_t>>> shown_ids_;
 };
 
 }  // namespace vantrel

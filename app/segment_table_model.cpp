@@ -4,8 +4,6 @@
 #include <QIcon>
 #include <QStyle>
 
-#include "project/segment_table.h"
-
 namespace vantrel {
 
 SegmentTableModel::SegmentTableModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -13,29 +11,42 @@ SegmentTableModel::SegmentTableModel(QObject* parent) : QAbstractTableModel(pare
         headings_[c] = QString::fromUtf8(SEGMENT_COLUMNS[c].heading);
 }
 
-void SegmentTableModel::set_rows(std::vector<Row> rows, std::vector<size_t> segments) {
+void SegmentTableModel::set_rows(std::vector<SegmentRowValues> rows, std::vector<size_t> segments) {
     beginResetModel();
-    rows_ = std::move(rows);
+    values_ = std::move(rows);
+    texts_.clear();
+    texts_.resize(values_.size());
     segments_ = std::move(segments);
-    warnings_.assign(rows_.size(), QString());
+    warnings_.assign(values_.size(), QString());
     endResetModel();
 }
 
+const SegmentTableModel::Row& SegmentTableModel::row(size_t r) const {
+    std::unique_ptr<Row>& texts = texts_.at(r);
+    if (!texts) {
+        const std::vector<std::string> cells = segment_row_cells(values_[r]);
+        texts = std::make_unique<Row>();
+        for (size_t c = 0; c < texts->size(); ++c)
+            (*texts)[c] = QString::fromStdString(cells[c]);
+    }
+    return *texts;
+}
+
 void SegmentTableModel::set_warnings(const std::vector<std::string>& per_segment) {
-    std::vector<QString> next(rows_.size());
-    for (size_t r = 0; r < rows_.size(); ++r) {
+    std::vector<QString> next(values_.size());
+    for (size_t r = 0; r < values_.size(); ++r) {
         const size_t k = r < segments_.size() ? segments_[r] : r;
         if (k < per_segment.size()) next[r] = QString::fromStdString(per_segment[k]);
     }
     if (next == warnings_) return;
     warnings_ = std::move(next);
-    if (!rows_.empty())
+    if (!values_.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0),
                            {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 int SegmentTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(values_.size());
 }
 
 int SegmentTableModel::columnCount(const QModelIndex& parent) const {
@@ -45,7 +56,7 @@ int SegmentTableModel::columnCount(const QModelIndex& parent) const {
 QVariant SegmentTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     if (role == Qt::DisplayRole)
-        return rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
+        return row(static_cast<size_t>(index.row()))[static_cast<size_t>(index.column())];
     const QString& warning = warnings_[static_cast<size_t>(index.row())];
     if (index.column() == 0 && !warning.isEmpty()) {
         if (role == Qt::DecorationRole) {

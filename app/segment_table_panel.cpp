@@ -2,15 +2,20 @@
 #include "app/segment_table_panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -49,6 +54,77 @@ class SegmentTree : public QTableView {
     }
 };
 
+// Draws a text cell as the style's item does, without its general text layout: a table
+// repaints every shown cell at each key release, and the layout of a single unwrapped line
+// cost most of it. Cells with a mark go through the style as they are.
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.features &
+            (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+             QStyleOptionViewItem::WrapText)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        QPalette::ColorGroup group =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const QPen pen = painter->pen();
+        painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected)
+                                                     ? QPalette::HighlightedText
+                                                     : QPalette::Text));
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect text_rect = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QString text =
+            fits(opt, text_rect.width())
+                ? opt.text
+                : opt.fontMetrics.elidedText(opt.text, opt.textElideMode, text_rect.width());
+        painter->setFont(opt.font);
+        painter->drawText(text_rect, static_cast<int>(opt.displayAlignment), text);
+        painter->setPen(pen);
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight
+                                                                              : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+
+  private:
+    // Whether the text needs no eliding. Measuring shapes the text; a short ASCII text whose
+    // characters' advances add up to well inside the width fits without it.
+    bool fits(const QStyleOptionViewItem& opt, int width) const {
+        if (!font_ || opt.font != *font_) {
+            font_ = opt.font;
+            for (int ch = 0; ch < 128; ++ch)
+                ascii_[static_cast<size_t>(ch)] = opt.fontMetrics.horizontalAdvance(QChar(ch));
+        }
+        // Room for kerning and for each advance's rounding.
+        int sum = 2 + static_cast<int>((opt.text.size() + 1) / 2);
+        for (const QChar ch : opt.text) {
+            if (ch.unicode() >= 128) return opt.fontMetrics.horizontalAdvance(opt.text) <= width;
+            sum += ascii_[ch.unicode()];
+        }
+        return sum <= width || opt.fontMetrics.horizontalAdvance(opt.text) <= width;
+    }
+
+    mutable std::optional<QFont> font_;  // the font of the advances
+    mutable std::array<int, 128> ascii_{};
+};
+
 }  // namespace
 
 SegmentTablePanel::SegmentTablePanel(const ProjectDocument& doc, QWidget* parent)
@@ -84,6 +160,7 @@ QWidget* SegmentTablePanel::build_table_frame() {
     tree->setObjectName("tree");
     table_model_ = new SegmentTableModel(tree);
     tree->setModel(table_model_);
+    tree->setItemDelegate(new CellDelegate(tree));
     tree->verticalHeader()->hide();
     tree->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tree->verticalHeader()->setDefaultSectionSize(tree->fontMetrics().height() + 6);
@@ -158,46 +235,36 @@ void SegmentTablePanel::set_warnings(std::vector<std::string> texts) {
 
 void SegmentTablePanel::refresh() {
     // A record whose row cannot be made (a loaded one without its results) is left out of the
-    // table and the totals; it stays in the project as it was.
+    // table and the totals; it stays in the project as it was. One pass reads each record for
+    // its row and the totals; the texts are made when the view shows the row.
     const Record& segments = doc_.state().segments;
-    std::vector<SegmentTableModel::Row> rows;
+    std::vector<SegmentRowValues> rows;
     rows.reserve(segments.size());
-    std::vector<size_t> left_out, shown_segments;
+    std::vector<size_t> shown_segments;
+    shown_segments.reserve(segments.size());
     for (size_t k = 0; k < segments.size(); ++k) {
         try {
-            const std::vector<std::string> cells = segment_row_cells(segments[k]);
-            SegmentTableModel::Row row;
-            for (size_t c = 0; c < row.size(); ++c)
-                row[c] = QString::fromStdString(cells[c]);
-            rows.push_back(std::move(row));
+            rows.push_back(segment_row_values(segments[k]));
             shown_segments.push_back(k);
         } catch (const std::exception&) {
-            left_out.push_back(k);
         }
     }
+    if (shown_segments.size() == segments.size()) shown_segments.clear();  // row k: segment k
     table_model_->set_rows(std::move(rows), std::move(shown_segments));
     fit_columns();
-    if (left_out.empty()) {
-        update_totals(segments);
-        return;
-    }
-    Record shown = Record::array();
-    for (size_t k = 0, next = 0; k < segments.size(); ++k) {
-        if (next < left_out.size() && left_out[next] == k)
-            ++next;
-        else
-            shown.push_back(segments[k]);
-    }
-    update_totals(shown);
+    update_totals();
 }
 
 void SegmentTablePanel::update_totals() {
-    update_totals(doc_.state().segments);
+    show_totals(segment_row_totals(table_model_->values(),
+                                   residual_pressure_bar(doc_.state().fluid.P_res_bar)));
 }
 
 void SegmentTablePanel::update_totals(const Record& counted) {
-    const SegmentTotals t =
-        segment_totals(counted, residual_pressure_bar(doc_.state().fluid.P_res_bar));
+    show_totals(segment_totals(counted, residual_pressure_bar(doc_.state().fluid.P_res_bar)));
+}
+
+void SegmentTablePanel::show_totals(const SegmentTotals& t) {
     const auto texts = totals_row_texts(t);
     const std::array<QLabel*, 7> order = {
         lbl_total_dp_fric, lbl_total_dp_static, lbl_total_dp_total, lbl_grand_total_p,
@@ -208,10 +275,12 @@ void SegmentTablePanel::update_totals(const Record& counted) {
 
 void SegmentTablePanel::fit_columns() {
     // Each column at least its set width and as wide as its heading and its widest cell. The
-    // texts are compared by the sum of their characters' advances (cheap for thousands of
-    // rows); the widest is measured through the view, which adds the cell's margins, with 2 px
-    // to spare for kerning.
-    const std::vector<SegmentTableModel::Row>& rows = table_model_->rows();
+    // texts are compared by the sum of their characters' advances; the widest is measured
+    // through the view, which adds the cell's margins, with 2 px to spare for kerning. A number
+    // column's texts all have its decimals, and a text grows with the magnitude: its widest is
+    // the text of its largest value, of its most negative one or of one that is not finite
+    // (digits are equally wide in the fonts used), so only those rows are formatted.
+    const std::vector<SegmentRowValues>& values = table_model_->values();
     const QFontMetrics metrics(tree->font());
     std::array<int, 128> ascii{};
     for (int ch = 0; ch < 128; ++ch)
@@ -222,16 +291,47 @@ void SegmentTablePanel::fit_columns() {
             sum += ch.unicode() < 128 ? ascii[ch.unicode()] : metrics.horizontalAdvance(ch);
         return sum;
     };
+    const auto estimate_utf8 = [&](const std::string& text) {
+        int sum = 0;
+        for (const char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte >= 128) return estimate(QString::fromStdString(text));
+            sum += ascii[byte];
+        }
+        return sum;
+    };
     const int fittings = static_cast<int>(SEGMENT_COLUMNS.size()) - 1;
     for (int c = 0; c < fittings; ++c) {
         const auto column = static_cast<size_t>(c);
         int widest_row = -1, widest = -1;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const int advance = estimate(rows[r][column]);
+        const auto consider = [&](size_t r, int advance) {
             if (advance > widest) {
                 widest = advance;
                 widest_row = static_cast<int>(r);
             }
+        };
+        if (column < 2) {
+            for (size_t r = 0; r < values.size(); ++r)
+                consider(r, estimate_utf8(column == 0 ? values[r].i : values[r].j));
+        } else {
+            const size_t n = column - 2;
+            std::optional<size_t> largest, most_negative, not_finite;
+            for (size_t r = 0; r < values.size(); ++r) {
+                const double v = values[r].numbers[n];
+                if (!std::isfinite(v)) {
+                    if (!not_finite) not_finite = r;
+                } else if (std::signbit(v)) {
+                    if (!most_negative || v < values[*most_negative].numbers[n]) most_negative = r;
+                } else if (!largest || v > values[*largest].numbers[n]) {
+                    largest = r;
+                }
+            }
+            std::vector<size_t> candidates;
+            for (const auto& r : {largest, most_negative, not_finite})
+                if (r) candidates.push_back(*r);
+            std::sort(candidates.begin(), candidates.end());  // ties go to the first row
+            for (const size_t r : candidates)
+                consider(r, estimate(table_model_->row(r)[column]));
         }
         int width = std::max(SEGMENT_COLUMNS[column].width_px,
                              tree->horizontalHeader()->sectionSizeHint(c));
@@ -259,8 +359,8 @@ std::vector<SegmentTableModel::Row> SegmentTablePanel::selected_rows() const {
     std::vector<SegmentTableModel::Row> cells;
     for (const QModelIndex& index : rows) {
         const int r = index.row();
-        if (r >= 0 && r < static_cast<int>(table_model_->rows().size()))
-            cells.push_back(table_model_->rows()[static_cast<size_t>(r)]);
+        if (r >= 0 && static_cast<size_t>(r) < table_model_->row_count())
+            cells.push_back(table_model_->row(static_cast<size_t>(r)));
     }
     return cells;
 }

@@ -24,6 +24,7 @@ class SegmentTablePanel : public QWidget {
 
     // The rows rebuilt from the document's segments, and the totals of those shown.
     void refresh();
+    // The totals of the rows shown, with the residual pressure of the frame.
     void update_totals();
     void update_totals(const Record& counted);
     // While held, a fluid change leaves the totals as they are (a state that does not compute).
@@ -46,6 +47,7 @@ class SegmentTablePanel : public QWidget {
     QWidget* build_table_frame();
     QWidget* build_button_row();
     QWidget* build_totals_row();
+    void show_totals(const SegmentTotals& totals);
     void fit_columns();
     void fit_fittings_column();
 

@@ -17,10 +17,10 @@ namespace {
 
 using namespace vantrel;
 
-void BM_PressureKeyRelease(benchmark::State& state) {
-    MainApp app(std::make_shared<SilentDialogs>());
+// A route of `n` segments in a row, each with two fittings, recomputed and shown; the
+// pressure entry has the focus.
+ValidatedEntry* route_in_window(MainApp& app, int n) {
     app.show();
-    const int n = static_cast<int>(state.range(0));
     const FittingTables& tables = app.document().tables();
     const Record fits =
         _expand_manual_short_codes(tables, _parse_short_codes(tables, "e90x2, gv"), "2");
@@ -39,12 +39,39 @@ void BM_PressureKeyRelease(benchmark::State& state) {
     QCoreApplication::processEvents();
     auto* pressure = app.findChild<ValidatedEntry*>("ent_P_kPa");
     pressure->setFocus();
+    return pressure;
+}
+
+// A key that leaves the pressure as it is: the live update finds nothing changed.
+void BM_PressureKeyRelease(benchmark::State& state) {
+    MainApp app(std::make_shared<SilentDialogs>());
+    const int n = static_cast<int>(state.range(0));
+    ValidatedEntry* pressure = route_in_window(app, n);
     for (auto _ : state) {
         QTest::keyClick(pressure, Qt::Key_End);  // the release runs the live update
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+// Typing in the pressure entry: each key changes the pressure (a digit, then its deletion), so
+// every segment changes, the key merges into the typing's undo step, and the table, the totals,
+// the checks and the preview follow. One key per iteration.
+void BM_PressureTyping(benchmark::State& state) {
+    MainApp app(std::make_shared<SilentDialogs>());
+    const int n = static_cast<int>(state.range(0));
+    ValidatedEntry* pressure = route_in_window(app, n);
+    QTest::keyClick(pressure, Qt::Key_End);
+    QCoreApplication::processEvents();
+    bool digit = true;
+    for (auto _ : state) {
+        QTest::keyClick(pressure, digit ? Qt::Key_5 : Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        digit = !digit;
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PressureTyping)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Typing in the residual pressure with the Route tab shown: each key changes the route, so the
 // line under the totals and the checks are recomputed, and the tab once the typing pauses (here
 // at every iteration, to measure it). Two keys per iteration: a digit and its deletion.

@@ -9,7 +9,9 @@
 # (default /tmp/vantrel-dxf-bench), never into the checkout. Our import is timed writing its
 # project file to memory (/dev/shm) and to disk, best of three; ezdxf once. The limit beside it
 # is reading the DXF file plus writing a file of the project file's size in 4 MB blocks, timed
-# the same way on the same target: the import's ratio to it is what the import adds.
+# the same way on the same target: the import's ratio to it is what the import adds. The import
+# syncs its file to the disk before renaming it over the target (a crash then leaves the old
+# file or the new one, never a torn one); the synced limit does that too.
 # Needs Debian's python3-ezdxf (apt-get install python3-ezdxf) and GNU time.
 set -euo pipefail
 
@@ -55,7 +57,7 @@ pieces=$(grep -o '[0-9]*' "$scratch/last.out" | head -1)
 out_mb=$(( $(stat -c %s "$mem/out.nwk") / 1000000 ))
 out_bytes=$(stat -c %s "$mem/out.nwk")
 # Read the input, write out_bytes bytes: the least any import of this file to this target costs.
-limit='import sys
+limit='import os, sys
 with open(sys.argv[1], "rb") as f:
     while f.read(1 << 22):
         pass
@@ -63,11 +65,16 @@ block = bytes(1 << 22)
 left = int(sys.argv[3])
 with open(sys.argv[2], "wb") as f:
     while left > 0:
-        left -= f.write(block[:min(left, len(block))])'
+        left -= f.write(block[:min(left, len(block))])
+    if len(sys.argv) > 4:
+        f.flush()
+        os.fsync(f.fileno())'
 limit_mem=$(best_of_three "$py" -c "$limit" "$dxf" "$mem/limit.bin" "$out_bytes")
 rm -f "$mem/limit.bin"
 ours_disk=$(best_of_three "$cli" import-dxf "$dxf" "$scratch/out.nwk")
 limit_disk=$(best_of_three "$py" -c "$limit" "$dxf" "$scratch/limit.bin" "$out_bytes")
+rm -f "$scratch/limit.bin"
+limit_sync=$(best_of_three "$py" -c "$limit" "$dxf" "$scratch/limit.bin" "$out_bytes" sync)
 rm -f "$scratch/limit.bin"
 ezdxf=$(timed "$py" "$here/dxf_ezdxf_flatten.py" "$dxf" 1.5)
 ez_pieces=$(cat "$scratch/last.out")
@@ -78,9 +85,11 @@ row "vantrel-cli import-dxf, project file in memory" "$ours_mem" "$pieces"
 row "vantrel-cli import-dxf, project file on disk" "$ours_disk" "$pieces"
 row "read DXF + write that many bytes, in memory" "$limit_mem" ""
 row "read DXF + write that many bytes, on disk" "$limit_disk" ""
+row "read DXF + write that many bytes, on disk, synced" "$limit_sync" ""
 row "python3-ezdxf readfile + flattening" "$ezdxf" "$ez_pieces"
 echo "project file: $out_mb MB"
 ratio() { awk -v a="${1%% *}" -v b="${2%% *}" 'BEGIN{printf "%.2f", a / b}'; }
 echo "ours / read+write limit: $(ratio "$ours_mem" "$limit_mem")x in memory," \
-  "$(ratio "$ours_disk" "$limit_disk")x on disk (goal: at most 1.5x)"
+  "$(ratio "$ours_disk" "$limit_disk")x on disk (goal: at most 1.5x)," \
+  "$(ratio "$ours_disk" "$limit_sync")x on disk against the synced limit"
 echo "ezdxf / ours: $(ratio "$ezdxf" "$ours_mem")x (goal: at least 50x)"

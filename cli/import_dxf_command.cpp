@@ -80,19 +80,15 @@ int run_import_dxf(const std::vector<std::string>& given, std::ostream& out) {
             throw Error("--tol must be a positive number, not '" + *tol + "'");
     }
 
-    std::vector<dxf::DxfPiece> pieces;
-    {
-        const DxfDocument doc = read_dxf_file(a.positional[0]);
-        if (!wanted.empty()) {
-            options.layers = matching_layers(doc, wanted);
-            if (options.layers.empty()) throw Error(kDxfNothingToImport);
-        }
-        pieces = collect_from_layout(doc, options);
+    const DxfDocument doc = read_dxf_file_mapped(a.positional[0]);
+    if (!wanted.empty()) {
+        options.layers = matching_layers(doc, wanted);
+        if (options.layers.empty()) throw Error(kDxfNothingToImport);
     }
     const ProjectModel model = project_model(ProjectState{});
-    dxf::save_dxf_project(a.positional[1], pieces, options.canvas_size, model,
-                          FittingTables::builtin());
-    out << "imported " << pieces.size() << " item.\n";
+    const std::size_t pieces =
+        dxf::save_dxf_import(a.positional[1], doc, options, model, FittingTables::builtin());
+    out << "imported " << pieces << " item.\n";
     return 0;
 }
 

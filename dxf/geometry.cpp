@@ -158,7 +158,14 @@ void append_bulge_points(const DxfLwVertex& a, const DxfLwVertex& b, double z, P
 std::vector<Vec3> flatten_polyline_2d(const std::vector<DxfLwVertex>& v, bool closed,
                                       double elevation, const Vec3& extrusion, double tol) {
     std::vector<Vec3> pts;
-    if (v.empty()) return pts;
+    flatten_polyline_2d(v, closed, elevation, extrusion, tol, pts);
+    return pts;
+}
+
+void flatten_polyline_2d(const std::vector<DxfLwVertex>& v, bool closed, double elevation,
+                         const Vec3& extrusion, double tol, std::vector<Vec3>& pts) {
+    pts.clear();
+    if (v.empty()) return;
     const size_t n = v.size();
     const bool closing = closed && n > 1 && (v[n - 1].x != v[0].x || v[n - 1].y != v[0].y);
     const size_t parts = closing ? n : n - 1;
@@ -177,7 +184,6 @@ std::vector<Vec3> flatten_polyline_2d(const std::vector<DxfLwVertex>& v, bool cl
     const Ocs ocs(extrusion);
     for (Vec3& p : pts)
         p = ocs.to_wcs(p);
-    return pts;
 }
 
 PieceCount polyline_2d_count(const std::vector<DxfLwVertex>& v, bool closed, double tol) {

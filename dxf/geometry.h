@@ -52,6 +52,9 @@ PieceCount arc_chord_count(double sweep_radians, double radius, double tol);
 // within tol, the closing part included when closed, in WCS.
 std::vector<Vec3> flatten_polyline_2d(const std::vector<DxfLwVertex>& vertices, bool closed,
                                       double elevation, const Vec3& extrusion, double tol);
+// The same into `out` (cleared first), whose room is used again: millions of polylines.
+void flatten_polyline_2d(const std::vector<DxfLwVertex>& vertices, bool closed, double elevation,
+                         const Vec3& extrusion, double tol, std::vector<Vec3>& out);
 PieceCount polyline_2d_count(const std::vector<DxfLwVertex>& vertices, bool closed, double tol);
 
 // The bulge arc from a to b as `count` points after a, b last (OCS x, y at elevation z).

@@ -1,10 +1,11 @@
 #include "dxf/import.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
-#include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,10 +71,11 @@ bool path_step(const DxfEntity& e, double tol, const Placement& place, std::vect
         out.push_back(piece);
         return true;
     }
-    if (const auto* lw = std::get_if<DxfLwPolyline>(&e.geometry))
-        return append_joined(
-            flatten_polyline_2d(lw->vertices, lw->closed, lw->elevation, e.extrusion, tol), false,
-            place, out);
+    if (const auto* lw = std::get_if<DxfLwPolyline>(&e.geometry)) {
+        thread_local std::vector<Vec3> pts;
+        flatten_polyline_2d(lw->vertices, lw->closed, lw->elevation, e.extrusion, tol, pts);
+        return append_joined(pts, false, place, out);
+    }
     if (const auto* p = std::get_if<DxfPolyline>(&e.geometry)) {
         if (p->kind == DxfPolyline::Kind::Mesh) return false;
         if (p->kind == DxfPolyline::Kind::Polyline2d)
@@ -236,15 +238,37 @@ struct BlockTally {
     std::vector<const DxfEntity*> productive;
 };
 
+bool on_layers(const std::vector<std::string>& layers, const DxfEntity& e) {
+    return layers.empty() || std::find(layers.begin(), layers.end(), e.layer) != layers.end();
+}
+
+// A model-space entity that makes its pieces where it stands (block references come after).
+bool makes_pieces_in_place(const std::vector<std::string>& layers, const DxfEntity& e) {
+    return on_layers(layers, e) && !std::holds_alternative<DxfInsert>(e.geometry);
+}
+
+// Pieces per part of DxfPieceParts: a part's text is a few MB.
+constexpr size_t kPartPieces = 16384;
+constexpr size_t kNotKept = static_cast<size_t>(-1);
+
+// What one stretch of the model space gives: its parts (each with the offset of its kept
+// pieces, or kNotKept), the pieces it keeps, their count and extents.
+struct StretchParts {
+    std::vector<DxfPieceParts::Part> parts;
+    std::vector<size_t> kept_at;
+    std::vector<DxfPiece> kept;
+    size_t count = 0;
+    DxfExtents extents;
+};
+
 // The model space walked twice: counted, then, when the count is within the limit, made.
 class LayoutWalk {
   public:
-    LayoutWalk(const DxfDocument& doc, const DxfImportOptions& opt) : doc_(doc), opt_(opt) {}
-
-    bool wanted(const DxfEntity& e) const {
-        const auto& layers = opt_.layers;
-        return layers.empty() || std::find(layers.begin(), layers.end(), e.layer) != layers.end();
+    LayoutWalk(const DxfDocument& doc, const DxfImportOptions& opt) : doc_(doc), opt_(opt) {
+        cut_stretches();
     }
+
+    bool wanted(const DxfEntity& e) const { return on_layers(opt_.layers, e); }
 
     PieceCount count() {
         const PieceCount budget = static_cast<PieceCount>(opt_.max_pieces) + 1;
@@ -265,37 +289,78 @@ class LayoutWalk {
         return total;
     }
 
-    void produce(std::vector<DxfPiece>& out) {
-        // Each stretch on a thread of its own, joined in order: the first failure in order is
-        // the one a single pass would meet first.
-        const auto make_stretch = [&](const DxfEntity* first, const DxfEntity* last, size_t k) {
-            std::vector<DxfPiece> pieces;
-            if (k < stretch_counts_.size() && stretch_counts_[k] <= opt_.max_pieces)
-                pieces.reserve(static_cast<size_t>(stretch_counts_[k]));
+    // The model space's entities converted in stretches, each on a thread of its own, joined
+    // in order: the first failure in order is the one a single pass would meet first.
+    // keep_all: every piece is kept; else only those of entities larger than a part, and the
+    // rest is described by parts to convert again.
+    std::vector<StretchParts> convert_stretches(bool keep_all) const {
+        const auto work = [&](const DxfEntity* first, const DxfEntity* last, size_t k) {
+            StretchParts s;
+            if (keep_all && k < stretch_counts_.size() && stretch_counts_[k] <= opt_.max_pieces)
+                s.kept.reserve(static_cast<size_t>(stretch_counts_[k]));
+            std::vector<DxfPiece> scratch;
+            DxfPieceParts::Part open;
+            const auto close = [&] {
+                if (open.count > 0) {
+                    s.parts.push_back(open);
+                    s.kept_at.push_back(kNotKept);
+                }
+                open = {};
+            };
             for (const DxfEntity* e = first; e != last; ++e) {
                 if ((e - first) % kCancelStride == 0) check_cancel();
                 if (!direct(*e)) continue;
-                convert(*e, opt_.tol, Placement(), pieces);
-                check(pieces);
+                std::vector<DxfPiece>& into = keep_all ? s.kept : scratch;
+                if (!keep_all) scratch.clear();
+                const size_t mark = into.size();
+                convert(*e, opt_.tol, Placement(), into);
+                const size_t n = into.size() - mark;
+                s.count += n;
+                check(s.count);
+                if (n == 0) continue;
+                s.extents.add(into.data() + mark, into.data() + into.size());
+                if (keep_all) continue;
+                if (n > kPartPieces) {
+                    close();
+                    const size_t at = s.kept.size();
+                    s.kept.insert(s.kept.end(), scratch.begin(), scratch.end());
+                    for (size_t from = 0; from < n; from += kPartPieces) {
+                        s.parts.push_back(
+                            {nullptr, nullptr, nullptr, std::min(kPartPieces, n - from)});
+                        s.kept_at.push_back(at + from);
+                    }
+                    continue;
+                }
+                if (open.count + n > kPartPieces) close();
+                if (open.count == 0) open.first = e;
+                open.last = e + 1;
+                open.count += n;
             }
-            return pieces;
+            close();
+            return s;
         };
-        auto stretches = in_stretches<std::vector<DxfPiece>>(make_stretch);
-        for (const std::vector<DxfPiece>& pieces : stretches) {
-            out.insert(out.end(), pieces.begin(), pieces.end());
-            check(out);
-        }
-        stretches.clear();
+        return in_stretches<StretchParts>(work);
+    }
+
+    // The block references expanded one level, in order, appended to `out`; `before` pieces
+    // came ahead of them.
+    void expand_references(std::vector<DxfPiece>& out, size_t before) {
         for (const DxfEntity& e : doc_.modelspace) {
             const auto* insert = std::get_if<DxfInsert>(&e.geometry);
             if (!insert || !wanted(e)) continue;
             check_cancel();
             try {
-                expand(e, *insert, out);
+                expand(e, *insert, out, before);
             } catch (const DxfGeometryError&) {
                 // This reference ends here; what it gave so far stays.
             }
         }
+    }
+
+    // The count is made before the pieces; this only guards a conversion that makes more
+    // than it counted.
+    void check(size_t pieces) const {
+        if (pieces > opt_.max_pieces) too_large(pieces, opt_.max_pieces);
     }
 
   private:
@@ -304,39 +369,79 @@ class LayoutWalk {
     }
 
     // A model-space entity that makes its pieces where it stands (block references come after).
-    bool direct(const DxfEntity& e) const {
-        return wanted(e) && !std::holds_alternative<DxfInsert>(e.geometry);
-    }
+    bool direct(const DxfEntity& e) const { return makes_pieces_in_place(opt_.layers, e); }
 
-    // `work(first, last, stretch number)` over the model space cut into stretches, on several
-    // threads when it is large; the results in order. A failure comes out of the first stretch, in
-    // order, that failed.
+    // `work(first, last, stretch number)` over the model space cut into stretches of about
+    // equal work, taken in turn by a few threads when it is large; the results in order. A
+    // failure comes out of the first stretch, in order, that failed.
     template <class T, class Work>
     std::vector<T> in_stretches(const Work& work) const {
         const DxfEntity* const begin = doc_.modelspace.data();
-        const size_t n = doc_.modelspace.size();
-        const size_t threads = n < kParallelEntities
-                                   ? 1
-                                   : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-        std::vector<std::future<T>> parts;
-        for (size_t k = 0; k + 1 < threads; ++k)
-            parts.push_back(std::async(std::launch::async, work, begin + n * k / threads,
-                                       begin + n * (k + 1) / threads, k));
-        std::vector<T> results;
-        std::exception_ptr failure;
-        const auto take = [&](auto&& get) {
-            try {
-                if (!failure) results.push_back(get());
-            } catch (...) {
-                failure = std::current_exception();
+        const size_t count = cuts_.size() - 1;
+        std::vector<std::optional<T>> results(count);
+        std::vector<std::exception_ptr> failures(count);
+        std::atomic<size_t> next{0}, first_failure{count};
+        const auto run = [&] {
+            for (size_t k; (k = next++) < count && k < first_failure;) {
+                try {
+                    results[k].emplace(work(begin + cuts_[k], begin + cuts_[k + 1], k));
+                } catch (...) {
+                    failures[k] = std::current_exception();
+                    size_t seen = first_failure;
+                    while (k < seen && !first_failure.compare_exchange_weak(seen, k)) {
+                    }
+                }
             }
         };
-        for (auto& part : parts)
-            take([&] { return part.get(); });
-        parts.clear();  // every thread has ended before the last stretch's failure leaves
-        take([&] { return work(begin + n * (threads - 1) / threads, begin + n, threads - 1); });
-        if (failure) std::rethrow_exception(failure);
-        return results;
+        {
+            std::vector<std::jthread> helpers;
+            for (size_t t = 1; t < std::min(threads_, count); ++t)
+                helpers.emplace_back(run);
+            run();
+        }  // every helper has ended here
+        std::vector<T> out;
+        out.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            if (failures[k]) std::rethrow_exception(failures[k]);
+            out.push_back(std::move(*results[k]));
+        }
+        return out;
+    }
+
+    // Stretches of about equal work: an entity weighs one, and one more per vertex or
+    // control point it holds. A small model space is one stretch.
+    void cut_stretches() {
+        const auto& all = doc_.modelspace;
+        cuts_ = {0};
+        if (all.size() < kParallelEntities) {
+            cuts_.push_back(all.size());
+            return;
+        }
+        threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        std::vector<size_t> weight(all.size());
+        size_t total = 0;
+        for (size_t k = 0; k < all.size(); ++k)
+            total += weight[k] = entity_weight(all[k]);
+        const size_t stretches = 8 * threads_;
+        size_t sum = 0, next_cut = 1;
+        for (size_t k = 0; k < all.size(); ++k) {
+            sum += weight[k];
+            if (sum >= total * next_cut / stretches && k + 1 < all.size()) {
+                cuts_.push_back(k + 1);
+                while (sum >= total * next_cut / stretches)
+                    ++next_cut;
+            }
+        }
+        cuts_.push_back(all.size());
+    }
+
+    static size_t entity_weight(const DxfEntity& e) {
+        if (const auto* lw = std::get_if<DxfLwPolyline>(&e.geometry))
+            return 1 + lw->vertices.size();
+        if (const auto* p = std::get_if<DxfPolyline>(&e.geometry)) return 1 + p->vertices.size();
+        if (const auto* sp = std::get_if<DxfSpline>(&e.geometry))
+            return 1 + 4 * (sp->control_points.size() + sp->fit_points.size());
+        return 1;
     }
 
     struct Reference {
@@ -381,7 +486,8 @@ class LayoutWalk {
         return mul_counts(cells, tally(*r.block, r.tol).pieces);
     }
 
-    void expand(const DxfEntity& ref, const DxfInsert& insert, std::vector<DxfPiece>& out) {
+    void expand(const DxfEntity& ref, const DxfInsert& insert, std::vector<DxfPiece>& out,
+                size_t before) {
         const Reference r = resolve(ref, insert);
         if (!r.block) return;
         const BlockTally& t = tally(*r.block, r.tol);
@@ -391,22 +497,18 @@ class LayoutWalk {
                 const Placement place(insert, ref.extrusion, r.block->base, col, row);
                 for (const DxfEntity* e : t.productive) {
                     convert(*e, r.tol, place, out);
-                    check(out);
+                    check(before + out.size());
                 }
             }
         }
-    }
-
-    // The count is made before the pieces; this only guards a conversion that makes more
-    // than it counted.
-    void check(const std::vector<DxfPiece>& out) const {
-        if (out.size() > opt_.max_pieces) too_large(out.size(), opt_.max_pieces);
     }
 
     const DxfDocument& doc_;
     const DxfImportOptions& opt_;
     std::map<std::pair<const DxfBlock*, double>, BlockTally> tallies_;
     std::vector<PieceCount> stretch_counts_;  // the count's, for the pieces' room
+    std::vector<size_t> cuts_;                // stretch k: entities [cuts_[k], cuts_[k + 1])
+    size_t threads_ = 1;
 };
 
 }  // namespace
@@ -443,30 +545,110 @@ std::vector<DxfPiece> collect_from_layout(const DxfDocument& doc, const DxfImpor
     if (total > opt.max_pieces) too_large(total, opt.max_pieces);
     std::vector<DxfPiece> out;
     out.reserve(static_cast<size_t>(total));
-    walk.produce(out);
+    {
+        const std::vector<StretchParts> stretches = walk.convert_stretches(true);
+        for (const StretchParts& s : stretches) {
+            out.insert(out.end(), s.kept.begin(), s.kept.end());
+            walk.check(out.size());
+        }
+    }
+    walk.expand_references(out, 0);
     return out;
+}
+
+DxfPieceParts::DxfPieceParts(const DxfDocument& doc, const DxfImportOptions& opt)
+    : doc_(&doc), tol_(opt.tol), layers_(opt.layers) {
+    check_tolerance(opt);
+    LayoutWalk walk(doc, opt);
+    const PieceCount count = walk.count();
+    if (count > opt.max_pieces) too_large(count, opt.max_pieces);
+    std::vector<StretchParts> stretches = walk.convert_stretches(false);
+    for (StretchParts& s : stretches) {
+        total_ += s.count;
+        walk.check(total_);
+        extents_.add(s.extents);
+        kept_.push_back(std::move(s.kept));  // a moved vector keeps its storage
+        const DxfPiece* kept = kept_.back().data();
+        for (size_t k = 0; k < s.parts.size(); ++k) {
+            parts_.push_back(s.parts[k]);
+            if (s.kept_at[k] != kNotKept) parts_.back().kept = kept + s.kept_at[k];
+        }
+    }
+    stretches.clear();
+    std::vector<DxfPiece> references;
+    walk.expand_references(references, total_);
+    if (references.empty()) return;
+    extents_.add(references.data(), references.data() + references.size());
+    total_ += references.size();
+    kept_.push_back(std::move(references));
+    const std::vector<DxfPiece>& kept = kept_.back();
+    for (size_t from = 0; from < kept.size(); from += kPartPieces)
+        parts_.push_back(
+            {nullptr, nullptr, kept.data() + from, std::min(kPartPieces, kept.size() - from)});
+}
+
+DxfPieceParts::DxfPieceParts(const std::vector<DxfPiece>& pieces) : total_(pieces.size()) {
+    extents_.add(pieces.data(), pieces.data() + pieces.size());
+    for (size_t from = 0; from < pieces.size(); from += kPartPieces)
+        parts_.push_back(
+            {nullptr, nullptr, pieces.data() + from, std::min(kPartPieces, pieces.size() - from)});
+}
+
+std::pair<const DxfPiece*, const DxfPiece*> DxfPieceParts::part(
+    std::size_t k, std::vector<DxfPiece>& scratch) const {
+    const Part& p = parts_[k];
+    if (p.kept) return {p.kept, p.kept + p.count};
+    scratch.clear();
+    for (const DxfEntity* e = p.first; e != p.last; ++e)
+        if (makes_pieces_in_place(layers_, *e)) convert(*e, tol_, Placement(), scratch);
+    return {scratch.data(), scratch.data() + scratch.size()};
+}
+
+void DxfExtents::add(const DxfPiece* first, const DxfPiece* last) {
+    if (first == last) return;
+    if (empty) {
+        minx = maxx = first->a.x;
+        miny = maxy = first->a.y;
+        empty = false;
+    }
+    for (const DxfPiece* s = first; s != last; ++s) {
+        minx = std::min({minx, s->a.x, s->b.x});
+        maxx = std::max({maxx, s->a.x, s->b.x});
+        miny = std::min({miny, s->a.y, s->b.y});
+        maxy = std::max({maxy, s->a.y, s->b.y});
+    }
+}
+
+void DxfExtents::add(const DxfExtents& other) {
+    if (other.empty) return;
+    if (empty) {
+        *this = other;
+        return;
+    }
+    minx = std::min(minx, other.minx);
+    maxx = std::max(maxx, other.maxx);
+    miny = std::min(miny, other.miny);
+    maxy = std::max(maxy, other.maxy);
 }
 
 Point CanvasMap::map_pt(const Point& p) const {
     return {(p.x - minx) * scale + kPad, (maxy - p.y) * scale + kPad};
 }
 
-CanvasMap canvas_map(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size) {
-    double minx = pieces.empty() ? 0.0 : pieces[0].a.x, maxx = minx;
-    double miny = pieces.empty() ? 0.0 : pieces[0].a.y, maxy = miny;
-    for (const DxfPiece& s : pieces) {
-        minx = std::min({minx, s.a.x, s.b.x});
-        maxx = std::max({maxx, s.a.x, s.b.x});
-        miny = std::min({miny, s.a.y, s.b.y});
-        maxy = std::max({maxy, s.a.y, s.b.y});
-    }
-    const double src_w = std::max(maxx - minx, kMinExtent);
-    const double src_h = std::max(maxy - miny, kMinExtent);
+CanvasMap canvas_map(const DxfExtents& e, std::pair<int, int> canvas_size) {
+    const double src_w = std::max(e.maxx - e.minx, kMinExtent);
+    const double src_h = std::max(e.maxy - e.miny, kMinExtent);
     if (!std::isfinite(src_w) || !std::isfinite(src_h))
         throw Error("The drawing's extents are too large to scale into the canvas.");
     const auto [w, h] = canvas_size;
     const double scale = std::min((w - 2 * kPad) / src_w, (h - 2 * kPad) / src_h);
-    return {minx, maxy, scale};
+    return {e.minx, e.maxy, scale};
+}
+
+CanvasMap canvas_map(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size) {
+    DxfExtents e;
+    e.add(pieces.data(), pieces.data() + pieces.size());
+    return canvas_map(e, canvas_size);
 }
 
 namespace {

@@ -73,13 +73,59 @@ PieceCount layout_piece_count(const DxfDocument& doc, const DxfImportOptions& op
 // Refused, before any piece is made, when the file would make more than options.max_pieces.
 std::vector<DxfPiece> collect_from_layout(const DxfDocument& doc, const DxfImportOptions& options);
 
+// The smallest box around pieces; empty, it is the point (0, 0).
+struct DxfExtents {
+    double minx = 0.0, maxx = 0.0, miny = 0.0, maxy = 0.0;
+    bool empty = true;
+    void add(const DxfPiece* first, const DxfPiece* last);
+    void add(const DxfExtents& other);
+};
+
 // Drawing units to canvas units: the leftmost point lands at x = 20, the topmost at y = 20, y
 // flipped, one scale for both axes, extents floored at 1e-06.
 struct CanvasMap {
     double minx = 0.0, maxy = 0.0, scale = 1.0;
     Point map_pt(const Point& p) const;
 };
+CanvasMap canvas_map(const DxfExtents& extents, std::pair<int, int> canvas_size);
 CanvasMap canvas_map(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size);
+
+// The pieces of collect_from_layout in consecutive parts of a few thousand, for a writer that
+// formats each part as it is made instead of holding millions of pieces. The constructor
+// converts every entity once, for the extents and the parts' sizes, keeping only the pieces
+// of block references and of entities larger than a part; piece() converts a part's entities
+// again. Refused like collect_from_layout, with the same messages. The document must outlive
+// this.
+class DxfPieceParts {
+  public:
+    DxfPieceParts(const DxfDocument& doc, const DxfImportOptions& options);
+    // Pieces already made, borrowed: they must outlive this.
+    explicit DxfPieceParts(const std::vector<DxfPiece>& pieces);
+
+    std::size_t size() const { return total_; }
+    std::size_t parts() const { return parts_.size(); }
+    const DxfExtents& extents() const { return extents_; }
+    // Part k's pieces (never empty): kept ones in place, else made into `scratch`. Safe on
+    // several threads at once, each with its own scratch.
+    std::pair<const DxfPiece*, const DxfPiece*> part(std::size_t k,
+                                                     std::vector<DxfPiece>& scratch) const;
+
+    struct Part {
+        const DxfEntity* first = nullptr;  // entities to convert again, or
+        const DxfEntity* last = nullptr;
+        const DxfPiece* kept = nullptr;  // pieces kept
+        std::size_t count = 0;
+    };
+
+  private:
+    const DxfDocument* doc_ = nullptr;
+    double tol_ = 1.5;
+    std::vector<std::string> layers_;
+    std::vector<Part> parts_;
+    std::vector<std::vector<DxfPiece>> kept_;
+    DxfExtents extents_;
+    std::size_t total_ = 0;
+};
 
 // The drawing state {"items": [line items in piece order]}; fails with kDxfNothingToImport
 // when there is no piece.

@@ -87,54 +87,62 @@ class ItemText {
     std::string separator_, head_, between_, tail_;
 };
 
-// Items per block of text; a block is formatted on its own thread while earlier ones are
-// written, a few blocks ahead, so the text never has to be held whole.
-constexpr size_t kItemsPerBlock = 16384;
-
 size_t formatting_threads() {
     const unsigned n = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(n, 1, 4);
+    return std::clamp<size_t>(n, 1, 8);
 }
 
-void write_drawing(const std::vector<DxfPiece>& pieces, const CanvasMap& map, JsonWriter& out) {
+// Each part's text is made (its pieces converted, if need be, and formatted) on a thread of
+// its own while earlier parts are written, a few parts ahead, so that neither the pieces nor
+// the text has to be held whole. Formatting is the slower side: with four threads the writes
+// waited for it; a few more than eight add only memory.
+void write_drawing(const DxfPieceParts& parts, const CanvasMap& map, JsonWriter& out) {
     out.begin_object();
     out.key("items");
     out.begin_array();
     const ItemText items(out.depth());
-    const DxfPiece* const begin = pieces.data();
-    const size_t blocks = (pieces.size() + kItemsPerBlock - 1) / kItemsPerBlock;
-    const size_t ahead = blocks <= 1 ? 1 : 2 * formatting_threads();
-    // Block k is formatted into buffer k % ahead, free again once block k - ahead is written.
+    const size_t count = parts.parts();
+    const size_t ahead = count <= 1 ? 1 : formatting_threads() + 2;
+    // Part k is made in slot k % ahead, free again once part k - ahead is written.
     std::vector<Buffer> buffers(ahead);
-    const auto block = [&](size_t k) {
-        const DxfPiece* first = begin + k * kItemsPerBlock;
-        const DxfPiece* last = begin + std::min(pieces.size(), (k + 1) * kItemsPerBlock);
+    std::vector<std::vector<DxfPiece>> scratch(ahead);
+    const auto text = [&](size_t k) {
+        const auto [first, last] = parts.part(k, scratch[k % ahead]);
         return items.format(first, last, map, buffers[k % ahead]);
     };
-    if (blocks == 1) {
-        out.raw_value(block(0));
-    } else if (blocks > 1) {
+    if (count == 1) {
+        out.raw_value(text(0));
+    } else if (count > 1) {
         std::deque<std::future<std::string_view>> pending;
         size_t next = 0;
-        for (size_t k = 0; k < blocks; ++k) {
-            while (next < blocks && pending.size() < ahead)
-                pending.push_back(std::async(std::launch::async, block, next++));
-            const std::string_view text = pending.front().get();
+        for (size_t k = 0; k < count; ++k) {
+            while (next < count && pending.size() < ahead)
+                pending.push_back(std::async(std::launch::async, text, next++));
+            const std::string_view block = pending.front().get();
             pending.pop_front();
-            out.raw_value(text);  // the writer puts the separator between blocks
+            out.raw_value(block);  // the writer puts the separator between parts
         }
     }
     out.end_array();
     out.end_object();
 }
 
-void write_import(JsonWriter& out, const std::vector<DxfPiece>& pieces,
-                  std::pair<int, int> canvas_size, const ProjectModel& model,
-                  const FittingTables& tables) {
-    if (pieces.empty()) throw Error(kDxfNothingToImport);
-    const CanvasMap map = canvas_map(pieces, canvas_size);
+void write_import(JsonWriter& out, const DxfPieceParts& parts, std::pair<int, int> canvas_size,
+                  const ProjectModel& model, const FittingTables& tables) {
+    if (parts.size() == 0) throw Error(kDxfNothingToImport);
+    const CanvasMap map = canvas_map(parts.extents(), canvas_size);
     write_project(out, typed_project(model), tables,
-                  [&](JsonWriter& w) { write_drawing(pieces, map, w); });
+                  [&](JsonWriter& w) { write_drawing(parts, map, w); });
+}
+
+void save_parts(const std::string& path, const DxfPieceParts& parts,
+                std::pair<int, int> canvas_size, const ProjectModel& model,
+                const FittingTables& tables) {
+    if (parts.size() == 0) throw Error(kDxfNothingToImport);
+    AtomicFile file(path_from_arg(path));
+    JsonWriter out([&](std::string_view chunk) { file.write(chunk); });
+    write_import(out, parts, canvas_size, model, tables);
+    file.commit();
 }
 
 }  // namespace
@@ -142,18 +150,22 @@ void write_import(JsonWriter& out, const std::vector<DxfPiece>& pieces,
 std::string dxf_project_text(const std::vector<DxfPiece>& pieces, std::pair<int, int> canvas_size,
                              const ProjectModel& model, const FittingTables& tables) {
     JsonWriter out;
-    write_import(out, pieces, canvas_size, model, tables);
+    write_import(out, DxfPieceParts(pieces), canvas_size, model, tables);
     return std::move(out.text());
 }
 
 void save_dxf_project(const std::string& path, const std::vector<DxfPiece>& pieces,
                       std::pair<int, int> canvas_size, const ProjectModel& model,
                       const FittingTables& tables) {
-    if (pieces.empty()) throw Error(kDxfNothingToImport);
-    AtomicFile file(path_from_arg(path));
-    JsonWriter out([&](std::string_view chunk) { file.write(chunk); });
-    write_import(out, pieces, canvas_size, model, tables);
-    file.commit();
+    save_parts(path, DxfPieceParts(pieces), canvas_size, model, tables);
+}
+
+std::size_t save_dxf_import(const std::string& path, const DxfDocument& doc,
+                            const DxfImportOptions& options, const ProjectModel& model,
+                            const FittingTables& tables) {
+    const DxfPieceParts parts(doc, options);
+    save_parts(path, parts, options.canvas_size, model, tables);
+    return parts.size();
 }
 
 }  // namespace vantrel::dxf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,5 +25,12 @@ std::string dxf_project_text(const std::vector<DxfPiece>& pieces, std::pair<int,
 void save_dxf_project(const std::string& path, const std::vector<DxfPiece>& pieces,
                       std::pair<int, int> canvas_size, const ProjectModel& model,
                       const FittingTables& tables);
+
+// collect_from_layout(doc, options), then save_dxf_project, with the same bytes and messages,
+// but without holding the pieces: they are made again part by part as the text is written.
+// Returns the number of pieces.
+std::size_t save_dxf_import(const std::string& path, const DxfDocument& doc,
+                            const DxfImportOptions& options, const ProjectModel& model,
+                            const FittingTables& tables);
 
 }  // namespace vantrel::dxf

@@ -6,6 +6,15 @@
 #include <thread>
 #include <utility>
 
+#ifndef _WIN32
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <QString>
 
 #include "core/error.h"
@@ -708,6 +717,39 @@ DxfDocument read_dxf(std::string_view bytes, unsigned threads, std::size_t paral
 
 DxfDocument read_dxf_file(const std::string& path) {
     return read_dxf(read_file_bytes(path_from_arg(path)));
+}
+
+DxfDocument read_dxf_file_mapped(const std::string& path) {
+#ifndef _WIN32
+    // Mapped, the bytes come straight from the page cache: copying 60 MB into a fresh buffer
+    // costs more than tokenizing it on several threads. The document keeps no view into them.
+    const std::filesystem::path name = path_from_arg(path);
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        struct stat st {};
+        void* bytes = MAP_FAILED;
+        size_t size = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            size = static_cast<size_t>(st.st_size);
+            bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        }
+        ::close(fd);
+        if (bytes != MAP_FAILED) {
+            struct Unmap {
+                void* at;
+                size_t size;
+                ~Unmap() { ::munmap(at, size); }
+            } unmap{bytes, size};
+            return read_dxf(std::string_view(static_cast<const char*>(bytes), size));
+        }
+    }
+#endif
+    // A pipe, a device, an empty file, or one that cannot be mapped; or the reason it cannot be
+    // opened, in the words the other readers use.
+    return read_dxf_file(path);
 }
 
 }  // namespace vantrel::dxf

@@ -132,4 +132,8 @@ DxfDocument read_dxf(std::string_view bytes, unsigned threads = 0,
 // The whole file, then read_dxf.
 DxfDocument read_dxf_file(const std::string& path);
 
+// read_dxf_file with the file mapped rather than copied, for a process that may end when
+// another program shortens the file while it is read (the mapping's pages then fault).
+DxfDocument read_dxf_file_mapped(const std::string& path);
+
 }  // namespace vantrel::dxf

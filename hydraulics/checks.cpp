@@ -187,14 +187,15 @@ std::vector<CheckWarning> run_checks(const Record& segments, const FluidState& f
             const Record& seg = segments[k];
             if (!seg.is_object()) continue;
             CheckSegment& c = segs[k];
+            FieldCursor fields(seg);  // the keys come in the order they are read
             auto id = [&](const char* key) {
-                const auto it = seg.find(key);
-                return it == seg.end() ? Record() : *it;
+                const Record* value = fields.find(key);
+                return value ? *value : Record();
             };
             auto number = [&](const char* key) -> std::optional<double> {
-                const auto it = seg.find(key);
-                if (it == seg.end() || !it->is_number()) return std::nullopt;
-                return it->get<double>();
+                const Record* value = fields.find(key);
+                if (!value || !value->is_number()) return std::nullopt;
+                return value->get<double>();
             };
             c.i = id("i");
             c.j = id("j");

@@ -10,6 +10,7 @@
 #include "project/drawing_document.h"
 #include "project/fluid_frame.h"
 #include "project/project_file.h"
+#include "project/segment_list.h"
 
 // A project as the window and the command-line tool hold it while they work on it: the fluid
 // frame kept as its texts, from which the file's fluid settings are made.
@@ -20,7 +21,7 @@ struct Project;
 struct ProjectState {
     std::string project_name;
     CompactDrawing drawing_state;  // null: no drawing
-    Record segments = Record::array();
+    SegmentList segments;
     NodeElevations node_elevations;
     FluidTexts fluid;
     // Kept as the file held them (null: absent), so that a save never drops them.

@@ -65,21 +65,54 @@ std::string fittings_cell_text(const Record& seg) {
     return _rebuild_short_from_records(it == seg.end() ? Record() : *it);
 }
 
-std::vector<std::string> segment_row_cells(const Record& seg) {
+SegmentRowValues segment_row_values(const Record& seg) {
     FieldCursor fields(seg);
     auto id = [&](const char* key) {
         const Record* value = fields.find(key);
         if (!value) throw Error("missing field \"" + std::string(key) + "\"");
         return value_text(*value);
     };
+    SegmentRowValues row;
+    row.i = id("i");
+    row.j = id("j");
+    for (size_t c = 0; c < SEGMENT_NUMBER_COLUMNS.size(); ++c)
+        row.numbers[c] = fields.real(SEGMENT_NUMBER_COLUMNS[c].key);
+    row.fittings = fittings_cell_text(seg);
+    return row;
+}
+
+std::vector<std::string> segment_row_cells(const SegmentRowValues& row) {
     std::vector<std::string> cells;
     cells.reserve(16);
-    cells.push_back(id("i"));
-    cells.push_back(id("j"));
-    for (const NumberColumn& column : SEGMENT_NUMBER_COLUMNS)
-        cells.push_back(number_cell_text(fields.real(column.key), column));
-    cells.push_back(fittings_cell_text(seg));
+    cells.push_back(row.i);
+    cells.push_back(row.j);
+    for (size_t c = 0; c < SEGMENT_NUMBER_COLUMNS.size(); ++c)
+        cells.push_back(number_cell_text(row.numbers[c], SEGMENT_NUMBER_COLUMNS[c]));
+    cells.push_back(row.fittings);
     return cells;
+}
+
+std::vector<std::string> segment_row_cells(const Record& seg) {
+    return segment_row_cells(segment_row_values(seg));
+}
+
+SegmentTotals segment_row_totals(const std::vector<SegmentRowValues>& rows, double P_res_bar) {
+    // The columns of the summed fields; the sums run in the order segment_totals adds them.
+    enum : size_t { h_f = 7, h_static, h_total, DP_fric, DP_static, DP_total };
+    SegmentTotals t;
+    for (const SegmentRowValues& r : rows) {
+        t.h_f += r.numbers[h_f];
+        t.h_static += r.numbers[h_static];
+        t.h_total += r.numbers[h_total];
+        t.DP_fric += r.numbers[DP_fric];
+        t.DP_static += r.numbers[DP_static];
+        t.DP_total += r.numbers[DP_total];
+    }
+    t.P_res_bar = P_res_bar;
+    t.P_res_Pa = P_res_bar * 100000.0;
+    t.grand_total_Pa = t.DP_total + t.P_res_Pa;
+    t.grand_total_bar = t.grand_total_Pa / 100000.0;
+    return t;
 }
 
 std::array<std::string, 7> totals_row_texts(const SegmentTotals& t) {

@@ -30,8 +30,23 @@ std::string number_cell_text(double value, const NumberColumn& column);
 // The Fittings cell: the typed text, else the text rebuilt from the fitting records.
 std::string fittings_cell_text(const Record& seg);
 
+// What a segment's row shows, read from its record but not yet formatted: a table of thousands
+// of rows formats only the rows it draws.
+struct SegmentRowValues {
+    std::string i, j;                  // the node ids' texts
+    std::array<double, 13> numbers{};  // in the order of SEGMENT_NUMBER_COLUMNS
+    std::string fittings;
+};
+// Fails when the record lacks a field a cell needs.
+SegmentRowValues segment_row_values(const Record& seg);
+// The sixteen cell texts of the row.
+std::vector<std::string> segment_row_cells(const SegmentRowValues& row);
+
 // The sixteen cell texts of a segment's row; fails when the record lacks a field a cell needs.
 std::vector<std::string> segment_row_cells(const Record& seg);
+
+// The totals of the rows, as segment_totals gives them for their records.
+SegmentTotals segment_row_totals(const std::vector<SegmentRowValues>& rows, double P_res_bar);
 
 // The seven texts of the totals row, left to right.
 std::array<std::string, 7> totals_row_texts(const SegmentTotals& totals);

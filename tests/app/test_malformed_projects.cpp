@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include <fmt/format.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -166,6 +168,24 @@ TEST_F(MalformedProjectTest, LoadReportsKeepsAndWritesBackRecordsItCannotCompute
     EXPECT_EQ(back.segments[0], Record::parse(R"({"i": 3, "j": 10, "note": "old"})"));
     EXPECT_EQ(back.drawing_state["items"].back(),
               Record::parse(R"({"type": "line", "coords": [10, 20]})"));
+}
+
+// A record left out of the table is left out of its totals, also when the residual pressure
+// alone changes them.
+TEST_F(MalformedProjectTest, TotalsCountOnlyTheRowsShown) {
+    load(write(project("", R"(, {"i": 3, "j": 10, "DP_total": 5000.0})")));
+    ASSERT_EQ(rows(), 1);
+    for (const char* residual : {"", "1.5"}) {
+        SCOPED_TRACE(residual);
+        if (*residual) type_into(entry("ent_P_res_bar"), residual);
+        const double shown = app->document().state().segments[0]["DP_total"].get<double>();
+        const double P_res = *residual ? 1.5e5 : 0.0;
+        EXPECT_EQ(label("lbl_total_dp_total")->text().toStdString(),
+                  fmt::format("ΣΔP_total: {:.1f} Pa ({:.3f} kPa)", shown, shown / 1000.0));
+        EXPECT_EQ(label("lbl_grand_total_p")->text().toStdString(),
+                  fmt::format("Grand Total P: {:.3f} bar ({:.2f} kPa)", (shown + P_res) / 1e5,
+                              (shown + P_res) / 1000.0));
+    }
 }
 
 TEST_F(MalformedProjectTest, StoreNamesTheOlderRecordThatFailsAndShowsTheNewOne) {

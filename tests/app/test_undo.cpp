@@ -195,5 +195,44 @@ TEST_F(UndoTest, LoadAndNewProjectStartAFreshHistory) {
     EXPECT_EQ(entry("project_name")->text(), "");
 }
 
+// The history and the snapshot of a user action share the segment list with the state: typing
+// through a long list of segments then undoing it gives back each list exactly.
+TEST(DocumentHistory, StepsShareTheSegmentListsAndGiveThemBackExactly) {
+    ProjectDocument doc;
+    const auto many = [](double rho) {
+        Record segments = Record::array();
+        for (int k = 0; k < 600; ++k)
+            segments.push_back({{"i", k}, {"j", k + 1}, {"rho", rho}, {"note", "kept"}});
+        return segments;
+    };
+    doc.change(QStringLiteral("Add"), {.segments = many(998.0)});
+    const SegmentList start = doc.state().segments;
+    EXPECT_TRUE(doc.snapshot(false).state.segments.shares(start));
+    int signals = 0, announced = 0;
+    QObject::connect(&doc, &ProjectDocument::segmentsChanged, [&] { ++signals; });
+    QObject::connect(&doc, &ProjectDocument::changeAnnounced, [&] { ++announced; });
+    for (int key = 1; key <= 5; ++key)
+        EXPECT_TRUE(doc.change(QStringLiteral("Change Fluid"),
+                               {.segments = many(998.0 + key), .fluid = FluidTexts{}},
+                               ProjectDocument::FluidTyping));
+    EXPECT_EQ(doc.undo_stack().count(), 2);  // the keys merged into one step
+    EXPECT_EQ(signals, 5);
+    EXPECT_EQ(announced, 5);  // once per change, whatever parts it held
+    EXPECT_EQ(doc.state().segments, many(1003.0));
+
+    doc.undo_stack().undo();
+    EXPECT_TRUE(doc.state().segments.shares(start));
+    EXPECT_EQ(doc.state().segments.records().dump(), many(998.0).dump());
+    doc.undo_stack().redo();
+    EXPECT_EQ(doc.state().segments.records().dump(), many(1003.0).dump());
+
+    // A failed action goes back to the list it started from, shared as it was.
+    const DocumentSnapshot before = doc.snapshot(false);
+    doc.change(QStringLiteral("Clear Segments"), {.segments = Record::array()});
+    doc.restore(before);
+    EXPECT_EQ(doc.state().segments.records().dump(), many(1003.0).dump());
+    EXPECT_EQ(doc.undo_stack().count(), 2);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "dxf/reader.h"
+#include "dxf/tokens.h"
 #include "project/project_file.h"
 #include "test_dxf_support.h"
 
@@ -191,6 +192,37 @@ TEST(DxfReader, LineEndsAndByteOrderMark) {
         const DxfDocument doc = read_dxf(variant);
         ASSERT_EQ(doc.modelspace.size(), 1u);
         EXPECT_EQ(std::get<DxfLwPolyline>(doc.modelspace[0].geometry).vertices[2].x, 10.0);
+    }
+}
+
+// Lines are scanned several bytes at a time: every length up to a few scans, and the cap, read
+// the same with either line end, and the lines after them keep their numbers.
+TEST(DxfReader, LineLengthsAroundTheScanWidthAndTheCap) {
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 40; ++n)
+        lengths.push_back(n);
+    for (size_t n : {kDxfMaxLineLength - 17, kDxfMaxLineLength - 1, kDxfMaxLineLength})
+        lengths.push_back(n);
+    for (const char* eol : {"\n", "\r\n"}) {
+        for (const size_t n : lengths) {
+            const std::string pairs[] = {"0",  "TEXT", "1", std::string(n, 'x'),
+                                         "0",  "LINE", "8", std::string(n, 'L'),
+                                         "10", "1",    "0", "ENDSEC",
+                                         "0",  "EOF"};
+            std::string text =
+                std::string("0") + eol + "SECTION" + eol + "2" + eol + "ENTITIES" + eol;
+            for (const std::string& line : pairs)
+                text += line + eol;
+            const DxfDocument doc = read_dxf(text);
+            ASSERT_EQ(doc.modelspace.size(), 1u) << n;
+            EXPECT_EQ(doc.modelspace[0].line, 9u) << n;
+            EXPECT_EQ(doc.modelspace[0].layer, n ? std::string(n, 'L') : "0") << n;
+            text.pop_back();  // the last line without its end
+            EXPECT_EQ(read_dxf(text).modelspace.size(), 1u) << n;
+        }
+        const std::string longer = lines({"0", "SECTION", "2", "ENTITIES", "0", "TEXT", "1"}) +
+                                   std::string(kDxfMaxLineLength + 1, 'x') + eol;
+        EXPECT_EQ(error_of(longer), "line 8: the line is longer than 65536 bytes");
     }
 }
 

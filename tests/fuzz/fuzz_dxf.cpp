@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "dxf/import.h"
@@ -59,21 +60,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReadResult one = read(bytes, 1, kDxfParallelBytes);
     if (!same(one, read(bytes, 4, 1))) __builtin_trap();
     if (!one.error.empty()) return 0;
+    const DxfDocument& doc = one.doc;
+    DxfImportOptions options;
+    options.max_pieces = 100'000;  // the limit's path, not the machine's memory, is tested
+    std::vector<DxfPiece> pieces;
+    std::string refused;
     try {
-        const DxfDocument& doc = one.doc;
-        DxfImportOptions options;
-        options.max_pieces = 100'000;  // the limit's path, not the machine's memory, is tested
-        const std::vector<DxfPiece> pieces = collect_from_layout(doc, options);
-        if (pieces.empty()) return 0;
-        const CanvasMap map = canvas_map(pieces, options.canvas_size);
-        for (const DxfPiece& p : pieces) {
-            const Point a = map.map_pt(p.a);
-            std::string text;
-            append_plain_text(a.x, text);
-            append_plain_text(a.y, text);
+        pieces = collect_from_layout(doc, options);
+    } catch (const Error& e) {
+        refused = e.what();
+    }
+    try {
+        if (!pieces.empty()) {
+            const CanvasMap map = canvas_map(pieces, options.canvas_size);
+            for (const DxfPiece& p : pieces) {
+                const Point a = map.map_pt(p.a);
+                std::string text;
+                append_plain_text(a.x, text);
+                append_plain_text(a.y, text);
+            }
+            if (pieces.size() < 1000) dxf_drawing_state(pieces, options.canvas_size);
         }
-        if (pieces.size() < 1000) dxf_drawing_state(pieces, options.canvas_size);
     } catch (const Error&) {
+    }
+    // Made part by part for the writer, the pieces must be the collected ones in order, with
+    // their extents, or the same refusal.
+    try {
+        const DxfPieceParts parts(doc, options);
+        if (!refused.empty() || parts.size() != pieces.size()) __builtin_trap();
+        DxfExtents extents;
+        extents.add(pieces.data(), pieces.data() + pieces.size());
+        const DxfExtents& e = parts.extents();
+        if (e.empty != extents.empty || e.minx != extents.minx || e.maxx != extents.maxx ||
+            e.miny != extents.miny || e.maxy != extents.maxy)
+            __builtin_trap();
+        std::vector<DxfPiece> scratch;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < parts.parts(); ++k) {
+            const auto [first, last] = parts.part(k, scratch);
+            if (first == last) __builtin_trap();
+            for (const DxfPiece* p = first; p != last; ++p, ++at)
+                if (at >= pieces.size() || !(p->a == pieces[at].a) || !(p->b == pieces[at].b))
+                    __builtin_trap();
+        }
+        if (at != pieces.size()) __builtin_trap();
+    } catch (const Error& e) {
+        if (refused != e.what()) __builtin_trap();
     }
     return 0;
 }

@@ -1,3 +1,7 @@
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/error.h"
@@ -37,6 +41,35 @@ TEST(SegmentTable, CellTexts) {
     rebuilt.erase("v");
     EXPECT_THROW(segment_row_cells(rebuilt), Error);
     EXPECT_EQ(SEGMENT_COLUMNS[4].heading, std::string("Δh(m)"));
+}
+
+// The table's totals come from the values its rows read: they must be the sums segment_totals
+// makes of the same records, field for field.
+TEST(SegmentTable, RowTotalsAreTheRecordsTotals) {
+    Record segments = Record::array();
+    for (int k = 0; k < 3; ++k) {
+        Record seg = {{"i", k}, {"j", k + 1}, {"fit_short_raw", ""}};
+        for (const NumberColumn& column : SEGMENT_NUMBER_COLUMNS)
+            seg[column.key] = 0.1 * (k + 1) * static_cast<double>(std::string(column.key).size());
+        seg["DP_static"] = -1234.5 * k;
+        seg["h_static"] = true;  // read as 1, as the totals always read it
+        segments.push_back(seg);
+    }
+    std::vector<SegmentRowValues> rows;
+    for (const Record& seg : segments)
+        rows.push_back(segment_row_values(seg));
+    EXPECT_EQ(totals_row_texts(segment_row_totals(rows, 2.5)),
+              totals_row_texts(segment_totals(segments, 2.5)));
+    const SegmentTotals a = segment_row_totals(rows, 2.5), b = segment_totals(segments, 2.5);
+    for (const auto& [x, y] : {std::pair{a.h_f, b.h_f},
+                               {a.h_static, b.h_static},
+                               {a.h_total, b.h_total},
+                               {a.DP_fric, b.DP_fric},
+                               {a.DP_static, b.DP_static},
+                               {a.DP_total, b.DP_total},
+                               {a.grand_total_Pa, b.grand_total_Pa}})
+        EXPECT_EQ(x, y);
+    EXPECT_EQ(segment_row_cells(rows[1]), segment_row_cells(segments[1]));
 }
 
 TEST(SegmentTable, TotalsRow) {

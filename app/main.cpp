@@ -9,6 +9,7 @@
 #include "app/main_app.h"
 #include "core/file_io.h"
 #include "hydraulics/fluid.h"
+#include "project/fluid_frame.h"
 #include "ui/qt_dialogs.h"
 
 namespace {
@@ -38,9 +39,10 @@ std::vector<std::filesystem::path> command_line_files(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // CoolProp's fluid library takes most of the start-up to load; it loads while Qt starts and
-    // the widgets are built, and the window's first computation waits for it (load_coolprop).
-    std::thread coolprop_loader(vantrel::load_coolprop);
+    // CoolProp readies the start-up fluid while Qt starts and the widgets are built; the
+    // window's first computation waits for it. A library fluid is built on its own in about
+    // 10 ms; the whole library (a fifth of a second) loads only when a fluid needs it.
+    std::thread coolprop_loader([] { vantrel::prepare_coolprop(vantrel::DEFAULT_FLUID); });
     JoinOnExit join{coolprop_loader};
     vantrel::GuardedApplication app(argc, argv);
     vantrel::GuardedApplication::setApplicationName(QStringLiteral("Vantrel"));

@@ -16,6 +16,7 @@
 
 #include "cli/commands.h"
 #include "core/error.h"
+#include "core/mapped_file.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
     // large steps instead of one system call per 128 kB, which the threads wait for in turn.
     mallopt(M_TOP_PAD, 16 << 20);
 #endif
+    // calc and import-dxf map their input: a file cut short meanwhile ends the run with a
+    // message instead of a crash, before the output is saved.
+    vantrel::exit_on_mapping_fault(
+        "vantrel-cli: the input file was cut short by another program while it was read; "
+        "the output was not saved\n");
     std::vector<std::string> args = arguments(argc, argv);
     if (args.empty() || args[0] == "-h" || args[0] == "--help") {
         (args.empty() ? std::cerr : std::cout) << kUsage;

@@ -1,9 +1,11 @@
 #include "core/mapped_file.h"
 
+#include <cstring>
 #include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +59,33 @@ MappedFile::MappedFile(MappedFile&& other) noexcept
 MappedFile::~MappedFile() {
 #ifndef _WIN32
     if (mapped_) ::munmap(const_cast<char*>(data_), mapped_);
+#endif
+}
+
+#ifndef _WIN32
+namespace {
+
+const char* g_fault_message = nullptr;
+
+extern "C" void on_mapping_fault(int) {
+    // Only async-signal-safe calls here.
+    const char* m = g_fault_message;
+    if (m != nullptr) (void)!::write(STDERR_FILENO, m, std::strlen(m));
+    ::_exit(1);
+}
+
+}  // namespace
+#endif
+
+void exit_on_mapping_fault(const char* message) {
+#ifndef _WIN32
+    g_fault_message = message;
+    struct sigaction action {};
+    action.sa_handler = on_mapping_fault;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
+#else
+    (void)message;
 #endif
 }
 

@@ -30,4 +30,10 @@ class MappedFile {
     std::string copy_;
 };
 
+// A mapped file that another program cuts short while it is read faults (SIGBUS) instead of
+// failing a read. For a process whose only mappings are its inputs: on that fault, `message`
+// goes to the standard error and the process exits with status 1, before it has written its
+// output. `message` must outlive the process (a literal). Nothing on systems without mappings.
+void exit_on_mapping_fault(const char* message);
+
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "project/json_reader.h"
 #include "project/json_writer.h"
 #include "project/project_model.h"
 
@@ -48,10 +49,33 @@ CompactDrawing take_drawing_state(Project& project) {
     return CompactDrawing::from_json(parsed);
 }
 
+namespace {
+
+// The drawing's items go into the compact form as the reader meets them, so that a drawing of
+// millions of items is never held as a tree of values.
+class CompactItems : public ItemSink {
+  public:
+    void restart() override { builder = CompactDrawingBuilder(); }
+    void take(JsonValue item) override { builder.add(item); }
+    CompactDrawingBuilder builder;
+};
+
+}  // namespace
+
 ProjectState read_project_state(std::string_view text, const FluidTexts& frame,
                                 FittingTables& tables) {
-    Project typed = read_project(text);
-    CompactDrawing drawing = take_drawing_state(typed);
+    CompactItems items;
+    ReadOptions options;
+    options.drawing_items = &items;
+    Project typed = read_project(text, options);
+    // The tree holds the state with an empty list where the items were (or the whole state
+    // when it has no list of items): the frame the items go back into.
+    CompactDrawing drawing;
+    if (!typed.drawing_state.is_null()) {
+        items.builder.set_frame(typed.drawing_state);
+        drawing = items.builder.finish();
+    }
+    typed.drawing_state = JsonValue();
     ProjectState state = project_state_from_file(loaded_project(std::move(typed)), frame, tables);
     state.drawing_state = std::move(drawing);
     return state;

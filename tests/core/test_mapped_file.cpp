@@ -5,6 +5,10 @@
 
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/mapped_file.h"
@@ -40,6 +44,26 @@ TEST(MappedFile, TheFilesBytesWithReadableSpareAfterThem) {
         EXPECT_NE(std::string(e.what()).find("Cannot open"), std::string::npos) << e.what();
     }
 }
+
+#ifndef _WIN32
+// A mapped file cut short by another program faults when its lost pages are read; the process
+// then ends with the message and status 1 instead of dying of the signal.
+TEST(MappedFileDeathTest, AFileCutShortWhileMappedEndsTheProcessWithTheMessage) {
+    QTemporaryDir dir;
+    const std::filesystem::path path = path_from_qstring(dir.path()) / "shrinks";
+    save_file_atomic(path, std::string(3 * 4096, 'x'));
+    EXPECT_EXIT(
+        {
+            exit_on_mapping_fault("the input was cut short\n");
+            const MappedFile file(path);
+            if (::truncate(path.c_str(), 0) != 0) std::_Exit(3);
+            volatile char c = file.bytes()[2 * 4096 + 5];
+            (void)c;
+            std::_Exit(4);  // not reached: the page is gone
+        },
+        ::testing::ExitedWithCode(1), "the input was cut short");
+}
+#endif
 
 }  // namespace
 }  // namespace vantrel

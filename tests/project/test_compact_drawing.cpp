@@ -64,29 +64,30 @@ TEST(CompactDrawing, ProjectFilesAndMalformedRecordsWriteBackByteForByte) {
 
 // States whose items a compact form could get wrong: integer and real coordinates side by side,
 // -0.0, integers no double holds, wrong counts, foreign keys, members around "items".
+const std::string kUnusualStates[] = {
+    R"(null)",
+    R"({})",
+    R"([])",
+    R"({"items": 7})",
+    R"({"items": null, "zoom": 2})",
+    R"({"before": [1, 2.5], "items": [], "after": {"k": null}})",
+    R"({"items": [{"type": "line", "coords": [1, 2.0, -0.0, 3e-05], "fill": "red"},
+                  {"type": "line", "coords": [1.0, 2, 0.0, 3e-05], "fill": "red"},
+                  {"coords": [9007199254740993, 1, 2, 3], "type": "line"},
+                  {"coords": [123456789012345678901234567890, 1, 2, 3]},
+                  {"coords": [18446744073709551615, 1, 2, 3]},
+                  {"type": "text", "coords": [1, 2, 3]},
+                  {"type": "oval", "coords": "1 2 3 4"},
+                  {"type": "oval"},
+                  "not a record", 5, null,
+                  {"type": "rectangle", "coords": [0, 0, 4, 4], "mine": {"deep": [[1]]},
+                   "width": 2.0, "tags": ["a", "b"]},
+                  {"type": "rectangle", "coords": [0, 0, 4, 4], "mine": {"deep": [[1]]},
+                   "width": 2, "tags": ["a", "b"]}], "extra": true})",
+};
+
 TEST(CompactDrawing, UnusualStatesKeepEveryValueAsWritten) {
-    const std::string states[] = {
-        R"(null)",
-        R"({})",
-        R"([])",
-        R"({"items": 7})",
-        R"({"items": null, "zoom": 2})",
-        R"({"before": [1, 2.5], "items": [], "after": {"k": null}})",
-        R"({"items": [{"type": "line", "coords": [1, 2.0, -0.0, 3e-05], "fill": "red"},
-                      {"type": "line", "coords": [1.0, 2, 0.0, 3e-05], "fill": "red"},
-                      {"coords": [9007199254740993, 1, 2, 3], "type": "line"},
-                      {"coords": [123456789012345678901234567890, 1, 2, 3]},
-                      {"coords": [18446744073709551615, 1, 2, 3]},
-                      {"type": "text", "coords": [1, 2, 3]},
-                      {"type": "oval", "coords": "1 2 3 4"},
-                      {"type": "oval"},
-                      "not a record", 5, null,
-                      {"type": "rectangle", "coords": [0, 0, 4, 4], "mine": {"deep": [[1]]},
-                       "width": 2.0, "tags": ["a", "b"]},
-                      {"type": "rectangle", "coords": [0, 0, 4, 4], "mine": {"deep": [[1]]},
-                       "width": 2, "tags": ["a", "b"]}], "extra": true})",
-    };
-    for (const std::string& state : states) {
+    for (const std::string& state : kUnusualStates) {
         const JsonValue v = parsed_state(state);
         const CompactDrawing d = CompactDrawing::from_json(v);
         JsonWriter out;
@@ -162,6 +163,31 @@ TEST(CompactDrawing, AppendedRangesKeepTheirItemsInOrder) {
         R"({"items": [{"type": "oval", "coords": [1, 1, 2, 2]}, {"type": "line", "coords": [2, 2,
             3, 3]}, {"type": "x"}, {"type": "line", "coords": [0, 0, 1, 1]}]})";
     EXPECT_EQ(written(d.to_json()), written(parsed_state(want)));
+}
+
+// The window's load builds the compact drawing item by item as the reader meets them: the same
+// drawing as one converted from the whole tree, through both readers (a number no double
+// holds sends the file to the streaming one) and with repeated members.
+TEST(CompactDrawing, TheWindowsLoadBuildsTheDrawingItemByItem) {
+    const std::string earlier = R"({"items": [{"type": "line", "coords": [0, 0, 1, 1]}]})";
+    for (const std::string& state : kUnusualStates) {
+        for (const std::string& text :
+             {R"({"drawing_state": )" + state + "}",
+              R"({"big": 123456789012345678901234567890, "drawing_state": )" + state + "}",
+              R"({"drawing_state": )" + earlier + R"(, "drawing_state": )" + state + "}",
+              R"({"drawing_state": {"items": [{"type": "oval"}], "z": 1, "items": )" + state +
+                  "}}"}) {
+            const CompactDrawing whole =
+                CompactDrawing::from_json(read_project(text).drawing_state);
+            FittingTables tables = FittingTables::builtin();
+            const ProjectState loaded = read_project_state(text, FluidTexts{}, tables);
+            JsonWriter a, b;
+            whole.write(a);
+            loaded.drawing_state.write(b);
+            EXPECT_EQ(b.text(), a.text()) << text;
+            EXPECT_TRUE(loaded.drawing_state == whole) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -159,15 +159,23 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
     RouteAnalysis r = analyse_read_route(
         [&] { return route_input_from_segments(segments, P_res_bar, route_source); }, P_res_bar);
     if (!with_system_curve || !r.is_tree) return r;
+    r.system_curve = route_system_curve(r, segments, elevations, tables, method);
+    return r;
+}
+
+std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
+                                                 const std::vector<SegmentRecord>& segments,
+                                                 const NodeElevations& elevations,
+                                                 const FittingTables& tables,
+                                                 FittingsMethod method) {
     std::vector<double> design_flow(segments.size());
     for (size_t k = 0; k < segments.size(); ++k)
         design_flow[k] = segments[k].real(SegmentKey::QLs);
-    r.system_curve = route_system_curve(r, segments.size(), [&](size_t k, double factor) {
+    return route_system_curve(design, segments.size(), [&](size_t k, double factor) {
         return segment_results_at_flow(segments[k], design_flow[k] * factor, elevations, tables,
                                        darcy_friction_factor, method)
             .DP_total;
     });
-    return r;
 }
 
 }  // namespace vantrel

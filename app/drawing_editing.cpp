@@ -8,7 +8,7 @@ namespace vantrel {
 namespace {
 
 // The records the editor can label: one without its pipe data would stop its overlay.
-Record overlay_segments(const Record& segments) {
+Record overlay_segments(const SegmentList& segments) {
     Record labelled = Record::array();
     for (Record& s : _segments_for_overlay(segments)) {
         try {

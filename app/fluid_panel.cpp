@@ -236,11 +236,19 @@ void MainApp::_upd(int merge_id) {
     refused_state_.clear();
     last_props_ = p;
     fluid_->show_props(p);
-    Record segments = doc_->state().segments;
-    apply_fluid_to_segments(segments, p);
-    // A record that cannot be recomputed was named at the load; the others are recomputed.
+    // A record that cannot be recomputed was named at the load; the others are recomputed. The
+    // list is copied once, in the form it is held.
     std::string failure;
-    segments = recalculated(std::move(segments), doc_->state().node_elevations, &failure);
+    SegmentList segments;
+    if (const auto* typed = doc_->state().segments.typed()) {
+        std::vector<SegmentRecord> next = *typed;
+        apply_fluid_to_segments(next, p);
+        segments = recalculated(std::move(next), doc_->state().node_elevations, &failure);
+    } else {
+        Record next = doc_->state().segments.records();
+        apply_fluid_to_segments(next, p);
+        segments = recalculated(std::move(next), doc_->state().node_elevations, &failure);
+    }
     doc_->change(step, {.segments = std::move(segments), .fluid = texts}, merge_id);
 }
 

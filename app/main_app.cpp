@@ -183,6 +183,34 @@ Record MainApp::recalculated(Record segments, const NodeElevations& elevations,
     return segments;
 }
 
+std::vector<SegmentRecord> MainApp::recalculated(std::vector<SegmentRecord> segments,
+                                                 const NodeElevations& elevations,
+                                                 std::string* failure,
+                                                 std::optional<FittingsMethod> method) {
+    const FittingsMethod by = method.value_or(fittings_method());
+    // As for records: every segment is tried, one that fails stays as it was, the first is named.
+    std::string failed;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        try {
+            recalc_segment(segments[k], elevations, doc_->tables(), darcy_friction_factor, by);
+        } catch (const std::exception& e) {
+            if (failed.empty()) failed = segment_label(k, segments[k]) + ": " + e.what();
+        }
+    }
+    if (!failed.empty()) {
+        if (!failure) throw Error(failed);
+        *failure = failed;
+    }
+    return segments;
+}
+
+SegmentList MainApp::recalculated(const SegmentList& segments, const NodeElevations& elevations,
+                                  std::string* failure, std::optional<FittingsMethod> method) {
+    if (const auto* typed = segments.typed())
+        return recalculated(*typed, elevations, failure, method);
+    return recalculated(segments.records(), elevations, failure, method);
+}
+
 void MainApp::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         in_close_event_ = true;

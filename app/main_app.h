@@ -15,6 +15,8 @@
 #include "hydraulics/segment.h"
 #include "project/drawing_document.h"
 #include "project/fluid_frame.h"
+#include "project/segment_list.h"
+#include "project/segment_record.h"
 #include "ui/dialogs.h"
 
 class QLabel;
@@ -126,6 +128,14 @@ class MainApp : public QMainWindow {
     Record recalculated(Record segments, const NodeElevations& elevations,
                         std::string* failure = nullptr,
                         std::optional<FittingsMethod> method = std::nullopt);
+    std::vector<SegmentRecord> recalculated(std::vector<SegmentRecord> segments,
+                                            const NodeElevations& elevations,
+                                            std::string* failure = nullptr,
+                                            std::optional<FittingsMethod> method = std::nullopt);
+    // A list recomputed in the form it is held, copied once.
+    SegmentList recalculated(const SegmentList& segments, const NodeElevations& elevations,
+                             std::string* failure = nullptr,
+                             std::optional<FittingsMethod> method = std::nullopt);
     // The route label, the warnings, the rows' marks and the critical path's labels.
     void update_analysis();
     QWidget* build_analysis_row(QWidget* parent);

@@ -115,9 +115,12 @@ QWidget* PreviewPanel::build_project_name_row() {
 }
 
 void PreviewPanel::render() {
-    // The label's offset, font size and margins are preview pixels: they do not scale.
-    render_drawing(*preview, doc_.state().drawing_state, doc_.state().segments, preview_w,
-                   preview_h, 10,
+    // The label's offset, font size and margins are preview pixels: they do not scale. The
+    // labels read what they show of each segment, and only when there is a drawing to label.
+    const ProjectState& state = doc_.state();
+    const Record segments =
+        state.drawing_state.has_drawing() ? _segments_for_overlay(state.segments) : Record::array();
+    render_drawing(*preview, state.drawing_state, segments, preview_w, preview_h, 10,
                    {.font_size = overlay_preview_size,
                     .margin_x = 3,
                     .margin_y = 2,

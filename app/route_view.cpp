@@ -14,6 +14,7 @@
 #include "app/plot_view.h"
 #include "app/project_document.h"
 #include "project/project_analysis.h"
+#include "project/project_route.h"
 #include "render/route_plots.h"
 #include "report/report_tables.h"
 
@@ -116,13 +117,19 @@ void RouteView::update_source_choices() {
     // thousands of choices is made again only when the segments' node ids differ.
     std::vector<std::optional<std::int64_t>> ids;
     ids.reserve(2 * state.segments.size());
-    for (const Record& seg : state.segments) {
-        for (const char* key : {"i", "j"}) {
-            const auto it = seg.is_object() ? seg.find(key) : seg.end();
-            if (it != seg.end() && it->is_number_integer())
-                ids.emplace_back(it->get<std::int64_t>());
-            else
-                ids.emplace_back();
+    if (const auto* typed = state.segments.typed()) {
+        for (const SegmentRecord& seg : *typed)
+            for (const SegmentKey key : {SegmentKey::i, SegmentKey::j})
+                ids.push_back(integer_id(seg.held(key)));
+    } else {
+        for (const Record& seg : state.segments) {
+            for (const char* key : {"i", "j"}) {
+                const auto it = seg.is_object() ? seg.find(key) : seg.end();
+                if (it != seg.end() && it->is_number_integer())
+                    ids.emplace_back(it->get<std::int64_t>());
+                else
+                    ids.emplace_back();
+            }
         }
     }
     if (!shown_ids_ || ids != *shown_ids_) {
@@ -147,14 +154,24 @@ void RouteView::refresh() {
     const FittingsMethod method = fittings_method_of(state.fittings_method);
     QString curve_problem;
     try {
-        route_ = analyse_route_records(state.segments, residual_pressure_bar(state.fluid.P_res_bar),
-                                       state.route_source, state.node_elevations, doc_.tables(),
-                                       false, method);
+        const double P_res_bar = residual_pressure_bar(state.fluid.P_res_bar);
+        if (const auto* typed = state.segments.typed()) {
+            const JsonValue source = from_record(state.route_source);
+            route_ = analyse_route_segments(*typed, P_res_bar, source.is_null() ? nullptr : &source,
+                                            state.node_elevations, doc_.tables(), false, method);
+        } else {
+            route_ = analyse_route_records(state.segments, P_res_bar, state.route_source,
+                                           state.node_elevations, doc_.tables(), false, method);
+        }
         if (route_.is_tree) {
             ++curve_computations_;
             try {
-                route_.system_curve = route_system_curve(
-                    route_, state.segments, state.node_elevations, doc_.tables(), method);
+                const auto* typed = state.segments.typed();
+                route_.system_curve =
+                    typed ? route_system_curve(route_, *typed, state.node_elevations, doc_.tables(),
+                                               method)
+                          : route_system_curve(route_, state.segments.records(),
+                                               state.node_elevations, doc_.tables(), method);
             } catch (const std::exception& e) {
                 curve_problem = QString::fromStdString(e.what());
             }

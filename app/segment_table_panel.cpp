@@ -237,19 +237,22 @@ void SegmentTablePanel::refresh() {
     // A record whose row cannot be made (a loaded one without its results) is left out of the
     // table and the totals; it stays in the project as it was. One pass reads each record for
     // its row and the totals; the texts are made when the view shows the row.
-    const Record& segments = doc_.state().segments;
+    const SegmentList& segments = doc_.state().segments;
+    const size_t n = segments.size();
     std::vector<SegmentRowValues> rows;
-    rows.reserve(segments.size());
+    rows.reserve(n);
     std::vector<size_t> shown_segments;
-    shown_segments.reserve(segments.size());
-    for (size_t k = 0; k < segments.size(); ++k) {
+    shown_segments.reserve(n);
+    const auto* typed = segments.typed();
+    for (size_t k = 0; k < n; ++k) {
         try {
-            rows.push_back(segment_row_values(segments[k]));
+            rows.push_back(typed ? segment_row_values((*typed)[k])
+                                 : segment_row_values(segments.records()[k]));
             shown_segments.push_back(k);
         } catch (const std::exception&) {
         }
     }
-    if (shown_segments.size() == segments.size()) shown_segments.clear();  // row k: segment k
+    if (shown_segments.size() == n) shown_segments.clear();  // row k: segment k
     table_model_->set_rows(std::move(rows), std::move(shown_segments));
     fit_columns();
     update_totals();
@@ -371,7 +374,8 @@ void MainApp::_recalc_all_segments() {
     // Every record is tried and the views follow the document whatever fails: a record that
     // cannot be recomputed stays as stored, and the first one is named.
     std::string failure;
-    Record segments = recalculated(doc_->state().segments, doc_->state().node_elevations, &failure);
+    SegmentList segments =
+        recalculated(doc_->state().segments, doc_->state().node_elevations, &failure);
     doc_->change(QStringLiteral("Recalculate"), {.segments = std::move(segments)});
     if (!failure.empty()) throw Error(failure);
 }

@@ -166,6 +166,21 @@ Record _segments_for_overlay(const Record& segments) {
     return out;
 }
 
+Record _segments_for_overlay(const SegmentList& segments) {
+    const auto* typed = segments.typed();
+    if (!typed) return _segments_for_overlay(segments.records());
+    Record out = Record::array();
+    out.get_ref<Record::array_t&>().reserve(typed->size());
+    for (const SegmentRecord& s : *typed) {
+        Record rec = Record::object();
+        for (const SegmentKey k :
+             {SegmentKey::i, SegmentKey::j, SegmentKey::L, SegmentKey::QLs, SegmentKey::Dmm})
+            rec[std::string(segment_key_name(k))] = to_record(s.value(k));
+        out.push_back(std::move(rec));
+    }
+    return out;
+}
+
 std::string overlay_label_text(const Record& rec) {
     return fmt::format("L={:.2f} m | Q={:.2f} L/s | D={:.0f} mm", real_field(rec, "L"),
                        real_field(rec, "QLs"), real_field(rec, "Dmm"));

@@ -10,6 +10,7 @@
 #include "core/record.h"
 #include "project/compact_drawing.h"
 #include "project/json_value.h"
+#include "project/segment_list.h"
 
 namespace vantrel {
 
@@ -71,6 +72,8 @@ FitTransform fit_to_box(const Box& box, double W, double H, double pad);
 
 // One overlay record {i, j, L, QLs, Dmm} per segment, in order, unfiltered.
 Record _segments_for_overlay(const Record& segments);
+// The same from a segment list, without making its full records.
+Record _segments_for_overlay(const SegmentList& segments);
 
 // "L=12.50 m | Q=1.25 L/s | D=50 mm" from a record holding L, QLs and Dmm.
 std::string overlay_label_text(const Record& rec);

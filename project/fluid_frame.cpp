@@ -132,6 +132,14 @@ void apply_fluid_to_segments(Record& segments, const PropertyTriple& p) {
     }
 }
 
+void apply_fluid_to_segments(std::vector<SegmentRecord>& segments, const PropertyTriple& p) {
+    for (SegmentRecord& s : segments) {
+        s.set_real(SegmentKey::rho, p.rho);
+        s.set_real(SegmentKey::mu, p.mu);
+        s.set_real(SegmentKey::epsmm, p.epsmm);
+    }
+}
+
 std::vector<std::string> unreadable_fluid_settings(const Record& settings) {
     std::vector<std::string> bad;
     if (!settings.is_object()) return bad;

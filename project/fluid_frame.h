@@ -5,6 +5,7 @@
 
 #include "core/record.h"
 #include "hydraulics/fluid.h"
+#include "project/segment_record.h"
 
 // The fluid frame's rules, shared by the window and the command-line tool: its texts, what a
 // project's settings write into them, and what they give.
@@ -60,6 +61,7 @@ FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings);
 // The fluid values written into every segment record (density, viscosity, roughness), as a
 // change of the frame does before everything is recomputed.
 void apply_fluid_to_segments(Record& segments, const PropertyTriple& props);
+void apply_fluid_to_segments(std::vector<SegmentRecord>& segments, const PropertyTriple& props);
 
 // The numeric members of stored fluid settings whose values do not read as numbers, in order.
 std::vector<std::string> unreadable_fluid_settings(const Record& settings);

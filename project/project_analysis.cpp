@@ -96,16 +96,24 @@ std::string properties_label_text(const PropertyTriple& props, const FluidStateR
 ProjectAnalysis analyse_project_state(const ProjectState& state, const FittingTables& tables,
                                       FluidStateCache& fluid) {
     ProjectAnalysis a;
-    a.route = analyse_route_records(state.segments, residual_pressure_bar(state.fluid.P_res_bar),
-                                    state.route_source, state.node_elevations, tables, false,
-                                    fittings_method_of(state.fittings_method));
-    a.warnings = project_checks(state.segments, fluid.of(state.fluid),
-                                residual_pressure_bar(state.fluid.P_res_bar),
-                                route_figures(a.route, state.segments));
+    const double P_res_bar = residual_pressure_bar(state.fluid.P_res_bar);
+    const FittingsMethod method = fittings_method_of(state.fittings_method);
+    if (const auto* typed = state.segments.typed()) {
+        const JsonValue source = from_record(state.route_source);
+        a.route = analyse_route_segments(*typed, P_res_bar, source.is_null() ? nullptr : &source,
+                                         state.node_elevations, tables, false, method);
+        a.warnings = project_checks(*typed, fluid.of(state.fluid), P_res_bar,
+                                    route_figures(a.route, *typed));
+        return a;
+    }
+    a.route = analyse_route_records(state.segments, P_res_bar, state.route_source,
+                                    state.node_elevations, tables, false, method);
+    a.warnings = project_checks(state.segments.records(), fluid.of(state.fluid), P_res_bar,
+                                route_figures(a.route, state.segments.records()));
     return a;
 }
 
-std::string route_totals_text(const RouteAnalysis& route, const Record& segments) {
+std::string route_totals_text(const RouteAnalysis& route, const SegmentList& segments) {
     if (!segments.is_array() || segments.empty()) return {};
     if (!route.is_tree || !route.required_source_Pa || !route.critical_node)
         return "Route not analysed: " + route.problem;
@@ -139,6 +147,26 @@ std::vector<bool> critical_segments(const RouteAnalysis& route, std::size_t segm
             on_path.count(route.nodes[s.to].id))
             marked[s.segment] = true;
     return marked;
+}
+
+std::optional<std::int64_t> integer_id(const JsonValue& id) {
+    if (const auto* i = std::get_if<std::int64_t>(&id.storage())) return *i;
+    // As a record reads an unsigned integer as a signed one.
+    if (const auto* u = std::get_if<std::uint64_t>(&id.storage()))
+        return static_cast<std::int64_t>(*u);
+    return std::nullopt;
+}
+
+std::vector<std::string> route_source_choices(const SegmentList& segments) {
+    if (!segments.typed()) return route_source_choices(segments.records());
+    std::set<std::int64_t> ids;
+    for (const SegmentRecord& seg : *segments.typed())
+        for (const SegmentKey key : {SegmentKey::i, SegmentKey::j})
+            if (const auto id = integer_id(seg.held(key))) ids.insert(*id);
+    std::vector<std::string> choices{AUTOMATIC_SOURCE};
+    for (const std::int64_t id : ids)
+        choices.push_back(std::to_string(id));
+    return choices;
 }
 
 std::vector<std::string> route_source_choices(const Record& segments) {

@@ -54,7 +54,7 @@ ProjectAnalysis analyse_project_state(const ProjectState& state, const FittingTa
 
 // "Required at source: 1.234 bar (critical path to node 5)", or why the route is not analysed;
 // empty without segments.
-std::string route_totals_text(const RouteAnalysis& route, const Record& segments);
+std::string route_totals_text(const RouteAnalysis& route, const SegmentList& segments);
 
 // "1 warning", "3 warnings"; empty for none.
 std::string warnings_count_text(std::size_t count);
@@ -69,6 +69,9 @@ std::vector<bool> critical_segments(const RouteAnalysis& route, std::size_t segm
 // The source node choice: "automatic", then the node ids of the segments, ascending.
 inline constexpr const char* AUTOMATIC_SOURCE = "automatic";
 std::vector<std::string> route_source_choices(const Record& segments);
+std::vector<std::string> route_source_choices(const SegmentList& segments);
+// A node id that is an integer, as the choices and the route read it; none for anything else.
+std::optional<std::int64_t> integer_id(const JsonValue& id);
 // The member a choice stores: null for "automatic", else the node id. Fails for a text that is
 // no node id.
 Record route_source_member(std::string_view choice);

@@ -80,11 +80,15 @@ std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segme
 }
 
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
+                                         const FluidStateResult& fluid, double P_res_bar,
+                                         const RouteFigures& route) {
+    return with_failure(run_checks(check_segments(segments), fluid.state, P_res_bar, route), fluid);
+}
+
+std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
                                          const FluidTexts& frame, const RouteFigures& route) {
-    const FluidStateResult fluid = evaluate_fluid_state(frame);
-    return with_failure(run_checks(check_segments(segments), fluid.state,
-                                   residual_pressure_bar(frame.P_res_bar), route),
-                        fluid);
+    return project_checks(segments, evaluate_fluid_state(frame),
+                          residual_pressure_bar(frame.P_res_bar), route);
 }
 
 Record warning_record(const CheckWarning& w) {

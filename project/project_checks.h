@@ -36,6 +36,9 @@ std::vector<CheckWarning> project_checks(const Record& segments, const FluidStat
 
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
                                          const FluidTexts& frame, const RouteFigures& route = {});
+std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
+                                         const FluidStateResult& fluid, double P_res_bar,
+                                         const RouteFigures& route = {});
 
 // What the checks read of each segment.
 std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segments);

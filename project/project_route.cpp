@@ -167,6 +167,15 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
     RouteAnalysis r = analyse_read_route(
         [&] { return route_input_from_segments(segments, P_res_bar, route_source); }, P_res_bar);
     if (!with_system_curve || !r.is_tree) return r;
+    r.system_curve = route_system_curve(r, segments, elevations, tables, method);
+    return r;
+}
+
+std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
+                                                 const std::vector<SegmentRecord>& segments,
+                                                 const NodeElevations& elevations,
+                                                 const FittingTables& tables,
+                                                 FittingsMethod method) {
     const size_t n = segments.size();
     std::vector<double> design_flow(n);
     for (size_t k = 0; k < n; ++k)
@@ -189,7 +198,7 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
                 }
             }
     });
-    r.system_curve = route_system_curve(r, n, [&](size_t k, double factor) {
+    return route_system_curve(design, n, [&](size_t k, double factor) {
         const size_t f = static_cast<size_t>(std::find(factors.begin(), factors.end(), factor) -
                                              factors.begin());
         if (f == factors.size())
@@ -199,7 +208,6 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
         if (failed[f * n + k]) std::rethrow_exception(failed[f * n + k]);
         return dp[f * n + k];
     });
-    return r;
 }
 
 }  // namespace vantrel

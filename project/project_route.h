@@ -29,5 +29,11 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
                                      bool with_system_curve,
                                      FittingsMethod method = FittingsMethod::equivalent_length);
 RouteFigures route_figures(const RouteAnalysis& route, const std::vector<SegmentRecord>& segments);
+// The system curve of a route analysed from these segments (see the records' one).
+std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
+                                                 const std::vector<SegmentRecord>& segments,
+                                                 const NodeElevations& elevations,
+                                                 const FittingTables& tables,
+                                                 FittingsMethod method);
 
 }  // namespace vantrel

@@ -76,8 +76,12 @@ ProjectState read_project_state(std::string_view text, const FluidTexts& frame,
         drawing = items.builder.finish();
     }
     typed.drawing_state = JsonValue();
+    // The segments stay typed: only the other members go through records.
+    std::vector<SegmentRecord> segments = std::move(typed.segments);
+    typed.segments.clear();
     ProjectState state = project_state_from_file(loaded_project(std::move(typed)), frame, tables);
     state.drawing_state = std::move(drawing);
+    state.segments = SegmentList(std::move(segments));
     return state;
 }
 
@@ -99,7 +103,9 @@ NodeCenters add_node_elevations(ProjectState& state) {
 }
 
 SegmentTotals project_totals(const ProjectState& state) {
-    return segment_totals(state.segments, residual_pressure_bar(state.fluid.P_res_bar));
+    const double P_res_bar = residual_pressure_bar(state.fluid.P_res_bar);
+    if (const auto* typed = state.segments.typed()) return segment_totals(*typed, P_res_bar);
+    return segment_totals(state.segments.records(), P_res_bar);
 }
 
 }  // namespace vantrel

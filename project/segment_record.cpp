@@ -325,7 +325,7 @@ SegmentResults segment_results_at_flow(const SegmentRecord& s, double QLs,
     return compute_outcome(s, &QLs, elevations, tables, friction, method).r;
 }
 
-std::vector<std::string> segment_cells(const SegmentRecord& s) {
+SegmentRowValues segment_row_values(const SegmentRecord& s) {
     using K = SegmentKey;
     auto id = [&](K k) {
         if (!s.has(k)) throw Error("missing field \"" + std::string(segment_key_name(k)) + "\"");
@@ -338,23 +338,42 @@ std::vector<std::string> segment_cells(const SegmentRecord& s) {
             out[c] = *segment_key(SEGMENT_NUMBER_COLUMNS[c].key);
         return out;
     }();
-    std::vector<std::string> cells;
-    cells.reserve(16);
-    cells.push_back(id(K::i));
-    cells.push_back(id(K::j));
+    SegmentRowValues row;
+    row.i = id(K::i);
+    row.j = id(K::j);
     for (size_t c = 0; c < keys.size(); ++c)
-        cells.push_back(number_cell_text(s.real(keys[c]), SEGMENT_NUMBER_COLUMNS[c]));
+        row.numbers[c] = s.real(keys[c]);
     // The typed fittings text, else the text rebuilt from the fitting records.
     const JsonValue& raw = s.held(K::fit_short_raw);
-    std::string typed = raw.is_null() ? std::string() : trimmed(value_text(raw));
-    if (typed.empty()) {
+    row.fittings = raw.is_null() ? std::string() : trimmed(value_text(raw));
+    if (row.fittings.empty()) {
         const JsonValue& fits = s.held(K::manual_fittings);
-        typed = fits.is_array() && fits.array().empty()
-                    ? std::string()
-                    : _rebuild_short_from_records(to_record(fits));
+        if (!fits.is_array() || !fits.array().empty())
+            row.fittings = _rebuild_short_from_records(to_record(fits));
     }
-    cells.push_back(std::move(typed));
-    return cells;
+    return row;
+}
+
+std::vector<std::string> segment_cells(const SegmentRecord& s) {
+    return segment_row_cells(segment_row_values(s));
+}
+
+bool SegmentRecord::operator==(const SegmentRecord& other) const {
+    if (order_ != other.order_ || present_ != other.present_ || as_read_ != other.as_read_)
+        return false;
+    for (const std::uint16_t slot : order_) {
+        if (slot >= 64) {
+            if (foreign_[slot - 64] != other.foreign_[slot - 64]) return false;
+            continue;
+        }
+        const auto k = static_cast<SegmentKey>(slot);
+        if (is_held_kind(k) || (as_read_ & bit(k))) {
+            if (!(held(k) == other.held(k))) return false;
+        } else if (!(reals_[slot] == other.reals_[slot])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 SegmentTotals segment_totals(const std::vector<SegmentRecord>& segments, double P_res_bar) {

@@ -11,6 +11,7 @@
 #include "hydraulics/fittings.h"
 #include "hydraulics/segment.h"
 #include "project/json_value.h"
+#include "project/segment_table.h"
 
 namespace vantrel {
 
@@ -74,6 +75,9 @@ class SegmentRecord {
 
     size_t size() const { return order_.size(); }
 
+    // The same keys in the same order with the same values.
+    bool operator==(const SegmentRecord& other) const;
+
   private:
     static std::uint32_t bit(SegmentKey k) { return std::uint32_t{1} << static_cast<int>(k); }
     static bool is_held_kind(SegmentKey k) {
@@ -125,6 +129,10 @@ SegmentResults segment_results_at_flow(const SegmentRecord& s, double QLs,
                                        const FittingTables& tables,
                                        const FrictionRoutine& friction = darcy_friction_factor,
                                        FittingsMethod method = FittingsMethod::equivalent_length);
+
+// What the segment table's row shows, as segment_row_values reads it from a record; fails when
+// the segment lacks a field a cell needs.
+SegmentRowValues segment_row_values(const SegmentRecord& s);
 
 // The sixteen cells of the segment table's row, as segment_row_cells gives them for a record.
 std::vector<std::string> segment_cells(const SegmentRecord& s);

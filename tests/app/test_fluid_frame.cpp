@@ -1,5 +1,11 @@
 #include "tests/app/app_fixture.h"
 
+#include <QTest>
+
+#include "core/error.h"
+#include "project/segment_list.h"
+#include "project/segment_record.h"
+
 namespace vantrel {
 namespace {
 
@@ -110,6 +116,59 @@ TEST_F(FluidFrameTest, ChoosingAFluidRecomputesEverySegment) {
     choose(choice("cb_fluid"), "Air");
     EXPECT_LT(rho(), 2.0);
     EXPECT_TRUE(dialogs->calls().empty());
+}
+
+using LiveUpdateTest = AppTest;
+
+// A key in the pressure entry recomputes the typed segments without making their generic
+// records; what it gives is what the records' recomputation gives, and an undo gives back the
+// list the key replaced.
+TEST_F(LiveUpdateTest, TypingThePressureRecomputesTheTypedSegments) {
+    const FittingTables& tables = app->document().tables();
+    NodeElevations elevations;
+    Record segments = Record::array();
+    for (int k = 0; k < 3; ++k) {
+        elevations.set(k + 1, 0.5 * k);
+        segments.push_back(_compute_segment(k + 1, k + 2, 10.0 + k, 50, 2.0, 998.2, 0.001, 0.0015,
+                                            Record(), "2", elevations, tables));
+    }
+    segments[1]["note"] = "kept";
+    segments.push_back(Record{{"i", 7}, {"j", 8}});  // cannot be computed: stays, not shown
+    app->document().change(QStringLiteral(""),
+                           {.segments = std::move(segments), .node_elevations = elevations});
+    EXPECT_THROW(app->_recalc_all_segments(), Error);
+    const SegmentList before = app->document().state().segments;
+    ASSERT_NE(before.typed(), nullptr);
+
+    ValidatedEntry* pressure = entry("ent_P_kPa");
+    pressure->setFocus();
+    QTest::keyClick(pressure, Qt::Key_Home);
+    QTest::keyClick(pressure, Qt::Key_1);  // 1101.325 kPa
+    ASSERT_EQ(pressure->text(), "1101.325");
+    const SegmentList after = app->document().state().segments;
+    ASSERT_NE(after.typed(), nullptr);
+    EXPECT_FALSE(after.records_made());
+    const SegmentRecord& first = after.typed()->at(0);
+    EXPECT_GT(first.real(SegmentKey::rho), before.typed()->at(0).real(SegmentKey::rho));
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(row(0)[12].toStdString(),
+              number_cell_text(first.real(SegmentKey::DP_fric), SEGMENT_NUMBER_COLUMNS[10]));
+    EXPECT_TRUE(dialogs->calls_of("error").empty());
+
+    Record expected = before.records();
+    apply_fluid_to_segments(expected, {.rho = first.real(SegmentKey::rho),
+                                       .mu = first.real(SegmentKey::mu),
+                                       .epsmm = first.real(SegmentKey::epsmm)});
+    for (Record& s : expected) {
+        try {
+            _recalc_segment_inplace(s, elevations, tables);
+        } catch (const Error&) {
+        }
+    }
+    EXPECT_EQ(after.records().dump(), expected.dump());
+
+    app->document().undo_stack().undo();
+    EXPECT_TRUE(app->document().state().segments.shares(before));
 }
 
 }  // namespace

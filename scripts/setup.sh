@@ -21,6 +21,7 @@ required=(
 tests=(libgtest-dev poppler-utils fonts-dejavu-core clang)
 optional=(
   libbenchmark-dev hyperfine    # benchmarks
+  python3-fluids python3-ezdxf  # the benchmarks' peers: calc and DXF reading in Python
   dpkg-dev fakeroot file lintian strace # the .deb: cpack -G DEB, its dependencies, its check
 )
 

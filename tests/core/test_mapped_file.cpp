@@ -27,7 +27,9 @@ TEST(MappedFile, TheFilesBytesWithReadableSpareAfterThem) {
         std::string content(size, '\0');
         for (size_t i = 0; i < size; ++i)
             content[i] = static_cast<char>('a' + i % 26);
-        const auto path = folder / ("f" + std::to_string(k++));
+        // Appended rather than "f" + text, which GCC 12 at -O2 takes for an overlapping copy.
+        auto path = folder / "f";
+        path += std::to_string(k++);
         save_file_atomic(path, content);
         const MappedFile file(path);
         EXPECT_EQ(file.bytes(), content) << size;

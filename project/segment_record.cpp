@@ -1,5 +1,6 @@
 #include "project/segment_record.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -108,26 +109,27 @@ JsonValue SegmentRecord::value(SegmentKey k) const {
     if (!has(k)) return {};
     if (is_held_kind(k)) return held(k);
     if (as_read_ & bit(k))
-        for (const auto& [key, v] : other_)
+        for (const auto& [key, v] : kept().other)
             if (key == k) return v;
     return JsonValue(reals_[static_cast<size_t>(k)]);
 }
 
 const JsonValue& SegmentRecord::held(SegmentKey k) const {
     if (!has(k)) return kNull;
+    const Kept& h = kept();
     switch (k) {
         case SegmentKey::i:
-            return i_;
+            return h.i;
         case SegmentKey::j:
-            return j_;
+            return h.j;
         case SegmentKey::manual_fittings:
-            return fittings_;
+            return h.fittings;
         case SegmentKey::nps:
-            return nps_;
+            return h.nps;
         case SegmentKey::fit_short_raw:
-            return short_raw_;
+            return h.short_raw;
         default:
-            for (const auto& [key, v] : other_)
+            for (const auto& [key, v] : h.other)
                 if (key == k) return v;
             return kNull;
     }
@@ -143,10 +145,43 @@ double SegmentRecord::real_or_zero(SegmentKey k) const {
     return has(k) ? real(k) : 0.0;
 }
 
+namespace {
+
+// The same value of the same kinds all through: 1 and 1.0 differ, as their texts do.
+bool identical(const JsonValue& a, const JsonValue& b) {
+    const auto& x = a.storage();
+    const auto& y = b.storage();
+    if (x.index() != y.index()) return false;
+    if (const auto* list = std::get_if<JsonValue::Array>(&x)) {
+        const auto& other = std::get<JsonValue::Array>(y);
+        return std::equal(list->begin(), list->end(), other.begin(), other.end(), identical);
+    }
+    if (const auto* members = std::get_if<JsonValue::Object>(&x)) {
+        const auto& other = std::get<JsonValue::Object>(y);
+        return std::equal(members->begin(), members->end(), other.begin(), other.end(),
+                          [](const auto& m, const auto& n) {
+                              return m.first == n.first && identical(m.second, n.second);
+                          });
+    }
+    return x == y;
+}
+
+}  // namespace
+
+const SegmentRecord::Kept SegmentRecord::kNone;
+
+SegmentRecord::Kept& SegmentRecord::own() {
+    if (!kept_)
+        kept_ = std::make_shared<Kept>();
+    else if (kept_.use_count() > 1)
+        kept_ = std::make_shared<Kept>(*kept_);
+    return *kept_;
+}
+
 void SegmentRecord::place(SegmentKey k) {
     if (has(k)) return;
     present_ |= bit(k);
-    order_.push_back(static_cast<std::uint16_t>(k));
+    own().order.push_back(static_cast<std::uint16_t>(k));
 }
 
 void SegmentRecord::set_real(SegmentKey k, double v) {
@@ -157,12 +192,15 @@ void SegmentRecord::set_real(SegmentKey k, double v) {
     place(k);
     if (as_read_ & bit(k)) {
         as_read_ &= ~bit(k);
-        std::erase_if(other_, [k](const auto& e) { return e.first == k; });
+        std::erase_if(own().other, [k](const auto& e) { return e.first == k; });
     }
     reals_[static_cast<size_t>(k)] = v;
 }
 
 void SegmentRecord::set(SegmentKey k, JsonValue v) {
+    // A recomputation writes back what most segments already hold (an empty list of
+    // fittings): left alone, the copies keep sharing their kept part.
+    if (has(k) && (is_held_kind(k) || (as_read_ & bit(k))) && identical(held(k), v)) return;
     if (!is_held_kind(k)) {
         if (const auto* d = std::get_if<double>(&v.storage())) {
             set_real(k, *d);
@@ -170,37 +208,39 @@ void SegmentRecord::set(SegmentKey k, JsonValue v) {
         }
         place(k);
         if (as_read_ & bit(k)) {
-            for (auto& [key, old] : other_)
+            for (auto& [key, old] : own().other)
                 if (key == k) old = std::move(v);
             return;
         }
         as_read_ |= bit(k);
-        other_.emplace_back(k, std::move(v));
+        own().other.emplace_back(k, std::move(v));
         return;
     }
     place(k);
+    Kept& h = own();
     switch (k) {
         case SegmentKey::i:
-            i_ = std::move(v);
+            h.i = std::move(v);
             break;
         case SegmentKey::j:
-            j_ = std::move(v);
+            h.j = std::move(v);
             break;
         case SegmentKey::manual_fittings:
-            fittings_ = std::move(v);
+            h.fittings = std::move(v);
             break;
         case SegmentKey::nps:
-            nps_ = std::move(v);
+            h.nps = std::move(v);
             break;
         default:
-            short_raw_ = std::move(v);
+            h.short_raw = std::move(v);
             break;
     }
 }
 
 void SegmentRecord::set_foreign(std::string key, JsonValue v) {
-    order_.push_back(static_cast<std::uint16_t>(64 + foreign_.size()));
-    foreign_.emplace_back(std::move(key), std::move(v));
+    Kept& h = own();
+    h.order.push_back(static_cast<std::uint16_t>(64 + h.foreign.size()));
+    h.foreign.emplace_back(std::move(key), std::move(v));
 }
 
 SegmentRecord segment_from_value(JsonValue value) {
@@ -359,11 +399,13 @@ std::vector<std::string> segment_cells(const SegmentRecord& s) {
 }
 
 bool SegmentRecord::operator==(const SegmentRecord& other) const {
-    if (order_ != other.order_ || present_ != other.present_ || as_read_ != other.as_read_)
+    const Kept& a = kept();
+    const Kept& b = other.kept();
+    if (present_ != other.present_ || as_read_ != other.as_read_ || a.order != b.order)
         return false;
-    for (const std::uint16_t slot : order_) {
+    for (const std::uint16_t slot : a.order) {
         if (slot >= 64) {
-            if (foreign_[slot - 64] != other.foreign_[slot - 64]) return false;
+            if (a.foreign[slot - 64] != b.foreign[slot - 64]) return false;
             continue;
         }
         const auto k = static_cast<SegmentKey>(slot);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,7 +74,7 @@ class SegmentRecord {
     template <class F>
     void for_each(F&& f) const;
 
-    size_t size() const { return order_.size(); }
+    size_t size() const { return kept().order.size(); }
 
     // The same keys in the same order with the same values.
     bool operator==(const SegmentRecord& other) const;
@@ -88,19 +89,29 @@ class SegmentRecord {
 
     std::array<double, kSegmentKeyCount> reals_{};
     std::uint32_t present_ = 0;
-    std::uint32_t as_read_ = 0;  // reals held as read, in other_
-    JsonValue i_, j_, fittings_, nps_, short_raw_;
-    std::vector<std::pair<SegmentKey, JsonValue>> other_;
-    std::vector<JsonValue::Member> foreign_;
-    // Key order: a known key's number, or 64 + the index of a foreign key.
-    std::vector<std::uint16_t> order_;
+    std::uint32_t as_read_ = 0;  // reals held as read, in the kept part
+    // What a recomputation leaves alone: the values held as read and the key order. Copies of
+    // a segment share it until one of them changes its keys, so that copying and freeing
+    // thousands of segments (every live update) allocates nothing per segment.
+    struct Kept {
+        JsonValue i, j, fittings, nps, short_raw;
+        std::vector<std::pair<SegmentKey, JsonValue>> other;
+        std::vector<JsonValue::Member> foreign;
+        // Key order: a known key's number, or 64 + the index of a foreign key.
+        std::vector<std::uint16_t> order;
+    };
+    static const Kept kNone;
+    const Kept& kept() const { return kept_ ? *kept_ : kNone; }
+    Kept& own();                  // the kept part, made this segment's own before a change
+    std::shared_ptr<Kept> kept_;  // changed only where no other segment shares it
 };
 
 template <class F>
 void SegmentRecord::for_each(F&& f) const {
-    for (const std::uint16_t slot : order_) {
+    const Kept& parts = kept();
+    for (const std::uint16_t slot : parts.order) {
         if (slot >= 64) {
-            const auto& m = foreign_[slot - 64];
+            const auto& m = parts.foreign[slot - 64];
             f(std::string_view(m.first), m.second);
         } else {
             const auto k = static_cast<SegmentKey>(slot);

@@ -40,6 +40,37 @@ TEST(SegmentList, RecordsGoThroughTheTypedFormUnchanged) {
     EXPECT_EQ(&from_typed.records(), &from_typed.records());  // made once
 }
 
+// Copies share what a recomputation leaves alone; a change to one of them is its own.
+TEST(SegmentList, ACopyOfASegmentChangesAlone) {
+    const SegmentList list(Record::parse(kRecords));
+    const std::vector<SegmentRecord> original = *list.typed();
+    std::vector<SegmentRecord> copies = original;
+    copies[0].set(SegmentKey::manual_fittings, JsonValue(JsonValue::Array()));
+    copies[0].set(SegmentKey::i, JsonValue(7));
+    copies[0].set_foreign("added", JsonValue("x"));
+    copies[1].set_real(SegmentKey::L, 3.0);  // absent before: a new key at the end
+    copies[2].set(SegmentKey::QLs, JsonValue("1"));
+
+    EXPECT_EQ(SegmentList(original).records().dump(), list.records().dump());
+    const Record changed = SegmentList(copies).records();
+    EXPECT_EQ(changed[0]["i"], 7);
+    EXPECT_EQ(changed[0]["manual_fittings"], Record::array());
+    EXPECT_EQ(changed[0].back(), "x");
+    EXPECT_EQ(changed[1].back(), 3.0);
+    EXPECT_EQ(changed[2]["QLs"], "1");
+
+    // Writing back a value that reads equal but is of another kind is a change: 1 is not 1.0,
+    // as their texts differ.
+    SegmentRecord whole = original[1];
+    whole.set(SegmentKey::nps, JsonValue(2));
+    whole.set(SegmentKey::nps, JsonValue(2.0));
+    EXPECT_EQ(SegmentList(std::vector<SegmentRecord>{whole}).records()[0]["nps"].dump(), "2.0");
+    whole.set(SegmentKey::manual_fittings, JsonValue(JsonValue::Array{JsonValue(1)}));
+    whole.set(SegmentKey::manual_fittings, JsonValue(JsonValue::Array{JsonValue(1.0)}));
+    EXPECT_EQ(SegmentList(std::vector<SegmentRecord>{whole}).records()[0]["manual_fittings"].dump(),
+              "[1.0]");
+}
+
 TEST(SegmentList, TypedListsDifferWhereTheirRecordsDo) {
     auto typed = [](const char* text) {
         return SegmentList(*SegmentList(Record::parse(text)).typed());

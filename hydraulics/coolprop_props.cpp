@@ -57,6 +57,9 @@ bool g_complete_fluids = true;
 
 // Exclusive while a fluid is re-added to CoolProp's library, shared while it computes.
 std::shared_mutex g_library;
+// CoolProp's high-level calls keep their last failure in one global text, written inside the
+// call and read after it: two threads at once would race on it and read each other's message.
+std::mutex g_error_text;
 // Fluid texts (as given) and CoolProp fluid names whose curves are back.
 std::set<std::string> g_completed_texts;
 std::set<std::string> g_completed_names;
@@ -197,6 +200,7 @@ double props_si(const std::string& output, double T_K, double P_Pa, const std::s
     std::string message;
     if (!fast_propssi(output, "T", T_K, "P", P_Pa, fluid, value, message)) {
         const auto lock = ready(fluid);
+        const std::lock_guard one_at_a_time(g_error_text);
         try {
             value = CoolProp::PropsSI(output, "T", T_K, "P", P_Pa, fluid);
             // Reading the error string also clears it for the next call.
@@ -245,6 +249,7 @@ std::string phase_si(double T_K, double P_Pa, const std::string& fluid) {
         // Every entry waits for the library's one load (it may be running on the start-up
         // thread).
         const auto lock = ready(fluid);
+        const std::lock_guard one_at_a_time(g_error_text);
         try {
             phase = CoolProp::PhaseSI("T", T_K, "P", P_Pa, fluid);
         } catch (const std::exception& e) {
@@ -263,6 +268,7 @@ double saturation_pressure_Pa(double T_K, const std::string& fluid) {
     std::string message;
     if (!fast_propssi("P", "T", T_K, "Q", 0.0, fluid, value, message)) {
         const auto lock = ready(fluid);
+        const std::lock_guard one_at_a_time(g_error_text);
         try {
             value = CoolProp::PropsSI("P", "T", T_K, "Q", 0.0, fluid);
         } catch (const std::exception& e) {

@@ -239,5 +239,56 @@ TEST(CoolPropProps, FastFluidsBuildWhileTheWholeLibraryLoads) {
             EXPECT_EQ(got[t][i], expected[i]) << fluids[i].first << " on thread " << t;
 }
 
+// Failures of fluids the whole library computes, on several threads at once: each call gets
+// its own message, although CoolProp keeps the last one in a single global text.
+TEST(CoolPropProps, WholeLibraryFailuresOnSeveralThreadsKeepTheirOwnMessages) {
+    struct Case {
+        const char* output;
+        double T, P;
+    };
+    // Quick failures (parsing, invalid pressures) and a success, so that the calls overlap.
+    const std::vector<Case> cases = {
+        {"XYZ", 300.0, 1e5}, {"H", 300.0, -5.0}, {"D", 300.0, 0.0}, {"Hmass", 300.0, 1e5}};
+    std::string input;
+    for (const Case& c : cases)
+        input += std::string(c.output) + " " + std::to_string(c.T) + " " + std::to_string(c.P) +
+                 " R32\n";
+    const std::string in = ::testing::TempDir() + "/coolprop_thread_errors.txt";
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in.c_str(), "w"), std::fclose);
+        ASSERT_TRUE(f);
+        std::fputs(input.c_str(), f.get());
+    }
+    std::vector<std::string> expected;
+    std::istringstream lines(run(std::string(VANTREL_COOLPROP_REFERENCE) + " --errors < " + in));
+    for (std::string line; std::getline(lines, line);)
+        expected.push_back(line);
+    ASSERT_EQ(expected.size(), cases.size());
+
+    constexpr size_t kThreads = 4, kRounds = 150;
+    std::vector<std::vector<std::string>> wrong(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < kRounds * cases.size(); ++k) {
+                const size_t i = (k + t) % cases.size();
+                const Case& c = cases[i];
+                const double T = std::stod(std::to_string(c.T));
+                const double P = std::stod(std::to_string(c.P));
+                std::string got;
+                try {
+                    got = number_text(props_si(c.output, T, P, "R32"));
+                } catch (const Error& e) {
+                    got = e.what();
+                }
+                if (got != expected[i]) wrong[t].push_back(got + " for " + expected[i]);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t t = 0; t < kThreads; ++t)
+        EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t].front();
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -44,8 +44,8 @@ bool FileBlocks::read(std::size_t offset, std::size_t n, std::string& out) const
     out.resize(at + n);
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::pread(fd_, out.data() + at + got, n - got,
-                                  static_cast<off_t>(offset + got));
+        const ssize_t r =
+            ::pread(fd_, out.data() + at + got, n - got, static_cast<off_t>(offset + got));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             out.resize(at + got);

@@ -512,8 +512,8 @@ std::optional<ProjectState> read_in_pieces(const FileBlocks& file, const FluidTe
         for (std::size_t k = first; k < last; ++k) {
             try {
                 ItemRun run(file, block);
-                pieces[k] = run.run(starts[k], k == 0, starts.data() + k + 1, k + 1 < m ? 1 : 0,
-                                    false);
+                pieces[k] =
+                    run.run(starts[k], k == 0, starts.data() + k + 1, k + 1 < m ? 1 : 0, false);
             } catch (...) {
                 pieces[k] = Piece();  // failed; counts only if its start is a true one
             }

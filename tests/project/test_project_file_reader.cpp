@@ -28,9 +28,11 @@ std::string items_text(int rounds) {
       {
         "type": "line",
         "coords": [
-          )" + x + R"(.5,
+          )" + x +
+               R"(.5,
           -0.0,
-          )" + x + R"(,
+          )" + x +
+               R"(,
           1e-05
         ],
         "fill": "#111",
@@ -42,7 +44,8 @@ std::string items_text(int rounds) {
       },
       {
         "type": "text",
-        "coords": [)" + x + R"(, 2],
+        "coords": [)" +
+               x + R"(, 2],
         "text": "a \"[{\" }], \\n [ {\"x\": 1},\n{",
         "tags": ["\u00e9\ud83d\ude00", "]"]
       },
@@ -56,7 +59,8 @@ std::string items_text(int rounds) {
             "x": [{"y": 2}]
           }
         ],
-        "coords": [0, 0, 1, )" + x + R"(]
+        "coords": [0, 0, 1, )" +
+               x + R"(]
       },
       5, "{", [1, {"a": 1}], null,
       {"type": "line", "type": "oval", "coords": [0, 0, 1, 1]},
@@ -96,9 +100,17 @@ std::string project_text(const std::string& items, const std::string& segments =
 
 class PiecesTest : public ::testing::Test {
   protected:
+    void TearDown() override {
+        if (!written_.empty()) std::filesystem::remove(written_);
+    }
     std::filesystem::path write(const std::string& text) {
-        const auto path = std::filesystem::path(::testing::TempDir()) / "pieces.nwk";
+        // One file per test: the suite's tests run side by side.
+        const auto path =
+            std::filesystem::path(::testing::TempDir()) /
+            (std::string("pieces-") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nwk");
         save_file_atomic(path, text);
+        written_ = path;
         return path;
     }
 
@@ -129,6 +141,8 @@ class PiecesTest : public ::testing::Test {
             return read_project_state_file(path, FluidTexts{}, tables, how);
         });
     }
+
+    std::filesystem::path written_;
 };
 
 // Pieces cut at every byte of a small file (inside strings, between a record's members, in
@@ -172,7 +186,8 @@ TEST_F(PiecesTest, UnusualPlacesOfTheListReadAsTheWholeText) {
         R"({"drawing_state": {"items": [)" + items + R"(], "items": [1]}})",
         R"({"drawing_state": {"items": [)" + items + R"(]}, "drawing_state": {"items": []}})",
         R"({"drawing_state": {"items": [], "items": [)" + items + "]}}",
-        R"({"drawing_state": {"items": [)" + items + R"(]}, "big": 123456789012345678901234567890})",
+        R"({"drawing_state": {"items": [)" + items +
+            R"(]}, "big": 123456789012345678901234567890})",
         R"({"drawing\u005fstate": {"items": [)" + items + "]}}",
         R"({"segments": [{"items": [1]}], "drawing_state": {"items": [)" + items + "]}}",
         R"({"drawing_state": [{"items": [)" + items + "]}]}",

@@ -414,7 +414,7 @@ class ItemRun {
             return;
         }
         const std::string& sig = events_.signature;
-        if (sig != last_signature_) {
+        if (!has_last_ || sig != last_signature_) {
             const auto it = known_.find(sig);
             if (it == known_.end()) {
                 // A new shape: built once from its text, as the general reader builds it.
@@ -433,6 +433,7 @@ class ItemRun {
                 last_shape_ = it->second;
             }
             last_signature_ = sig;
+            has_last_ = true;
         }
         builder_.add(last_shape_, events_.coords);
     }
@@ -444,6 +445,7 @@ class ItemRun {
     std::unordered_map<std::string, std::uint32_t> known_;
     std::string last_signature_;
     std::uint32_t last_shape_ = 0;
+    bool has_last_ = false;  // an empty record has an empty signature
 };
 
 // Takes what the text read apart from the item list hands the item sink: the placeholder alone
@@ -471,9 +473,9 @@ std::optional<ProjectState> read_in_pieces(const FileBlocks& file, const FluidTe
     const std::optional<std::size_t> begin = items_list_start(head);
     if (!begin) return std::nullopt;
 
-    // Pieces of about chunk_bytes, each from the first line after its start that begins with
-    // '{' (a line break is never inside a string): likely an item's start, proven when the
-    // piece before lands on it.
+    // Pieces of about chunk_bytes, each from the first '{' after its start that follows a comma
+    // (white space between): likely an item's start, whether the list is laid out a member a
+    // line or on one line; proven when the piece before lands on it.
     const std::size_t body = file.size() - *begin;
     const std::size_t most = how.max_chunks ? how.max_chunks : 4 * parallel_width();
     const std::size_t n = std::clamp<std::size_t>(body / std::max<std::size_t>(how.chunk_bytes, 1),
@@ -484,17 +486,17 @@ std::optional<ProjectState> read_in_pieces(const FileBlocks& file, const FluidTe
             const std::size_t from = *begin + body * k / n;
             const std::size_t limit = *begin + body * (k + 1) / n;
             Window w(file, std::min<std::size_t>(block, 65536));
-            // The piece owns the line breaks within it; the '{' may lie past its end.
+            // The piece owns the commas within it; the '{' may lie past its end.
             for (std::size_t pos = from; pos < limit;) {
                 const std::string_view s = w.at(pos, 1);
                 if (s.empty()) break;
-                const std::size_t nl = s.find('\n');
-                if (nl == std::string_view::npos) {
+                const std::size_t comma = s.find(',');
+                if (comma == std::string_view::npos) {
                     pos += s.size();
                     continue;
                 }
-                if (pos + nl >= limit) break;
-                pos = w.skip_space(pos + nl);
+                if (pos + comma >= limit) break;
+                pos = w.skip_space(pos + comma + 1);
                 if (w.byte(pos) == '{') {
                     guess[k] = pos;
                     break;

@@ -46,7 +46,7 @@ std::string items_text(int rounds) {
         "type": "text",
         "coords": [)" +
                x + R"(, 2],
-        "text": "a \"[{\" }], \\n [ {\"x\": 1},\n{",
+        "text": "a \"[{\" }], \\n [ {\"x\": 1},\n{, {\"y\": [2, {}]}, {",
         "tags": ["\u00e9\ud83d\ude00", "]"]
       },
       {
@@ -62,7 +62,7 @@ std::string items_text(int rounds) {
         "coords": [0, 0, 1, )" +
                x + R"(]
       },
-      5, "{", [1, {"a": 1}], null,
+      5, "{", [1, {"a": 1}], null, {},
       {"type": "line", "type": "oval", "coords": [0, 0, 1, 1]},
       {"coords": [1e-5, 0, 1, "1"], "x": {"a": 1, "a": 2}},
       {"coords": [123456789012345678901234567890, 1, 2, 3]},
@@ -145,24 +145,30 @@ class PiecesTest : public ::testing::Test {
     std::filesystem::path written_;
 };
 
-// Pieces cut at every byte of a small file (inside strings, between a record's members, in
-// nested records on lines of their own), and at many places of the imported drawings.
+// Pieces cut at every byte of a small file, laid out a member a line and on one line (inside
+// strings, between a record's members, in nested records), and at many places of the imported
+// drawings.
 TEST_F(PiecesTest, ReadsAsTheWholeTextWhereverThePiecesAreCut) {
-    const auto crafted = write(project_text(items_text(2)));
-    const std::string expected = whole(crafted);
-    ASSERT_EQ(expected.rfind("refused", 0), std::string::npos) << expected;
-    for (const std::size_t chunk : {1, 2, 3, 5, 16, 61, 400, 100000}) {
-        for (const std::size_t block : {1, 16, 4096}) {
-            std::size_t used = 0;
-            EXPECT_EQ(pieces(crafted, chunk, block, &used), expected) << chunk << " " << block;
-            // Each of the 20 records that begin a line starts a piece (the first one the
-            // list's own); the false starts (records nested in a list) start none.
-            if (chunk == 1) {
-                EXPECT_EQ(used, 20u);
-            } else if (chunk == 100000) {
-                EXPECT_EQ(used, 1u);
+    std::string laid_out = project_text(items_text(2));
+    std::string one_line = laid_out;
+    std::erase(one_line, '\n');  // a line break is never inside a string
+    for (const std::string& text : {laid_out, one_line}) {
+        const auto crafted = write(text);
+        const std::string expected = whole(crafted);
+        ASSERT_EQ(expected.rfind("refused", 0), std::string::npos) << expected;
+        for (const std::size_t chunk : {1, 2, 3, 5, 16, 61, 400, 100000}) {
+            for (const std::size_t block : {1, 16, 4096}) {
+                std::size_t used = 0;
+                EXPECT_EQ(pieces(crafted, chunk, block, &used), expected) << chunk << " " << block;
+                // The 21 records after a comma start a piece each, after the list's own first
+                // piece; the false starts (records nested in lists or in a string) start none.
+                if (chunk == 1) {
+                    EXPECT_EQ(used, 22u);
+                } else if (chunk == 100000) {
+                    EXPECT_EQ(used, 1u);
+                }
+                EXPECT_GE(used, 1u);
             }
-            EXPECT_GE(used, 1u);
         }
     }
 

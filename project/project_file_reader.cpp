@@ -44,9 +44,6 @@ bool is_space(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// A read that failed or a file that changed: the whole text decides.
-struct Unsure {};
-
 // The bytes of a file from a place that moves forward, a block read at a time.
 class Window {
   public:
@@ -65,7 +62,7 @@ class Window {
         end = base_ + buf_.size();
         const std::size_t goal = std::min(file_.size(), pos + std::max(want, block_));
         if (goal > end && (!file_.read(end, goal - end, buf_) || base_ + buf_.size() != goal))
-            throw Unsure();
+            throw FileChanged();
         return view(pos);
     }
 
@@ -466,6 +463,13 @@ struct PlaceholderSink : ItemSink {
     bool proven() const { return placeholder && !others && seen == 1; }
 };
 
+// The drawing's items into the compact form as the streaming reader meets them.
+struct ItemsToBuilder : ItemSink {
+    void restart() override { builder = CompactDrawingBuilder(); }
+    void take(JsonValue item) override { builder.add(item); }
+    CompactDrawingBuilder builder;
+};
+
 std::optional<ProjectState> read_in_pieces(const FileBlocks& file, const FluidTexts& frame,
                                            FittingTables& tables, const ChunkedReading& how) {
     const std::size_t block = std::max<std::size_t>(how.block_bytes, 1);
@@ -588,12 +592,22 @@ ProjectState read_project_state_file(const std::filesystem::path& path, const Fl
             std::optional<ProjectState> state;
             try {
                 state = read_in_pieces(file, frame, merged, how);
-            } catch (const Unsure&) {
+            } catch (const FileChanged&) {
             } catch (const Error&) {
             }
             if (state) {
                 tables = std::move(merged);
                 return std::move(*state);
+            }
+            // A refusal, or a file the pieces do not take for certain: the streaming reader
+            // decides as it decides on the whole text, the file still read a block at a time.
+            try {
+                ItemsToBuilder items;
+                ReadOptions options;
+                options.drawing_items = &items;
+                Project typed = read_project_streaming(file, options);
+                return project_state_from_read(std::move(typed), items.builder, frame, tables);
+            } catch (const FileChanged&) {
             }
         }
     }

@@ -22,7 +22,8 @@ struct ChunkedReading {
 // is split at item boundaries, its pieces parsed on several threads straight into the compact
 // form and joined in order, the rest of the file read as a small text of its own. Whatever
 // this road does not take for certain (a refusal, a shape of file it does not expect) is
-// decided by read_project_state on the whole text, so that messages and places stay its own.
+// decided by the streaming reader over the file's blocks, as it decides on the whole text, so
+// that messages and places stay those of read_project_state.
 ProjectState read_project_state_file(const std::filesystem::path& path, const FluidTexts& frame,
                                      FittingTables& tables, const ChunkedReading& how = {});
 

@@ -222,7 +222,7 @@ TEST_F(PiecesTest, RefusesAsTheWholeTextWithTheSamePlace) {
     const std::string deep = std::string(254, '[') + std::string(254, ']');
     const std::string deepest_allowed = std::string(253, '[') + std::string(253, ']');
     const size_t last_item = good.rfind("{\"coords\": [1, 2, 3, 4]");
-    const std::vector<std::string> texts = {
+    std::vector<std::string> texts = {
         with(late + 6, 0, ","),                               // a list's trailing comma, late
         with(early + 6, 0, " 1"),                             // a missing comma, early
         with(late + 1, 1, "\xff"),                            // not UTF-8, late
@@ -236,6 +236,13 @@ TEST_F(PiecesTest, RefusesAsTheWholeTextWithTheSamePlace) {
         with(good.find("\"Pieces\""), 0, "\"x\" "),           // broken before the list
         with(good.find("\"items\": [") + 10, 0, "\xc0\x80"),  // first byte of the list
     };
+    // A NUL is named before any fault of the text, wherever it stands: here past the first
+    // megabyte, which the reader takes in more than one block.
+    std::string big = project_text(items_text(1500));
+    big.insert(big.rfind("\"edge\"") + 1, std::string(1, '\0'));
+    big.insert(big.find("\"edge\"") + 6, " 1");
+    ASSERT_GT(big.size(), size_t{1} << 20);
+    texts.push_back(big);
     for (const std::string& text : texts) {
         const auto path = write(text);
         const std::string expected = whole(path);
@@ -250,6 +257,7 @@ TEST_F(PiecesTest, RefusesAsTheWholeTextWithTheSamePlace) {
         EXPECT_EQ(tables.codebook, FittingTables::builtin().codebook);
     }
     EXPECT_EQ(whole(write(texts[0])).rfind("refused: Not a valid project file: ", 0), 0u);
+    EXPECT_NE(whole(write(big)).find("a NUL character at offset"), std::string::npos);
 }
 
 }  // namespace

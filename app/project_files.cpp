@@ -10,6 +10,7 @@
 #include "project/load_report.h"
 #include "project/project_analysis.h"
 #include "project/project_file.h"
+#include "project/project_file_reader.h"
 #include "project/project_state.h"
 #include "ui/validated_entry.h"
 
@@ -86,7 +87,7 @@ void MainApp::load_json_from_file(const std::optional<std::filesystem::path>& ex
     FittingTables tables = doc_->tables();
     try {
         // The whole file is read and checked first: a refused file changes nothing.
-        state = read_project_state(read_file_bytes(path), fluid_texts(), tables);
+        state = read_project_state_file(path, fluid_texts(), tables);
     } catch (const std::exception& e) {
         dialogs().error(this, QStringLiteral("Error"), QString::fromStdString(e.what()));
         return;

@@ -11,6 +11,7 @@
 #include <rapidjson/reader.h>
 
 #include "core/error.h"
+#include "core/file_blocks.h"
 
 namespace vantrel {
 
@@ -233,17 +234,20 @@ JsonValue parse_json(std::string_view text, RecordSink* sink) {
     return parse_json(text, sinks);
 }
 
-JsonValue parse_json(std::string_view text, const ParseSinks& sinks) {
-    // A raw NUL never belongs in JSON text, and the parser would take it for the end.
-    if (const void* nul = std::memchr(text.data(), 0, text.size()))
-        throw Error("Not a valid project file: a NUL character at offset " +
-                    std::to_string(static_cast<const char*>(nul) - text.data()) + ".");
+namespace {
+
+[[noreturn]] void refuse_nul(std::size_t offset) {
+    throw Error("Not a valid project file: a NUL character at offset " + std::to_string(offset) +
+                ".");
+}
+
+template <typename Stream>
+JsonValue parse_stream(Stream& stream, const ParseSinks& sinks) {
     Builder builder;
     builder.sink = sinks.records;
     builder.items = sinks.drawing_items;
     builder.skip_drawing = sinks.skip_drawing;
     rapidjson::Reader reader;
-    rapidjson::MemoryStream stream(text.data(), text.size());
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
                                 rapidjson::kParseValidateEncodingFlag |
                                 rapidjson::kParseNumbersAsStringsFlag;
@@ -255,6 +259,73 @@ JsonValue parse_json(std::string_view text, const ParseSinks& sinks) {
         throw Error(std::string("Not a valid project file: ") + GetParseError_En(ok.Code()) +
                     " (at offset " + std::to_string(ok.Offset()) + ")");
     return std::move(builder.root);
+}
+
+// A file's bytes for the parser a block at a time; NUL after the end, as a memory stream.
+class BlockStream {
+  public:
+    using Ch = char;
+    BlockStream(const FileBlocks& file, std::size_t block) : file_(file), block_(block) {}
+
+    Ch Peek() const { return cur_ != end_ ? *cur_ : next(); }
+    Ch Take() {
+        const Ch c = Peek();
+        if (cur_ != end_) ++cur_;
+        return c;
+    }
+    std::size_t Tell() const { return base_ + static_cast<std::size_t>(cur_ - buf_.data()); }
+
+    Ch* PutBegin() {
+        RAPIDJSON_ASSERT(false);
+        return nullptr;
+    }
+    void Put(Ch) { RAPIDJSON_ASSERT(false); }
+    void Flush() { RAPIDJSON_ASSERT(false); }
+    std::size_t PutEnd(Ch*) {
+        RAPIDJSON_ASSERT(false);
+        return 0;
+    }
+
+  private:
+    // The next block, or NUL at the end of the file.
+    Ch next() const {
+        base_ += buf_.size();
+        buf_.clear();
+        if (base_ < file_.size() && !file_.read(base_, block_, buf_)) throw FileChanged();
+        cur_ = buf_.data();
+        end_ = cur_ + buf_.size();
+        return cur_ != end_ ? *cur_ : '\0';
+    }
+
+    const FileBlocks& file_;
+    std::size_t block_;
+    mutable std::string buf_;
+    mutable std::size_t base_ = 0;  // the file offset of buf_
+    mutable const char* cur_ = nullptr;
+    mutable const char* end_ = nullptr;
+};
+
+}  // namespace
+
+JsonValue parse_json(std::string_view text, const ParseSinks& sinks) {
+    // A raw NUL never belongs in JSON text, and the parser would take it for the end.
+    if (const void* nul = std::memchr(text.data(), 0, text.size()))
+        refuse_nul(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    return parse_stream(stream, sinks);
+}
+
+JsonValue parse_json(const FileBlocks& file, const ParseSinks& sinks) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::string block;
+    for (std::size_t at = 0; at < file.size(); at += kBlock) {
+        block.clear();
+        if (!file.read(at, kBlock, block)) throw FileChanged();
+        if (const void* nul = std::memchr(block.data(), 0, block.size()))
+            refuse_nul(at + static_cast<std::size_t>(static_cast<const char*>(nul) - block.data()));
+    }
+    BlockStream stream(file, kBlock);
+    return parse_stream(stream, sinks);
 }
 
 }  // namespace vantrel

@@ -48,6 +48,14 @@ JsonValue parse_json(std::string_view text, RecordSink* sink = nullptr);
 // empty in the tree), or the drawing state left out.
 JsonValue parse_json(std::string_view text, const ParseSinks& sinks);
 
+class FileBlocks;
+// A read of a file that failed, or found it shorter than it was.
+struct FileChanged {};
+
+// The same from a file read a block at a time, never whole: the same value, the same
+// refusals with the same places. Throws FileChanged when a read fails.
+JsonValue parse_json(const FileBlocks& file, const ParseSinks& sinks);
+
 // The number text of a JSON number token as a value (integer, big integer or real).
 JsonValue number_value(std::string_view token);
 

@@ -1,6 +1,7 @@
 #include "project/project_model.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/error.h"
 #include "core/numtext.h"
@@ -34,29 +35,15 @@ struct SegmentSink : RecordSink {
     }
 };
 
-}  // namespace
-
-Project read_project(std::string_view text, SegmentReading segments) {
-    ReadOptions options;
-    options.segments = segments;
-    return read_project(text, options);
-}
-
-Project read_project(std::string_view text, const ReadOptions& options) {
-    // The indexed reader refuses what it cannot hold exactly (integers beyond 64 bits, say);
-    // the streaming one then decides, with its own messages for a file that is not JSON.
-    if (auto fast = read_project_indexed(text, options)) return std::move(*fast);
-    return read_project_streaming(text, options);
-}
-
-Project read_project_streaming(std::string_view text, const ReadOptions& options) {
+Project read_streaming(const ReadOptions& options,
+                       const std::function<JsonValue(const ParseSinks&)>& parse) {
     SegmentSink sink;
     sink.drop = options.segments == SegmentReading::drop;
     ParseSinks sinks;
     sinks.records = &sink;
     sinks.drawing_items = options.drawing_items;
     sinks.skip_drawing = options.drawing == DrawingReading::skip && !options.drawing_items;
-    JsonValue doc = parse_json(text, sinks);
+    JsonValue doc = parse(sinks);
     if (!doc.is_object()) throw Error("Not a project file: the top level is not a JSON object.");
     Project p;
     bool has_segments = false;
@@ -91,6 +78,31 @@ Project read_project_streaming(std::string_view text, const ReadOptions& options
     }
     if (has_segments) p.segments = std::move(sink.segments);
     return p;
+}
+
+}  // namespace
+
+Project read_project(std::string_view text, SegmentReading segments) {
+    ReadOptions options;
+    options.segments = segments;
+    return read_project(text, options);
+}
+
+Project read_project(std::string_view text, const ReadOptions& options) {
+    // The indexed reader refuses what it cannot hold exactly (integers beyond 64 bits, say);
+    // the streaming one then decides, with its own messages for a file that is not JSON.
+    if (auto fast = read_project_indexed(text, options)) return std::move(*fast);
+    return read_project_streaming(text, options);
+}
+
+Project read_project_streaming(std::string_view text, const ReadOptions& options) {
+    return read_streaming(options,
+                          [&](const ParseSinks& sinks) { return parse_json(text, sinks); });
+}
+
+Project read_project_streaming(const FileBlocks& file, const ReadOptions& options) {
+    return read_streaming(options,
+                          [&](const ParseSinks& sinks) { return parse_json(file, sinks); });
 }
 
 void write_segments(JsonWriter& out, const std::vector<SegmentRecord>& segments) {

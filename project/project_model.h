@@ -14,6 +14,8 @@
 
 namespace vantrel {
 
+class FileBlocks;
+
 // A project as typed data: what a project file holds after the load's conversions, and what a
 // save writes back, in the file's member order.
 struct Project {
@@ -58,6 +60,8 @@ Project read_project(std::string_view text, const ReadOptions& options);
 // The same through the streaming reader alone, for texts too large to index whole (and as
 // the reference the fast one is tested against).
 Project read_project_streaming(std::string_view text, const ReadOptions& options);
+// The same from a file read a block at a time (throws FileChanged when a read fails).
+Project read_project_streaming(const FileBlocks& file, const ReadOptions& options);
 
 // The project file: project_name, drawing_state, segments, node_elevations, codebook and
 // table_nps (from the tables in use), fluid_settings, then route_source and fittings_method

@@ -68,12 +68,17 @@ ProjectState read_project_state(std::string_view text, const FluidTexts& frame,
     ReadOptions options;
     options.drawing_items = &items;
     Project typed = read_project(text, options);
+    return project_state_from_read(std::move(typed), items.builder, frame, tables);
+}
+
+ProjectState project_state_from_read(Project typed, CompactDrawingBuilder& items,
+                                     const FluidTexts& frame, FittingTables& tables) {
     // The tree holds the state with an empty list where the items were (or the whole state
     // when it has no list of items): the frame the items go back into.
     CompactDrawing drawing;
     if (!typed.drawing_state.is_null()) {
-        items.builder.set_frame(typed.drawing_state);
-        drawing = items.builder.finish();
+        items.set_frame(typed.drawing_state);
+        drawing = items.finish();
     }
     typed.drawing_state = JsonValue();
     // The segments stay typed: only the other members go through records.

@@ -43,6 +43,10 @@ CompactDrawing take_drawing_state(Project& project);
 // changes nothing), the drawing converted by take_drawing_state.
 ProjectState read_project_state(std::string_view text, const FluidTexts& frame,
                                 FittingTables& tables);
+// The same from a project read with its drawing's items taken apart (the tree holds the
+// state with an empty list in their place) and those items.
+ProjectState project_state_from_read(Project typed, CompactDrawingBuilder& items,
+                                     const FluidTexts& frame, FittingTables& tables);
 
 // The model a project file is written from (the drawing as records: a full copy).
 ProjectModel project_model(const ProjectState& state);

@@ -2,8 +2,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "core/error.h"
 #include "core/file_io.h"
 #include "project/project_file.h"
+#include "project/project_state.h"
 #include "tests/app/app_fixture.h"
 
 namespace vantrel {
@@ -164,6 +166,52 @@ TEST_F(ProjectFilesTest, RefusedFileChangesNothing) {
     EXPECT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->last().filters.size(), 2u);
     EXPECT_EQ(dialogs->last().filters[1].label, QStringLiteral("All files"));
+}
+
+// A file above the size the window reads in pieces: refused with the message the whole text
+// gives, changing nothing; once mended, loaded as the whole text reads.
+TEST_F(ProjectFilesTest, ABigFileReadInPiecesLoadsOrIsRefusedWhole) {
+    std::string good = R"({"project_name": "Big", "drawing_state": {"items": [)";
+    const std::string item = R"(
+      {
+        "type": "line",
+        "coords": [1.5, 2, 3.25, 4],
+        "fill": "#111",
+        "tags": ["imported", "edge \"[{"]
+      })";
+    const size_t n = (size_t{17} << 20) / item.size();
+    for (size_t k = 0; k < n; ++k)
+        good += item + (k + 1 < n ? "," : "");
+    good += "\n  ]},\n  \"segments\": []\n}\n";
+    std::string bad = good;
+    bad.insert(bad.rfind("\"edge"), "\xff");  // the last item's text is not UTF-8
+    write(path(QStringLiteral("bad.nwk")), bad);
+    write(path(QStringLiteral("good.nwk")), good);
+
+    give_drawing({1, 2});
+    name_project(QStringLiteral("Keep me"));
+    const CompactDrawing before = app->document().state().drawing_state;
+    dialogs->clear();
+    load(path(QStringLiteral("bad.nwk")));
+    std::string expected;
+    try {
+        FittingTables tables = FittingTables::builtin();
+        read_project_state(bad, FluidTexts{}, tables);
+    } catch (const Error& e) {
+        expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(dialogs->last().title, "Error");
+    EXPECT_EQ(dialogs->last().text.toStdString(), expected);
+    EXPECT_TRUE(app->document().state().drawing_state.same_data(before));
+    EXPECT_EQ(entry("project_name")->text(), "Keep me");
+
+    load(path(QStringLiteral("good.nwk")));
+    FittingTables tables = FittingTables::builtin();
+    const ProjectState whole = read_project_state(good, FluidTexts{}, tables);
+    EXPECT_EQ(entry("project_name")->text(), "Big");
+    ASSERT_EQ(app->document().state().drawing_state.size(), n);
+    EXPECT_TRUE(app->document().state().drawing_state == whole.drawing_state);
 }
 
 TEST_F(ProjectFilesTest, LoadConversionsIntoTheWindow) {

@@ -27,7 +27,10 @@ TEST(MappedFile, TheFilesBytesWithReadableSpareAfterThem) {
         std::string content(size, '\0');
         for (size_t i = 0; i < size; ++i)
             content[i] = static_cast<char>('a' + i % 26);
-        const auto path = folder / ("f" + std::to_string(k++));
+        // Appended, not "f" + ...: GCC 12 warns of a false overlap in the latter (-Wrestrict).
+        std::string name = "f";
+        name += std::to_string(k++);
+        const auto path = folder / name;
         save_file_atomic(path, content);
         const MappedFile file(path);
         EXPECT_EQ(file.bytes(), content) << size;

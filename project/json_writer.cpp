@@ -201,6 +201,11 @@ void JsonWriter::append_entries(std::string_view text, bool any) {
     maybe_flush();
 }
 
+void JsonWriter::reserve_more(size_t bytes) {
+    // With an eighth to spare for what usually follows (the node elevations after the segments).
+    if (!sink_) out_.reserve(out_.size() + bytes + bytes / 8);
+}
+
 void JsonWriter::begin_object() {
     open('{');
 }

@@ -15,6 +15,7 @@
 #endif
 
 #include "cli/commands.h"
+#include "cli/pictures.h"
 #include "core/error.h"
 #include "core/mapped_file.h"
 
@@ -79,9 +80,8 @@ int main(int argc, char** argv) {
         if (command == "props") return vantrel::cli::run_props(args, std::cout);
         if (command == "pipe") return vantrel::cli::run_pipe(args, std::cout);
         if (command == "import-dxf") return vantrel::cli::run_import_dxf(args, std::cout);
-        if (command == "report") return vantrel::cli::run_report(args, std::cout);
-        if (command == "render") return vantrel::cli::run_render(args, std::cout);
-        if (command == "plot") return vantrel::cli::run_plot(args, std::cout);
+        if (command == "report" || command == "render" || command == "plot")
+            return vantrel::cli::run_picture_command(command, args, std::cout);
         throw vantrel::cli::UsageError{"unknown command '" + command + "'"};
     } catch (const vantrel::cli::UsageError& e) {
         std::cerr << "vantrel-cli: " << e.message << "\n" << kUsage;

@@ -315,13 +315,21 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
     // Everything that does not need the fluid state is made before the checks, which wait for
-    // CoolProp's load.
-    const RouteAnalysis route =
-        format == "csv" ? RouteAnalysis() : project_route(project, tables, format == "json");
+    // CoolProp's load. The table's route (no system curve: no use of the thread pool) is
+    // analysed beside the table's cells; json's system curve takes the pool first.
+    RouteAnalysis route;
+    std::shared_future<void> routed;
+    if (format == "json")
+        route = project_route(project, tables, true);
+    else if (format == "table")
+        routed = std::async(std::launch::async, [&] {
+                     route = project_route(project, tables, false);
+                 }).share();
     // The checks run beside the output's making, once the fluid's state is known.
     std::future<std::vector<CheckWarning>> warnings;
     if (checks)
-        warnings = std::async(std::launch::async, [&] {
+        warnings = std::async(std::launch::async, [&, routed] {
+            if (routed.valid()) routed.get();
             coolprop.join();
             return project_checks(project.segments, fluid_state,
                                   residual_pressure_bar(frame.P_res_bar),
@@ -344,10 +352,12 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         json.key("warnings");
     } else {
         const std::vector<CellBlock>& blocks = keep_until_exit(table_cells(project.segments));
-        if (format == "csv")
+        if (format == "csv") {
             print_csv(blocks, text);
-        else
+        } else {
+            routed.get();
             print_table(blocks, totals_row_texts(totals), route_lines(route), text);
+        }
     }
     // The load silences the standard output while CoolProp reports its switches there: nothing
     // is written before it ends, even when the checks need no fluid state.

@@ -1,4 +1,6 @@
 // vantrel-cli: the headless jobs on project files, from the same code as the window.
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 
@@ -55,9 +57,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
 #endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
 #ifdef __GLIBC__
     // A project becomes millions of small objects, made on several threads: each heap grows in
     // large steps instead of one system call per 128 kB, which the threads wait for in turn.
@@ -93,4 +93,16 @@ int main(int argc, char** argv) {
         std::cerr << "vantrel-cli: " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // Everything is written; the static data of the libraries (CoolProp's fluid tables, over
+    // 10 ms of freeing after a calc) are left to the system, which takes the memory back at once.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -165,6 +165,7 @@ JsonValue value_of(dom::element e) {
 SegmentRecord segment_of(dom::element record) {
     const dom::object object = object_of(record);
     SegmentRecord s;
+    s.reserve(object.size());
     std::string_view foreign[16];
     size_t n_foreign = 0;
     for (const dom::key_value_pair m : object) {

@@ -74,6 +74,8 @@ class SegmentRecord {
     void for_each(F&& f) const;
 
     size_t size() const { return order_.size(); }
+    // Room for this many keys, for a reader that knows how many come.
+    void reserve(size_t keys) { order_.reserve(keys); }
 
     // The same keys in the same order with the same values.
     bool operator==(const SegmentRecord& other) const;

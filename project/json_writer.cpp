@@ -202,8 +202,9 @@ void JsonWriter::append_entries(std::string_view text, bool any) {
 }
 
 void JsonWriter::reserve_more(size_t bytes) {
-    // With an eighth to spare for what usually follows (the node elevations after the segments).
-    if (!sink_) out_.reserve(out_.size() + bytes + bytes / 8);
+    // With half as much again to spare for what follows (the node elevations after a project's
+    // segments, the route after calc's): pages of it that are never written are never taken.
+    if (!sink_) out_.reserve(out_.size() + bytes + bytes / 2);
 }
 
 void JsonWriter::begin_object() {

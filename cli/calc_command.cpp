@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "cli/commands.h"
+#include "cli/coolprop_loader.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/mapped_file.h"
@@ -258,44 +260,34 @@ std::vector<std::string> route_lines(const RouteAnalysis& r) {
 
 }  // namespace
 
-FittingsMethod project_fittings_method(const Project& project) {
-    return fittings_method_from_text(project.fittings_method && project.fittings_method->is_string()
-                                         ? project.fittings_method->string()
-                                         : std::string())
-        .value_or(FittingsMethod::equivalent_length);
-}
-
-RouteAnalysis project_route(const Project& project, const FittingTables& tables,
-                            bool with_system_curve) {
-    const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
-    return analyse_route_segments(project.segments, residual_pressure_bar(frame.P_res_bar),
-                                  project.route_source ? &*project.route_source : nullptr,
-                                  project.node_elevations, tables, with_system_curve,
-                                  project_fittings_method(project));
-}
-
-void recalc_project(Project& project, const FittingTables& tables) {
-    const FittingsMethod method = project_fittings_method(project);
-    // A segment is computed from its own inputs and the shared tables, which nothing changes
-    // meanwhile: the segments are independent. The first failing one in order is reported.
-    parallel_for(project.segments.size(), 256, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            SegmentRecord& seg = project.segments[k];
-            try {
-                recalc_segment(seg, project.node_elevations, tables, darcy_friction_factor, method);
-            } catch (const Error& e) {
-                throw Error(segment_label(k, seg) + ": " + e.what());
-            }
-        }
-    });
-}
-
 int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArgs a = parse_args(args, {"--format", "--write"}, {"--refresh-fluid"});
     if (a.positional.size() != 1) throw UsageError{"calc needs exactly one project file"};
     const std::string format = a.option("--format") ? *a.option("--format") : "table";
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
+
+    // The checks need CoolProp: its library is loaded (its static data built) while the file
+    // is read, then the project's fluid (or, for some fluids, CoolProp's whole library) is made
+    // ready and its state evaluated while the segments are computed.
+    const bool checks = format != "csv";
+    FluidStateResult fluid_state;  // before the thread, which writes it until it is joined
+    std::jthread coolprop;
+    std::promise<FluidTexts> fluid_frame;  // after the thread: broken first on a failure
+    std::future<FluidTexts> fluid_for_thread = fluid_frame.get_future();
+    if (checks || a.flag("--refresh-fluid"))
+        coolprop =
+            std::jthread([&fluid_state, checks, frame = std::move(fluid_for_thread)]() mutable {
+                load_coolprop_module();
+                try {
+                    const FluidTexts fluid = frame.get();
+                    const std::string name = trimmed(fluid.fluid);
+                    prepare_coolprop(name.empty() ? DEFAULT_FLUID : name);
+                    if (checks) fluid_state = evaluate_fluid_state(fluid);
+                } catch (const std::future_error&) {
+                    // The file did not read: nothing to compute.
+                }
+            });
 
     // Read straight from the file's buffer; the drawing is needed only to write the project.
     const MappedFile& file = keep_until_exit(MappedFile(path_from_arg(a.positional[0])));
@@ -308,13 +300,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     tables.merge(to_record(project.codebook), to_record(project.table_nps));
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
 
-    // The checks need CoolProp: the project's fluid (or, for some fluids, CoolProp's whole
-    // library) is made ready while the segments are computed.
-    std::jthread coolprop;
-    if (format != "csv" || a.flag("--refresh-fluid"))
-        coolprop = std::jthread([fluid = trimmed(frame.fluid)] {
-            prepare_coolprop(fluid.empty() ? DEFAULT_FLUID : fluid);
-        });
+    fluid_frame.set_value(frame);
 
     if (a.flag("--refresh-fluid")) {
         const PropertyTriple p = _compute_fluid_props(frame);
@@ -329,12 +315,26 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
     // Everything that does not need the fluid state is made before the checks, which wait for
-    // CoolProp's load.
-    const RouteAnalysis route =
-        format == "csv" ? RouteAnalysis() : project_route(project, tables, format == "json");
-    auto warnings = [&] {
-        return project_checks(project.segments, frame, route_figures(route, project.segments));
-    };
+    // CoolProp's load. The table's route (no system curve: no use of the thread pool) is
+    // analysed beside the table's cells; json's system curve takes the pool first.
+    RouteAnalysis route;
+    std::shared_future<void> routed;
+    if (format == "json")
+        route = project_route(project, tables, true);
+    else if (format == "table")
+        routed = std::async(std::launch::async, [&] {
+                     route = project_route(project, tables, false);
+                 }).share();
+    // The checks run beside the output's making, once the fluid's state is known.
+    std::future<std::vector<CheckWarning>> warnings;
+    if (checks)
+        warnings = std::async(std::launch::async, [&, routed] {
+            if (routed.valid()) routed.get();
+            coolprop.join();
+            return project_checks(project.segments, fluid_state,
+                                  residual_pressure_bar(frame.P_res_bar),
+                                  route_figures(route, project.segments));
+        });
 
     // The output is made while CoolProp loads, all but the warnings, and written at once.
     std::string& text = keep_until_exit(std::string());
@@ -352,24 +352,30 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         json.key("warnings");
     } else {
         const std::vector<CellBlock>& blocks = keep_until_exit(table_cells(project.segments));
-        if (format == "csv")
+        if (format == "csv") {
             print_csv(blocks, text);
-        else
+        } else {
+            routed.get();
             print_table(blocks, totals_row_texts(totals), route_lines(route), text);
+        }
     }
     // The load silences the standard output while CoolProp reports its switches there: nothing
     // is written before it ends, even when the checks need no fluid state.
-    if (coolprop.joinable()) coolprop.join();
-    if (format == "json") {
-        json.begin_array();
-        for (const auto& w : warnings())
-            json.value(from_record(warning_record(w)));
-        json.end_array();
-        json.end_object();
-        text = std::move(json.text());
-        text += '\n';
-    } else if (format == "table") {
-        print_warnings(warnings(), text);
+    if (checks) {
+        const std::vector<CheckWarning> found = warnings.get();
+        if (format == "json") {
+            json.begin_array();
+            for (const auto& w : found)
+                json.value(from_record(warning_record(w)));
+            json.end_array();
+            json.end_object();
+            text = std::move(json.text());
+            text += '\n';
+        } else {
+            print_warnings(found, text);
+        }
+    } else if (coolprop.joinable()) {
+        coolprop.join();
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 

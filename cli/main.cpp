@@ -1,4 +1,6 @@
 // vantrel-cli: the headless jobs on project files, from the same code as the window.
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 
@@ -15,6 +17,7 @@
 #endif
 
 #include "cli/commands.h"
+#include "cli/pictures.h"
 #include "core/error.h"
 #include "core/mapped_file.h"
 
@@ -54,9 +57,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
 #endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
 #ifdef __GLIBC__
     // A project becomes millions of small objects, made on several threads: each heap grows in
     // large steps instead of one system call per 128 kB, which the threads wait for in turn.
@@ -79,9 +80,8 @@ int main(int argc, char** argv) {
         if (command == "props") return vantrel::cli::run_props(args, std::cout);
         if (command == "pipe") return vantrel::cli::run_pipe(args, std::cout);
         if (command == "import-dxf") return vantrel::cli::run_import_dxf(args, std::cout);
-        if (command == "report") return vantrel::cli::run_report(args, std::cout);
-        if (command == "render") return vantrel::cli::run_render(args, std::cout);
-        if (command == "plot") return vantrel::cli::run_plot(args, std::cout);
+        if (command == "report" || command == "render" || command == "plot")
+            return vantrel::cli::run_picture_command(command, args, std::cout);
         throw vantrel::cli::UsageError{"unknown command '" + command + "'"};
     } catch (const vantrel::cli::UsageError& e) {
         std::cerr << "vantrel-cli: " << e.message << "\n" << kUsage;
@@ -93,4 +93,16 @@ int main(int argc, char** argv) {
         std::cerr << "vantrel-cli: " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // Everything is written; the static data of the libraries (CoolProp's fluid tables, over
+    // 10 ms of freeing after a calc) are left to the system, which takes the memory back at once.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

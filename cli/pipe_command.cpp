@@ -2,8 +2,8 @@
 
 #include "cli/commands.h"
 #include "core/numtext.h"
-#include "hydraulics/pipe_catalogue.h"
 #include "core/record.h"
+#include "hydraulics/pipe_catalogue.h"
 
 namespace vantrel::cli {
 

@@ -1,6 +1,7 @@
 #include "hydraulics/friction.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/error.h"
 
@@ -10,11 +11,9 @@ namespace {
 constexpr double kLaminarLimit = 2300.0;
 }
 
-double darcy_friction_factor(double Re, double rel_roughness) {
-    if (!std::isfinite(Re) || !std::isfinite(rel_roughness))
-        throw Error("friction factor: Reynolds number and roughness must be finite");
-    if (Re <= 0.0) throw Error("friction factor: Reynolds number must be positive");
-    if (rel_roughness < 0.0) throw Error("friction factor: roughness must not be negative");
+double darcy_friction_factor_or_nan(double Re, double rel_roughness) noexcept {
+    if (!std::isfinite(Re) || !std::isfinite(rel_roughness) || Re <= 0.0 || rel_roughness < 0.0)
+        return std::numeric_limits<double>::quiet_NaN();
     if (Re < kLaminarLimit) return 64.0 / Re;
 
     // Clamond (2009): Colebrook-White in the variable F = (ln10 / 2) / sqrt(f), solved by
@@ -31,10 +30,19 @@ double darcy_friction_factor(double Re, double rel_roughness) {
         if (std::fabs(dF) <= 1e-16 * std::fabs(F)) break;
     }
     // Roughness of about 3.7 D or more leaves the equation without a positive root.
-    if (!(F > 0.0) || !std::isfinite(F)) throw Error("friction factor: no solution");
+    if (!(F > 0.0) || !std::isfinite(F)) return std::numeric_limits<double>::quiet_NaN();
     const double root = 1.151292546497022842 / F;  // sqrt(f)
-    const double f = root * root;
-    return f;
+    return root * root;
+}
+
+double darcy_friction_factor(double Re, double rel_roughness) {
+    const double f = darcy_friction_factor_or_nan(Re, rel_roughness);
+    if (!std::isnan(f)) return f;
+    if (!std::isfinite(Re) || !std::isfinite(rel_roughness))
+        throw Error("friction factor: Reynolds number and roughness must be finite");
+    if (Re <= 0.0) throw Error("friction factor: Reynolds number must be positive");
+    if (rel_roughness < 0.0) throw Error("friction factor: roughness must not be negative");
+    throw Error("friction factor: no solution");
 }
 
 }  // namespace vantrel

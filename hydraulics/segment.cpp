@@ -24,6 +24,11 @@ double fallback_friction(double Re, double D, double eps) {
 }
 
 double friction_factor(const FrictionRoutine& routine, double Re, double D, double eps) {
+    using Plain = double (*)(double, double);
+    if (const Plain* plain = routine.target<Plain>(); plain && *plain == &darcy_friction_factor) {
+        const double f = darcy_friction_factor_or_nan(Re, eps / D);
+        return std::isfinite(f) ? f : fallback_friction(Re, D, eps);
+    }
     try {
         const double f = routine(Re, eps / D);
         if (std::isfinite(f)) return f;

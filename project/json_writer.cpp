@@ -201,6 +201,12 @@ void JsonWriter::append_entries(std::string_view text, bool any) {
     maybe_flush();
 }
 
+void JsonWriter::reserve_more(size_t bytes) {
+    // With half as much again to spare for what follows (the node elevations after a project's
+    // segments, the route after calc's): pages of it that are never written are never taken.
+    if (!sink_) out_.reserve(out_.size() + bytes + bytes / 2);
+}
+
 void JsonWriter::begin_object() {
     open('{');
 }

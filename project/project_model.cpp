@@ -134,6 +134,10 @@ void write_segments(JsonWriter& out, const std::vector<SegmentRecord>& segments)
             parts[b] = std::move(block.text());
         }
     });
+    size_t size = 0;
+    for (const std::string& part : parts)
+        size += part.size();
+    out.reserve_more(size);
     for (const std::string& part : parts)
         out.append_entries(part, !part.empty());
 }

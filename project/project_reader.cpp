@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -25,9 +26,48 @@ using Members = std::vector<std::pair<std::string_view, dom::element>>;
 // a time does so to keep a big drawing small: it gets the streaming reader sooner.
 constexpr size_t kMaxIndexedBytes = size_t{256} << 20;
 constexpr size_t kMaxIndexedBytesWithItemSink = size_t{64} << 20;
+constexpr size_t kKeptParserBytes = size_t{32} << 20;
+// Below this the parse is over before threads would have taken its pages.
+constexpr size_t kPrefaultFrom = size_t{1} << 20;
 
 bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// Fresh pages of the parser's index taken on several threads before the parse, which would
+// otherwise fault them in one at a time on its one thread: a 10 MB project file uses about
+// 0.6 bytes of structural index and 0.8 bytes of tape per byte of text (more for text without
+// indentation, whose remaining pages still come as the parse needs them).
+void prefault_index(dom::parser& parser, size_t text_size) {
+    if (text_size < kPrefaultFrom) return;
+    constexpr size_t kPage = 4096;
+    struct Area {
+        char* begin;
+        size_t size;
+    };
+    // Well inside the buffers, which hold 4 and 8 bytes per byte of text.
+    const Area areas[] = {
+        {reinterpret_cast<char*>(parser.implementation->structural_indexes.get()), text_size / 2},
+        {reinterpret_cast<char*>(parser.doc.tape.get()), text_size * 3 / 4},
+    };
+    size_t pages = 0;
+    for (const Area& a : areas) {
+        if (a.begin == nullptr) return;
+        pages += a.size / kPage;
+    }
+    parallel_for(pages, 256, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k) {
+            size_t page = k;
+            for (const Area& a : areas) {
+                if (page < a.size / kPage) {
+                    // A volatile store: the page must really be written to be taken.
+                    *static_cast<volatile char*>(a.begin + page * kPage) = 0;
+                    break;
+                }
+                page -= a.size / kPage;
+            }
+        }
+    });
 }
 
 // The container an element of that type holds.
@@ -125,6 +165,7 @@ JsonValue value_of(dom::element e) {
 SegmentRecord segment_of(dom::element record) {
     const dom::object object = object_of(record);
     SegmentRecord s;
+    s.reserve(object.size());
     std::string_view foreign[16];
     size_t n_foreign = 0;
     for (const dom::key_value_pair m : object) {
@@ -209,8 +250,30 @@ JsonValue drawing_to_sink(dom::element state, ItemSink& sink) {
 std::optional<Project> read_project_indexed(std::string_view text, const ReadOptions& options) {
     if (text.size() > (options.drawing_items ? kMaxIndexedBytesWithItemSink : kMaxIndexedBytes))
         return std::nullopt;
-    dom::parser parser;
-    if (parser.allocate(text.size(), static_cast<size_t>(kMaxJsonDepth))) return std::nullopt;
+    // Each thread keeps its parser for texts of up to kKeptParserBytes: a later read (a save and
+    // reload, the next file) then finds the index's pages already there instead of faulting in
+    // some 25 MB afresh for a 10 MB text.
+    thread_local std::unique_ptr<dom::parser> kept;
+    thread_local bool kept_in_use = false;
+    std::unique_ptr<dom::parser> own;
+    const bool keep = text.size() <= kKeptParserBytes && !kept_in_use;
+    if (keep && !kept) kept = std::make_unique<dom::parser>();
+    if (!keep) own = std::make_unique<dom::parser>();
+    dom::parser& parser = keep ? *kept : *own;
+    struct InUse {
+        bool* flag;
+        ~InUse() {
+            if (flag) *flag = false;
+        }
+    } in_use{keep ? &kept_in_use : nullptr};
+    if (keep) kept_in_use = true;
+    const auto depth = static_cast<size_t>(kMaxJsonDepth);
+    if (parser.capacity() < text.size() || parser.max_depth() != depth ||
+        parser.doc.capacity() < text.size()) {
+        if (parser.allocate(text.size(), depth) || parser.doc.allocate(text.size()))
+            return std::nullopt;
+        prefault_index(parser, text.size());
+    }
     dom::element root;
     if (parser.parse(text.data(), text.size(), options.spare < simdjson::SIMDJSON_PADDING)
             .get(root))

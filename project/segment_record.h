@@ -75,6 +75,8 @@ class SegmentRecord {
     void for_each(F&& f) const;
 
     size_t size() const { return kept().order.size(); }
+    // Room for this many keys, for a reader that knows how many come.
+    void reserve(size_t keys) { own().order.reserve(keys); }
 
     // The same keys in the same order with the same values.
     bool operator==(const SegmentRecord& other) const;

@@ -50,8 +50,12 @@ TEST(Friction, RefusesWhatHasNoFactor) {
                           {nan, 0.001},
                           {1e5, nan},
                           {1e5, inf},
-                          {1e5, -0.001}})
+                          {1e5, -0.001},
+                          {1e5, 4.0}}) {  // no positive root from 3.7 diameters up
         EXPECT_THROW(darcy_friction_factor(Re, rr), Error) << Re << " " << rr;
+        // The form that does not throw (for callers that fall back anyway) gives NaN there.
+        EXPECT_TRUE(std::isnan(darcy_friction_factor_or_nan(Re, rr))) << Re << " " << rr;
+    }
 }
 
 TEST(Friction, FiniteForExtremeInputsOrRefused) {
@@ -59,9 +63,8 @@ TEST(Friction, FiniteForExtremeInputsOrRefused) {
         for (double rr : {0.0, 0.5, 3.0}) {
             const double f = darcy_friction_factor(Re, rr);
             EXPECT_TRUE(std::isfinite(f) && f > 0) << Re << " " << rr;
+            EXPECT_EQ(darcy_friction_factor_or_nan(Re, rr), f) << Re << " " << rr;
         }
-    // No positive root once the roughness reaches 3.7 diameters.
-    EXPECT_THROW(darcy_friction_factor(1e5, 4.0), Error);
 }
 
 }  // namespace

@@ -190,5 +190,28 @@ TEST(ProjectReader, ReadsInPlaceWithSpareBytes) {
     EXPECT_EQ(p.segments.size(), 1u);
 }
 
+// Megabytes of text: the reader's index is taken on several threads before the parse, and each
+// thread keeps its parser for the next read, smaller or larger. Compact text holds more
+// structure per byte than the indented text the taking is sized for.
+TEST(ProjectReader, LargeTextsOneAfterAnother) {
+    auto project = [](int segments, bool compact) {
+        const std::string gap = compact ? "" : "\n    ";
+        std::string text = "{\"project_name\": \"big\", \"segments\": [";
+        for (int k = 0; k < segments; ++k)
+            text += (k ? "," : "") + gap + "{\"i\":" + std::to_string(k) +
+                    ",\"j\":" + std::to_string(k + 1) + ",\"L\":" + std::to_string(k % 97) +
+                    ".5,\"QLs\":[1,[2,{\"a\":[]}]],\"x\":\"s" + std::to_string(k) + "\"}";
+        return text + "]}";
+    };
+    for (const auto& [segments, compact] : {std::pair{30000, false}, std::pair{2000, true},
+                                            std::pair{60000, true}, std::pair{30000, false}}) {
+        const std::string text = project(segments, compact);
+        const std::string indexed = outcome([&] { return read_project(text); });
+        EXPECT_EQ(indexed, outcome([&] { return read_project_streaming(text, ReadOptions()); }))
+            << segments;
+        EXPECT_EQ(read_project(text).segments.size(), static_cast<size_t>(segments));
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

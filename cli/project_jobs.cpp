@@ -1,0 +1,46 @@
+// What calc and plot share: the project's segments recomputed and its route analysed.
+#include "cli/commands.h"
+#include "core/error.h"
+#include "core/parallel.h"
+#include "project/fluid_frame.h"
+#include "project/project_route.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+FittingsMethod project_fittings_method(const Project& project) {
+    return fittings_method_from_text(project.fittings_method && project.fittings_method->is_string()
+                                         ? project.fittings_method->string()
+                                         : std::string())
+        .value_or(FittingsMethod::equivalent_length);
+}
+
+}  // namespace
+
+RouteAnalysis project_route(const Project& project, const FittingTables& tables,
+                            bool with_system_curve) {
+    const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project.fluid_settings));
+    return analyse_route_segments(project.segments, residual_pressure_bar(frame.P_res_bar),
+                                  project.route_source ? &*project.route_source : nullptr,
+                                  project.node_elevations, tables, with_system_curve,
+                                  project_fittings_method(project));
+}
+
+void recalc_project(Project& project, const FittingTables& tables) {
+    const FittingsMethod method = project_fittings_method(project);
+    // A segment is computed from its own inputs and the shared tables, which nothing changes
+    // meanwhile: the segments are independent. The first failing one in order is reported.
+    parallel_for(project.segments.size(), 256, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            SegmentRecord& seg = project.segments[k];
+            try {
+                recalc_segment(seg, project.node_elevations, tables, darcy_friction_factor, method);
+            } catch (const Error& e) {
+                throw Error(segment_label(k, seg) + ": " + e.what());
+            }
+        }
+    });
+}
+
+}  // namespace vantrel::cli

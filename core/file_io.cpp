@@ -17,6 +17,7 @@
 
 #include <QFile>
 
+#include "core/direct_writer.h"
 #include "core/error.h"
 
 namespace vantrel {
@@ -194,7 +195,7 @@ class AtomicFileDevice : public QIODevice {
     AtomicFile& file_;
 };
 
-AtomicFile::AtomicFile(const fs::path& path) : target_(path), final_(link_target(path)) {
+AtomicFile::AtomicFile(const fs::path& path, Size size) : target_(path), final_(link_target(path)) {
     // The type through every link, the system's own ones (/dev/stdout) included.
     std::error_code ec;
     const fs::file_status st = fs::status(target_, ec);
@@ -217,6 +218,7 @@ AtomicFile::AtomicFile(const fs::path& path) : target_(path), final_(link_target
     }
     // The replacement keeps the permissions of the file it replaces.
     if (type == fs::file_type::regular) fs::permissions(temp_, st.permissions(), ec);
+    if (size == Size::large) direct_ = DirectWriter::start(fd_);
 }
 
 AtomicFile::~AtomicFile() {
@@ -231,6 +233,13 @@ QIODevice& AtomicFile::device() {
 void AtomicFile::write(std::string_view bytes) {
     if (done_ || fd_ < 0) fail(error_.empty() ? "the file is closed" : error_);
     if (!error_.empty()) fail(error_);
+    if (direct_) {
+        if (const int code = direct_->write(bytes)) {
+            error_ = system_text(code);
+            fail(error_);
+        }
+        return;
+    }
     while (!bytes.empty()) {
         const long long n = write_some(fd_, bytes.data(), bytes.size());
         if (n < 0 && interrupted()) continue;
@@ -246,6 +255,11 @@ void AtomicFile::write(std::string_view bytes) {
 void AtomicFile::commit() {
     if (done_) fail(error_.empty() ? "the file is closed" : error_);
     if (!error_.empty()) fail(error_);
+    if (direct_) {
+        const int code = direct_->finish();
+        direct_.reset();
+        if (code) fail(system_text(code));
+    }
     if (!temp_.empty() && sync_file(fd_) != 0) fail(system_text(errno));
     const int fd = fd_;
     fd_ = -1;
@@ -259,6 +273,7 @@ void AtomicFile::commit() {
 }
 
 void AtomicFile::abandon() {
+    direct_.reset();  // its thread may still be writing to the fd
     if (fd_ >= 0) close_file(fd_);
     fd_ = -1;
     if (!done_ && !temp_.empty()) {

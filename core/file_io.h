@@ -10,6 +10,8 @@
 
 namespace vantrel {
 
+class DirectWriter;
+
 // File names travel as std::filesystem::path from where they are given to where the file is
 // opened: on POSIX a name is bytes and need not be UTF-8 (Qt's QString form of such a name
 // loses the byte), on Windows it is the wide name.
@@ -32,7 +34,10 @@ std::string read_file_bytes(const std::filesystem::path& path);
 // Every failure is a vantrel::Error "Cannot write <path>: <why>", the why in the system's words.
 class AtomicFile {
   public:
-    explicit AtomicFile(const std::filesystem::path& path);
+    // large: hundreds of MB in large writes, which skip the page cache where the file system
+    // allows it (DirectWriter); the file's bytes and the commit are the same.
+    enum class Size { ordinary, large };
+    explicit AtomicFile(const std::filesystem::path& path, Size size = Size::ordinary);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();  // without commit() the temporary file is removed
@@ -55,6 +60,7 @@ class AtomicFile {
     bool done_ = false;
     std::string error_;  // the first failed write's reason
     std::unique_ptr<QIODevice> device_;
+    std::unique_ptr<DirectWriter> direct_;  // for a large file, where it can be had
     friend class AtomicFileDevice;
 };
 

@@ -65,6 +65,13 @@ DirectWriter::~DirectWriter() {
     thread_.join();
 }
 
+void DirectWriter::reserve([[maybe_unused]] std::uint64_t bytes) {
+#ifdef __linux__
+    if (bytes > reserved_ && ::fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0)
+        reserved_ = bytes;
+#endif
+}
+
 int DirectWriter::write(std::string_view bytes) {
     while (!bytes.empty()) {
         if (!filling_) {
@@ -161,6 +168,7 @@ int DirectWriter::finish() {
         offset_ += used_;
         used_ = 0;
     }
+    if (reserved_ > offset_ && ::ftruncate(fd_, static_cast<off_t>(offset_)) != 0) return errno;
     return 0;
 #else
     return ENOSYS;

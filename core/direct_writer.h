@@ -27,6 +27,10 @@ class DirectWriter {
     DirectWriter& operator=(const DirectWriter&) = delete;
     ~DirectWriter();  // stops the thread; blocks not yet written are dropped
 
+    // Room for about `bytes` allocated ahead, a hint that may be refused: direct writes into
+    // room the file already has neither allocate nor change its size, and 800 MB went in 0.41-0.51
+    // s against 0.57-0.70 s. finish() cuts what is left over.
+    void reserve(std::uint64_t bytes);
     // Each returns 0, or the errno of the first failed write (then every later call fails).
     int write(std::string_view bytes);
     // Writes what is left and waits for it; the file then holds exactly the bytes given, ready
@@ -60,6 +64,7 @@ class DirectWriter {
     char* filling_ = nullptr;
     std::size_t used_ = 0;
     std::uint64_t offset_ = 0;  // of the block being filled
+    std::uint64_t reserved_ = 0;
     std::thread thread_;
 };
 

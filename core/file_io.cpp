@@ -252,6 +252,10 @@ void AtomicFile::write(std::string_view bytes) {
     }
 }
 
+void AtomicFile::reserve(std::uint64_t bytes) {
+    if (direct_) direct_->reserve(bytes);
+}
+
 void AtomicFile::commit() {
     if (done_) fail(error_.empty() ? "the file is closed" : error_);
     if (!error_.empty()) fail(error_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ class AtomicFile {
     // For writers that take a device (PDF). A failed write through it fails commit().
     QIODevice& device();
     void write(std::string_view bytes);
+    // A large file's expected size at most, so that its room is allocated ahead (a hint).
+    void reserve(std::uint64_t bytes);
     void commit();
     [[noreturn]] void fail(const std::string& why);
 

@@ -1,5 +1,7 @@
 #include "project/json_writer.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -19,14 +21,18 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 int digit_count(std::uint64_t v) {
-    int n = 1;
-    for (std::uint64_t p = 10; n < 20 && v >= p; p *= 10)
-        ++n;
-    return n;
+    static constexpr auto kPow10 = [] {
+        std::array<std::uint64_t, 20> p{1};
+        for (size_t k = 1; k < p.size(); ++k)
+            p[k] = p[k - 1] * 10;
+        return p;
+    }();
+    const int guess = (static_cast<int>(std::bit_width(v | 1)) * 1233) >> 12;  // log10 of 2^bits
+    return guess + (v >= kPow10[guess] ? 1 : 0);
 }
 
-// The digits of v, two at a time, ending at `end`.
-void put_digits(std::uint64_t v, char* end) {
+// The digits of v (below 10^9), two at a time, ending at `end`.
+void put_digits(std::uint32_t v, char* end) {
     while (v >= 100) {
         end -= 2;
         std::memcpy(end, kPairs + 2 * (v % 100), 2);
@@ -38,6 +44,24 @@ void put_digits(std::uint64_t v, char* end) {
     } else {
         *--end = static_cast<char>('0' + v);
     }
+}
+
+// The significand's digits (17 at most) at `digits`; returns how many. The low eight go in
+// 32-bit steps apart from the rest.
+int put_significand(std::uint64_t v, char* digits) {
+    const int n = digit_count(v);
+    char* end = digits + n;
+    if (v >= 100000000) {
+        auto low = static_cast<std::uint32_t>(v % 100000000);
+        v /= 100000000;
+        for (int k = 0; k < 4; ++k) {
+            end -= 2;
+            std::memcpy(end, kPairs + 2 * (low % 100), 2);
+            low /= 100;
+        }
+    }
+    put_digits(static_cast<std::uint32_t>(v), end);
+    return n;
 }
 
 // Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
@@ -91,10 +115,17 @@ char* write_plain_text(double value, char* out) {
     // The shortest digits by fmt's Dragonbox, the ones its "{}" writes: a DXF import writes ten
     // million coordinates, and std::to_chars and rearranging its text were its largest cost.
     const auto dec = fmt::detail::dragonbox::to_decimal(value);
-    char digits[20];
-    const int nd = digit_count(dec.significand);
-    put_digits(dec.significand, digits + nd);
+    char digits[32] = {};
+    const int nd = put_significand(dec.significand, digits);
     const int point = nd + dec.exponent;  // value = 0.<digits> x 10^point
+    if (point > 0 && point < nd) {
+        // The usual 123.456: 16 digits at most on either side, moved in fixed-size copies that
+        // stay within kPlainTextMax (the digits past the number's end are written over later).
+        std::memcpy(out, digits, 16);
+        out[point] = '.';
+        std::memcpy(out + point + 1, digits + point, 16);
+        return out + nd + 1;
+    }
     const auto put = [&out](const char* text, int size) {
         std::memcpy(out, text, static_cast<size_t>(size));
         out += size;

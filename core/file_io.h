@@ -11,8 +11,6 @@
 
 namespace vantrel {
 
-class DirectWriter;
-
 // File names travel as std::filesystem::path from where they are given to where the file is
 // opened: on POSIX a name is bytes and need not be UTF-8 (Qt's QString form of such a name
 // loses the byte), on Windows it is the wide name.
@@ -35,8 +33,9 @@ std::string read_file_bytes(const std::filesystem::path& path);
 // Every failure is a vantrel::Error "Cannot write <path>: <why>", the why in the system's words.
 class AtomicFile {
   public:
-    // large: hundreds of MB in large writes, which skip the page cache where the file system
-    // allows it (DirectWriter); the file's bytes and the commit are the same.
+    // large: hundreds of MB. Their writeback to the disk is started as they are written, so
+    // that the page cache never holds much that is dirty and the fsync has little left to do;
+    // the file's bytes and the commit are the same.
     enum class Size { ordinary, large };
     explicit AtomicFile(const std::filesystem::path& path, Size size = Size::ordinary);
     AtomicFile(const AtomicFile&) = delete;
@@ -46,8 +45,6 @@ class AtomicFile {
     // For writers that take a device (PDF). A failed write through it fails commit().
     QIODevice& device();
     void write(std::string_view bytes);
-    // A large file's expected size at most, so that its room is allocated ahead (a hint).
-    void reserve(std::uint64_t bytes);
     void commit();
     [[noreturn]] void fail(const std::string& why);
 
@@ -55,6 +52,7 @@ class AtomicFile {
 
   private:
     void abandon();
+    void start_writeback();
 
     std::filesystem::path target_;  // as named, for messages
     std::filesystem::path final_;   // after symbolic links
@@ -63,7 +61,8 @@ class AtomicFile {
     bool done_ = false;
     std::string error_;  // the first failed write's reason
     std::unique_ptr<QIODevice> device_;
-    std::unique_ptr<DirectWriter> direct_;  // for a large file, where it can be had
+    bool streamed_ = false;                         // a large file's writeback starts early
+    std::uint64_t written_ = 0, writeback_to_ = 0;  // bytes, and those whose writeback started
     friend class AtomicFileDevice;
 };
 

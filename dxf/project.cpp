@@ -1,10 +1,8 @@
 #include "dxf/project.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -57,17 +55,13 @@ class ItemText {
                 "\"imported\",\n" + in4 + "\"edge\"\n" + in2 + "]\n" + in + "}";
     }
 
-    // The most text `count` pieces can take.
-    size_t most(size_t count) const {
-        const size_t fixed = separator_.size() + head_.size() + 3 * between_.size() + tail_.size();
-        return count * (fixed + 4 * kPlainTextMax);
-    }
-
     // Pieces [first, last) mapped and formatted, separated as array entries; the first has no
     // separator before it.
     std::string_view format(const DxfPiece* first, const DxfPiece* last, const CanvasMap& map,
                             Buffer& buffer) const {
-        char* const start = buffer.room(most(static_cast<size_t>(last - first)));
+        const size_t fixed = separator_.size() + head_.size() + 3 * between_.size() + tail_.size();
+        char* const start =
+            buffer.room(static_cast<size_t>(last - first) * (fixed + 4 * kPlainTextMax));
         char* out = start;
         const auto put = [&out](const std::string& t) {
             std::memcpy(out, t.data(), t.size());
@@ -102,15 +96,11 @@ size_t formatting_threads() {
 // its own while earlier parts are written, a few parts ahead, so that neither the pieces nor
 // the text has to be held whole. Formatting is the slower side: with four threads the writes
 // waited for it; a few more than eight add only memory.
-// `expect`, when given, learns how large the file may grow (for room allocated ahead).
-void write_drawing(const DxfPieceParts& parts, const CanvasMap& map, JsonWriter& out,
-                   const std::function<void(std::uint64_t)>& expect) {
+void write_drawing(const DxfPieceParts& parts, const CanvasMap& map, JsonWriter& out) {
     out.begin_object();
     out.key("items");
     out.begin_array();
     const ItemText items(out.depth());
-    // The rest of the project around the items is a few kB.
-    if (expect) expect(items.most(parts.size()) + (1 << 20));
     const size_t count = parts.parts();
     const size_t ahead = count <= 1 ? 1 : formatting_threads() + 2;
     // Part k is made in slot k % ahead, free again once part k - ahead is written.
@@ -138,12 +128,11 @@ void write_drawing(const DxfPieceParts& parts, const CanvasMap& map, JsonWriter&
 }
 
 void write_import(JsonWriter& out, const DxfPieceParts& parts, std::pair<int, int> canvas_size,
-                  const ProjectModel& model, const FittingTables& tables,
-                  const std::function<void(std::uint64_t)>& expect = {}) {
+                  const ProjectModel& model, const FittingTables& tables) {
     if (parts.size() == 0) throw Error(kDxfNothingToImport);
     const CanvasMap map = canvas_map(parts.extents(), canvas_size);
     write_project(out, typed_project(model), tables,
-                  [&](JsonWriter& w) { write_drawing(parts, map, w, expect); });
+                  [&](JsonWriter& w) { write_drawing(parts, map, w); });
 }
 
 void save_parts(const std::string& path, const DxfPieceParts& parts,
@@ -152,8 +141,7 @@ void save_parts(const std::string& path, const DxfPieceParts& parts,
     if (parts.size() == 0) throw Error(kDxfNothingToImport);
     AtomicFile file(path_from_arg(path), AtomicFile::Size::large);
     JsonWriter out([&](std::string_view chunk) { file.write(chunk); });
-    write_import(out, parts, canvas_size, model, tables,
-                 [&](std::uint64_t bytes) { file.reserve(bytes); });
+    write_import(out, parts, canvas_size, model, tables);
     file.commit();
 }
 

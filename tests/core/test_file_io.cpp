@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "core/direct_writer.h"
 #include "core/error.h"
 #include "core/file_io.h"
 
@@ -74,17 +73,15 @@ TEST(AtomicFile, ALargeFileHoldsExactlyItsBytes) {
     const fs::path target = path_in(dir, "big.nwk");
     save_file_atomic(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    // Uneven writes across blocks, the last block short of any alignment, and more room
-    // reserved than is used: a block out of order or a byte too many shows.
+    // Uneven writes past several starts of writeback: a stretch lost or written twice shows.
     std::mt19937 random(3);
-    std::string expected(2 * DirectWriter::kBlock + 4097 + 13, '\0');
+    std::string expected(40'000'013, '\0');
     for (char& c : expected)
         c = static_cast<char>(random());
     {
         AtomicFile file(target, AtomicFile::Size::large);
-        file.reserve(4 * DirectWriter::kBlock);
         for (size_t at = 0; at < expected.size();) {
-            const size_t n = std::min<size_t>(expected.size() - at, random() % 3'000'000 + 1);
+            const size_t n = std::min<size_t>(expected.size() - at, random() % 9'000'000 + 1);
             file.write(std::string_view(expected).substr(at, n));
             at += n;
         }
@@ -95,7 +92,7 @@ TEST(AtomicFile, ALargeFileHoldsExactlyItsBytes) {
 
     {
         AtomicFile abandoned(target, AtomicFile::Size::large);
-        abandoned.write(std::string(DirectWriter::kBlock + 5, 'x'));  // one block handed over
+        abandoned.write(std::string(20'000'000, 'x'));  // its writeback already started
     }
     EXPECT_EQ(read_file_bytes(target), expected);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"big.nwk"});

@@ -75,9 +75,10 @@ int close_file(int fd) {
 constexpr bool kRetry = true;
 #endif
 
-// A large file's writeback is started after each such stretch: 800 MB then went to the disk,
-// fsync included, in 0.25-0.30 s against 0.9-2.3 s with the page cache left to fill (writes
-// throttled, the fsync writing it all), and 0.45-0.6 s with O_DIRECT.
+// A large file's writeback is started after each such stretch. Writing 800 MB and syncing it
+// took 0.25-0.30 s so (32 MB stretches; 16 did as well in the DXF import), 0.4-0.7 s with
+// O_DIRECT, and mostly over 0.9 s with the page cache left to fill (writes throttled, the
+// fsync writing it all).
 constexpr std::uint64_t kWritebackStride = 16 << 20;
 
 bool interrupted() {

@@ -12,6 +12,7 @@
 # the same way on the same target: the import's ratio to it is what the import adds. The import
 # syncs its file to the disk before renaming it over the target (a crash then leaves the old
 # file or the new one, never a torn one); the synced limit does that too.
+# DXF_BENCH_EZDXF=0 leaves ezdxf out (it takes a minute), for repeated runs.
 # Needs Debian's python3-ezdxf (apt-get install python3-ezdxf) and GNU time.
 set -euo pipefail
 
@@ -76,8 +77,10 @@ limit_disk=$(best_of_three "$py" -c "$limit" "$dxf" "$scratch/limit.bin" "$out_b
 rm -f "$scratch/limit.bin"
 limit_sync=$(best_of_three "$py" -c "$limit" "$dxf" "$scratch/limit.bin" "$out_bytes" sync)
 rm -f "$scratch/limit.bin"
-ezdxf=$(timed "$py" "$here/dxf_ezdxf_flatten.py" "$dxf" 1.5)
-ez_pieces=$(cat "$scratch/last.out")
+if [ "${DXF_BENCH_EZDXF:-1}" != 0 ]; then
+    ezdxf=$(timed "$py" "$here/dxf_ezdxf_flatten.py" "$dxf" 1.5)
+    ez_pieces=$(cat "$scratch/last.out")
+fi
 
 printf '%-46s %9s %10s %10s\n' "" "seconds" "max RSS MB" "pieces"
 row() { printf '%-46s %9s %10s %10s\n' "$1" "${2%% *}" "$(( ${2##* } / 1000 ))" "$3"; }
@@ -86,10 +89,10 @@ row "vantrel-cli import-dxf, project file on disk" "$ours_disk" "$pieces"
 row "read DXF + write that many bytes, in memory" "$limit_mem" ""
 row "read DXF + write that many bytes, on disk" "$limit_disk" ""
 row "read DXF + write that many bytes, on disk, synced" "$limit_sync" ""
-row "python3-ezdxf readfile + flattening" "$ezdxf" "$ez_pieces"
+[ -n "${ezdxf:-}" ] && row "python3-ezdxf readfile + flattening" "$ezdxf" "$ez_pieces"
 echo "project file: $out_mb MB"
 ratio() { awk -v a="${1%% *}" -v b="${2%% *}" 'BEGIN{printf "%.2f", a / b}'; }
 echo "ours / read+write limit: $(ratio "$ours_mem" "$limit_mem")x in memory," \
   "$(ratio "$ours_disk" "$limit_disk")x on disk (goal: at most 1.5x)," \
   "$(ratio "$ours_disk" "$limit_sync")x on disk against the synced limit"
-echo "ezdxf / ours: $(ratio "$ezdxf" "$ours_mem")x (goal: at least 50x)"
+if [ -n "${ezdxf:-}" ]; then echo "ezdxf / ours: $(ratio "$ezdxf" "$ours_mem")x (goal: at least 50x)"; fi

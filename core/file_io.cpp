@@ -75,6 +75,12 @@ int close_file(int fd) {
 constexpr bool kRetry = true;
 #endif
 
+// A large file's writeback is started after each such stretch. Writing 800 MB and syncing it
+// took 0.25-0.30 s so (32 MB stretches; 16 did as well in the DXF import), 0.4-0.7 s with
+// O_DIRECT, and mostly over 0.9 s with the page cache left to fill (writes throttled, the
+// fsync writing it all).
+constexpr std::uint64_t kWritebackStride = 16 << 20;
+
 bool interrupted() {
     return kRetry && errno == EINTR;
 }
@@ -194,7 +200,7 @@ class AtomicFileDevice : public QIODevice {
     AtomicFile& file_;
 };
 
-AtomicFile::AtomicFile(const fs::path& path) : target_(path), final_(link_target(path)) {
+AtomicFile::AtomicFile(const fs::path& path, Size size) : target_(path), final_(link_target(path)) {
     // The type through every link, the system's own ones (/dev/stdout) included.
     std::error_code ec;
     const fs::file_status st = fs::status(target_, ec);
@@ -217,6 +223,7 @@ AtomicFile::AtomicFile(const fs::path& path) : target_(path), final_(link_target
     }
     // The replacement keeps the permissions of the file it replaces.
     if (type == fs::file_type::regular) fs::permissions(temp_, st.permissions(), ec);
+    streamed_ = size == Size::large;
 }
 
 AtomicFile::~AtomicFile() {
@@ -231,6 +238,7 @@ QIODevice& AtomicFile::device() {
 void AtomicFile::write(std::string_view bytes) {
     if (done_ || fd_ < 0) fail(error_.empty() ? "the file is closed" : error_);
     if (!error_.empty()) fail(error_);
+    const size_t size = bytes.size();
     while (!bytes.empty()) {
         const long long n = write_some(fd_, bytes.data(), bytes.size());
         if (n < 0 && interrupted()) continue;
@@ -241,6 +249,17 @@ void AtomicFile::write(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+    written_ += size;
+    if (streamed_ && written_ - writeback_to_ >= kWritebackStride) start_writeback();
+}
+
+void AtomicFile::start_writeback() {
+#ifdef __linux__
+    // Started, not waited for; a failure shows at the fsync.
+    ::sync_file_range(fd_, static_cast<off_t>(writeback_to_),
+                      static_cast<off_t>(written_ - writeback_to_), SYNC_FILE_RANGE_WRITE);
+#endif
+    writeback_to_ = written_;
 }
 
 void AtomicFile::commit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,7 +33,11 @@ std::string read_file_bytes(const std::filesystem::path& path);
 // Every failure is a vantrel::Error "Cannot write <path>: <why>", the why in the system's words.
 class AtomicFile {
   public:
-    explicit AtomicFile(const std::filesystem::path& path);
+    // large: hundreds of MB. Their writeback to the disk is started as they are written, so
+    // that the page cache never holds much that is dirty and the fsync has little left to do;
+    // the file's bytes and the commit are the same.
+    enum class Size { ordinary, large };
+    explicit AtomicFile(const std::filesystem::path& path, Size size = Size::ordinary);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();  // without commit() the temporary file is removed
@@ -47,6 +52,7 @@ class AtomicFile {
 
   private:
     void abandon();
+    void start_writeback();
 
     std::filesystem::path target_;  // as named, for messages
     std::filesystem::path final_;   // after symbolic links
@@ -55,6 +61,8 @@ class AtomicFile {
     bool done_ = false;
     std::string error_;  // the first failed write's reason
     std::unique_ptr<QIODevice> device_;
+    bool streamed_ = false;                         // a large file's writeback starts early
+    std::uint64_t written_ = 0, writeback_to_ = 0;  // bytes, and those whose writeback started
     friend class AtomicFileDevice;
 };
 

@@ -139,7 +139,7 @@ void save_parts(const std::string& path, const DxfPieceParts& parts,
                 std::pair<int, int> canvas_size, const ProjectModel& model,
                 const FittingTables& tables) {
     if (parts.size() == 0) throw Error(kDxfNothingToImport);
-    AtomicFile file(path_from_arg(path));
+    AtomicFile file(path_from_arg(path), AtomicFile::Size::large);
     JsonWriter out([&](std::string_view chunk) { file.write(chunk); });
     write_import(out, parts, canvas_size, model, tables);
     file.commit();

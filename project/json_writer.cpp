@@ -1,8 +1,12 @@
 #include "project/json_writer.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include <fmt/format.h>
 
 #include "core/error.h"
 
@@ -11,6 +15,54 @@ namespace vantrel {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int digit_count(std::uint64_t v) {
+    static constexpr auto kPow10 = [] {
+        std::array<std::uint64_t, 20> p{1};
+        for (size_t k = 1; k < p.size(); ++k)
+            p[k] = p[k - 1] * 10;
+        return p;
+    }();
+    const int guess = (static_cast<int>(std::bit_width(v | 1)) * 1233) >> 12;  // log10 of 2^bits
+    return guess + (v >= kPow10[guess] ? 1 : 0);
+}
+
+// The digits of v (below 10^9), two at a time, ending at `end`.
+void put_digits(std::uint32_t v, char* end) {
+    while (v >= 100) {
+        end -= 2;
+        std::memcpy(end, kPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        end -= 2;
+        std::memcpy(end, kPairs + 2 * v, 2);
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+}
+
+// The significand's digits (17 at most) at `digits`; returns how many. The low eight go in
+// 32-bit steps apart from the rest.
+int put_significand(std::uint64_t v, char* digits) {
+    const int n = digit_count(v);
+    char* end = digits + n;
+    if (v >= 100000000) {
+        auto low = static_cast<std::uint32_t>(v % 100000000);
+        v /= 100000000;
+        for (int k = 0; k < 4; ++k) {
+            end -= 2;
+            std::memcpy(end, kPairs + 2 * (low % 100), 2);
+            low /= 100;
+        }
+    }
+    put_digits(static_cast<std::uint32_t>(v), end);
+    return n;
+}
 
 // Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
 size_t utf8_sequence(std::string_view s, size_t i) {
@@ -44,63 +96,70 @@ size_t utf8_sequence(std::string_view s, size_t i) {
 }  // namespace
 
 char* write_plain_text(double value, char* out) {
-    const auto put = [&out](std::string_view t) {
-        std::memcpy(out, t.data(), t.size());
-        out += t.size();
-    };
     if (std::isnan(value)) {
-        put("nan");
-        return out;
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    if (std::signbit(value)) {
+        *out++ = '-';
+        value = -value;
     }
     if (std::isinf(value)) {
-        put(value < 0 ? "-inf" : "inf");
-        return out;
+        std::memcpy(out, "inf", 3);
+        return out + 3;
     }
-    char sci[40];
-    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-    const char* p = sci;
-    const char* end = res.ptr;
-    if (*p == '-') {
-        *out++ = '-';
-        ++p;
+    if (value == 0) {
+        std::memcpy(out, "0.0", 3);
+        return out + 3;
     }
-    char digits[24];
-    size_t nd = 0;
-    while (p < end && *p != 'e') {
-        if (*p != '.') digits[nd++] = *p;
-        ++p;
+    // The shortest digits by fmt's Dragonbox, the ones its "{}" writes: a DXF import writes ten
+    // million coordinates, and std::to_chars and rearranging its text were its largest cost.
+    const auto dec = fmt::detail::dragonbox::to_decimal(value);
+    char digits[32] = {};
+    const int nd = put_significand(dec.significand, digits);
+    const int point = nd + dec.exponent;  // value = 0.<digits> x 10^point
+    if (point > 0 && point < nd) {
+        // The usual 123.456: 16 digits at most on either side, moved in fixed-size copies that
+        // stay within kPlainTextMax (the digits past the number's end are written over later).
+        std::memcpy(out, digits, 16);
+        out[point] = '.';
+        std::memcpy(out + point + 1, digits + point, 16);
+        return out + nd + 1;
     }
-    int exp10 = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exp10);
-    const int point = exp10 + 1;  // value = 0.<digits> x 10^point
+    const auto put = [&out](const char* text, int size) {
+        std::memcpy(out, text, static_cast<size_t>(size));
+        out += size;
+    };
     if (point > -4 && point <= 16) {
         if (point <= 0) {
-            put("0.");
-            std::memset(out, '0', static_cast<size_t>(-point));
-            out += -point;
-            put({digits, nd});
-        } else if (static_cast<size_t>(point) >= nd) {
-            put({digits, nd});
-            std::memset(out, '0', static_cast<size_t>(point) - nd);
-            out += static_cast<size_t>(point) - nd;
-            put(".0");
+            put("0.000", 2 - point);
+            put(digits, nd);
+        } else if (point >= nd) {
+            put(digits, nd);
+            std::memset(out, '0', static_cast<size_t>(point - nd));
+            out += point - nd;
+            put(".0", 2);
         } else {
-            put({digits, static_cast<size_t>(point)});
+            put(digits, point);
             *out++ = '.';
-            put({digits + point, nd - static_cast<size_t>(point)});
+            put(digits + point, nd - point);
         }
         return out;
     }
     *out++ = digits[0];
     if (nd > 1) {
         *out++ = '.';
-        put({digits + 1, nd - 1});
+        put(digits + 1, nd - 1);
     }
-    const int shown = point - 1;
-    put(shown < 0 ? "e-" : "e+");
-    const int mag = shown < 0 ? -shown : shown;
-    if (mag < 10) *out++ = '0';
-    return std::to_chars(out, out + 8, mag).ptr;
+    int shown = point - 1;
+    put(shown < 0 ? "e-" : "e+", 2);
+    if (shown < 0) shown = -shown;
+    if (shown >= 100) {
+        *out++ = static_cast<char>('0' + shown / 100);
+        shown %= 100;
+    }
+    put(kPairs + 2 * shown, 2);
+    return out;
 }
 
 void append_plain_text(double value, std::string& out) {

@@ -72,7 +72,8 @@ class JsonWriter {
 // The longest text write_plain_text makes.
 inline constexpr size_t kPlainTextMax = 40;
 
-// Writes the real's plain text at `out` (at most kPlainTextMax bytes); returns its end.
+// Writes the real's plain text at `out` and returns its end. It may use all kPlainTextMax bytes
+// there, past the end too, as scratch for fixed-size copies.
 char* write_plain_text(double value, char* out);
 
 // Appends the reals' plain text (as plain_text in numtext.h) without temporary strings.

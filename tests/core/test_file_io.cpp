@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,36 @@ TEST(AtomicFile, ReplacesTheTargetWholeOrNotAtAll) {
     }
     EXPECT_EQ(read_file_bytes(target), "second, longer");
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"p.nwk"});  // no leftovers
+}
+
+TEST(AtomicFile, ALargeFileHoldsExactlyItsBytes) {
+    QTemporaryDir dir;
+    const fs::path target = path_in(dir, "big.nwk");
+    save_file_atomic(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    // Uneven writes past several starts of writeback: a stretch lost or written twice shows.
+    std::mt19937 random(3);
+    std::string expected(40'000'013, '\0');
+    for (char& c : expected)
+        c = static_cast<char>(random());
+    {
+        AtomicFile file(target, AtomicFile::Size::large);
+        for (size_t at = 0; at < expected.size();) {
+            const size_t n = std::min<size_t>(expected.size() - at, random() % 9'000'000 + 1);
+            file.write(std::string_view(expected).substr(at, n));
+            at += n;
+        }
+        file.commit();
+    }
+    EXPECT_EQ(read_file_bytes(target), expected);
+    EXPECT_EQ(mode_of(target) & 07777, 0640u);
+
+    {
+        AtomicFile abandoned(target, AtomicFile::Size::large);
+        abandoned.write(std::string(20'000'000, 'x'));  // its writeback already started
+    }
+    EXPECT_EQ(read_file_bytes(target), expected);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"big.nwk"});
 }
 
 TEST(AtomicFile, ALinkStaysALinkToTheReplacedFile) {

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/numtext.h"
 #include "project/json_reader.h"
 #include "project/json_writer.h"
 #include "project/project_file.h"
@@ -327,6 +331,50 @@ TEST(JsonWriter, TextRules) {
     EXPECT_THROW(bad.real(std::nan("")), Error);
     EXPECT_THROW(bad.string("\xc3"), Error);
     EXPECT_THROW(bad.string("\xed\xa0\x80"), Error);  // a UTF-16 surrogate
+}
+
+// The writer's own digit layout against plain_text's (std::to_chars): every kind of double,
+// the drawing's coordinates, whole numbers and the edges of the two notations.
+TEST(JsonWriter, RealsAreWrittenAsTheirPlainText) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  9007199254740993.0,
+                                  9999999999999998.0,
+                                  1e-4,
+                                  9.999999999999999e-5,
+                                  0.1,
+                                  1e15,
+                                  123456789012345680.0,
+                                  -1e100,
+                                  1e-100,
+                                  std::nan(""),
+                                  INFINITY,
+                                  -INFINITY};
+    for (int e = -325; e <= 309; ++e) {
+        for (double m : {1.0, 1.5, 9.999999999999999, 1.0000000000000002}) {
+            const double v = m * std::pow(10.0, e);
+            values.insert(values.end(), {v, -v, std::nextafter(v, 0.0), std::nextafter(v, 1e308)});
+        }
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> canvas(-2000.0, 2000.0);
+    for (int k = 0; k < 100'000; ++k) {
+        const std::uint64_t bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        values.insert(values.end(),
+                      {any, canvas(random), std::round(canvas(random) * 1e6) / 1e6,
+                       static_cast<double>(static_cast<std::int64_t>(random() >> (k % 64))),
+                       std::ldexp(static_cast<double>(random() >> 11), k % 140 - 90)});
+    }
+    for (const double v : values) {
+        char text[kPlainTextMax];
+        const std::string written(text, write_plain_text(v, text));
+        ASSERT_EQ(written, plain_text(v)) << std::hexfloat << v;
+    }
 }
 
 }  // namespace

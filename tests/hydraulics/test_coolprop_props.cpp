@@ -39,6 +39,22 @@ std::string run(const std::string& command) {
     return text;
 }
 
+// CoolProp's own answers (the reference program, whole library) to lines of "OUTPUT T P FLUID",
+// one line each.
+std::vector<std::string> reference_lines(const std::string& name, const std::string& input) {
+    const std::string in = ::testing::TempDir() + "/" + name;
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in.c_str(), "w"), std::fclose);
+        if (!f) return {};
+        std::fputs(input.c_str(), f.get());
+    }
+    std::vector<std::string> lines;
+    std::istringstream text(run(std::string(VANTREL_COOLPROP_REFERENCE) + " --errors < " + in));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // Every library fluid must compute exactly what CoolProp's own whole load computes: those the
 // fast path builds on their own, and those computed from the library loaded without the
 // superancillary curves, which it gives back on first use.
@@ -152,17 +168,12 @@ TEST(CoolPropProps, FailuresSayWhatCoolPropSays) {
     for (const Case& c : cases)
         input += std::string(c.output) + " " + std::to_string(c.T) + " " + std::to_string(c.P) +
                  " " + c.fluid + "\n";
-    const std::string in = ::testing::TempDir() + "/coolprop_errors.txt";
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in.c_str(), "w"), std::fclose);
-        ASSERT_TRUE(f);
-        std::fputs(input.c_str(), f.get());
-    }
-    std::istringstream lines(run(std::string(VANTREL_COOLPROP_REFERENCE) + " --errors < " + in));
-    for (const Case& c : cases) {
+    const std::vector<std::string> answers = reference_lines("coolprop_errors.txt", input);
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(std::string(c.output) + " " + c.fluid);
-        std::string expected;
-        ASSERT_TRUE(std::getline(lines, expected));
+        std::string expected = answers[k];
         const double T = std::stod(std::to_string(c.T));
         const double P = std::stod(std::to_string(c.P));
         const std::string output = c.output;
@@ -208,16 +219,7 @@ TEST(CoolPropProps, FastFluidsBuildWhileTheWholeLibraryLoads) {
     std::string input;
     for (const auto& [fluid, T] : fluids)
         input += "Q " + std::to_string(T) + " 0 " + fluid + "\n";
-    const std::string in = ::testing::TempDir() + "/coolprop_psat.txt";
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in.c_str(), "w"), std::fclose);
-        ASSERT_TRUE(f);
-        std::fputs(input.c_str(), f.get());
-    }
-    std::vector<std::string> expected;
-    std::istringstream lines(run(std::string(VANTREL_COOLPROP_REFERENCE) + " --errors < " + in));
-    for (std::string line; std::getline(lines, line);)
-        expected.push_back(line);
+    const std::vector<std::string> expected = reference_lines("coolprop_psat.txt", input);
     ASSERT_EQ(expected.size(), fluids.size());
 
     constexpr size_t kThreads = 4;
@@ -253,16 +255,7 @@ TEST(CoolPropProps, WholeLibraryFailuresOnSeveralThreadsKeepTheirOwnMessages) {
     for (const Case& c : cases)
         input += std::string(c.output) + " " + std::to_string(c.T) + " " + std::to_string(c.P) +
                  " R32\n";
-    const std::string in = ::testing::TempDir() + "/coolprop_thread_errors.txt";
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in.c_str(), "w"), std::fclose);
-        ASSERT_TRUE(f);
-        std::fputs(input.c_str(), f.get());
-    }
-    std::vector<std::string> expected;
-    std::istringstream lines(run(std::string(VANTREL_COOLPROP_REFERENCE) + " --errors < " + in));
-    for (std::string line; std::getline(lines, line);)
-        expected.push_back(line);
+    const std::vector<std::string> expected = reference_lines("coolprop_thread_errors.txt", input);
     ASSERT_EQ(expected.size(), cases.size());
 
     constexpr size_t kThreads = 4, kRounds = 150;

@@ -22,6 +22,7 @@
 #include "project/project_model.h"
 #include "project/project_route.h"
 #include "project/segment_table.h"
+#include "project/settings_near_end.h"
 
 namespace vantrel::cli {
 
@@ -65,10 +66,23 @@ struct CellBlock {
         const size_t begin = at ? ends[at - 1] : 0;
         return std::string_view(text).substr(begin, ends[at] - begin);
     }
-    void add(const std::string& cell, size_t column) {
+    void add(std::string_view cell, size_t column) {
         text += cell;
         ends.push_back(static_cast<std::uint32_t>(text.size()));
         widths[column] = std::max(widths[column], display_width(cell));
+    }
+    // The segment's row, its cells formatted straight into the text.
+    void add_row(const SegmentRecord& segment) {
+        const size_t begin = text.size();
+        std::array<std::uint32_t, kColumns> cell_ends{};
+        append_row_cells(segment_row_values(segment), text, cell_ends);
+        size_t from = begin;
+        for (size_t c = 0; c < kColumns; ++c) {
+            ends.push_back(cell_ends[c]);
+            widths[c] = std::max(
+                widths[c], display_width(std::string_view(text).substr(from, cell_ends[c] - from)));
+            from = cell_ends[c];
+        }
     }
 };
 
@@ -82,6 +96,7 @@ std::vector<CellBlock> table_cells(const std::vector<SegmentRecord>& segments) {
             CellBlock& block = out[b];
             const size_t begin = n * b / blocks, end = n * (b + 1) / blocks;
             block.ends.reserve((end - begin) * kColumns);
+            block.text.reserve((end - begin) * 96);  // a little more than a row of numbers
             for (size_t r = begin; r < end; ++r) {
                 if (r == 0) {
                     for (size_t c = 0; c < kColumns; ++c)
@@ -90,9 +105,7 @@ std::vector<CellBlock> table_cells(const std::vector<SegmentRecord>& segments) {
                 }
                 const size_t k = r - 1;
                 try {
-                    const std::vector<std::string> cells = segment_cells(segments[k]);
-                    for (size_t c = 0; c < kColumns; ++c)
-                        block.add(cells[c], c);
+                    block.add_row(segments[k]);
                 } catch (const Error& e) {
                     throw Error(segment_label(k, segments[k]) + ": " + e.what());
                 }
@@ -267,31 +280,41 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
+    // Read straight from the file's buffer; the drawing is needed only to write the project.
+    const MappedFile& file = keep_until_exit(MappedFile(path_from_arg(a.positional[0])));
+    const std::string_view bytes = file.bytes();
+
     // The checks need CoolProp: its library is loaded (its static data built) while the file
     // is read, then the project's fluid (or, for some fluids, CoolProp's whole library) is made
-    // ready and its state evaluated while the segments are computed.
+    // ready and its state evaluated. The fluid the file's tail names is taken on trust for
+    // that until the read gives the real settings: a wrong guess costs time, never a result.
     const bool checks = format != "csv";
     FluidStateResult fluid_state;  // before the thread, which writes it until it is joined
     std::jthread coolprop;
     std::promise<FluidTexts> fluid_frame;  // after the thread: broken first on a failure
     std::future<FluidTexts> fluid_for_thread = fluid_frame.get_future();
     if (checks || a.flag("--refresh-fluid"))
-        coolprop =
-            std::jthread([&fluid_state, checks, frame = std::move(fluid_for_thread)]() mutable {
+        coolprop = std::jthread(
+            [&fluid_state, checks, bytes, frame = std::move(fluid_for_thread)]() mutable {
+                std::optional<FluidTexts> guess;
+                if (const std::optional<JsonValue> settings = fluid_settings_near_end(bytes))
+                    guess = apply_fluid_settings(FluidTexts{}, to_record(*settings));
                 load_coolprop_module();
-                try {
-                    const FluidTexts fluid = frame.get();
+                auto ready = [checks](const FluidTexts& fluid) {
                     const std::string name = trimmed(fluid.fluid);
                     prepare_coolprop(name.empty() ? DEFAULT_FLUID : name);
-                    if (checks) fluid_state = evaluate_fluid_state(fluid);
+                    return checks ? evaluate_fluid_state(fluid) : FluidStateResult{};
+                };
+                FluidStateResult guessed;
+                if (guess) guessed = ready(*guess);
+                try {
+                    const FluidTexts fluid = frame.get();
+                    fluid_state = guess && *guess == fluid ? std::move(guessed) : ready(fluid);
                 } catch (const std::future_error&) {
                     // The file did not read: nothing to compute.
                 }
             });
 
-    // Read straight from the file's buffer; the drawing is needed only to write the project.
-    const MappedFile& file = keep_until_exit(MappedFile(path_from_arg(a.positional[0])));
-    const std::string_view bytes = file.bytes();
     ReadOptions reading;
     reading.spare = MappedFile::kMappedSpare;
     if (!a.option("--write")) reading.drawing = DrawingReading::skip;

@@ -227,6 +227,29 @@ TEST(Cli, CalcWriteKeepsStoredFluidSettings) {
     EXPECT_EQ(written["fluid_settings"], project["fluid_settings"]);
 }
 
+// CoolProp starts on the fluid the file's tail names before the file is read; a tail that names
+// another fluid than the project's settings (here a foreign member after them) costs time only.
+TEST(Cli, CalcChecksTheFluidOfTheSettingsNotOfTheTail) {
+    QTemporaryDir dir;
+    const std::string example = read_file_bytes(kExample.toStdString());
+    const size_t end = example.rfind('}');
+    auto calc = [&](const std::string& name, const std::string& text) {
+        const QString path = dir.filePath(QString::fromStdString(name));
+        save_file_atomic(path.toStdString(), text);
+        const CliRun r =
+            cli({QStringLiteral("calc"), path, QStringLiteral("--format"), QStringLiteral("json")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string water = calc("water.nwk", example);
+    std::string unknown = example;
+    unknown.replace(unknown.find("\"Water\""), 7, "\"NoSuchFluid\"");
+    // The fluid's state shows in the checks: a guess kept by mistake would show.
+    ASSERT_NE(calc("unknown.nwk", unknown).find("phase cannot be told"), std::string::npos);
+    const std::string tail = ",\n  \"notes\": {\"fluid_settings\": {\"fluid\": \"NoSuchFluid\"}}\n";
+    EXPECT_EQ(calc("decoy.nwk", example.substr(0, end) + tail + "}\n"), water);
+}
+
 TEST(Cli, FailuresAreOneLineInTheUsersWords) {
     const CliRun refprop =
         cli({QStringLiteral("props"), QStringLiteral("--fluid"), QStringLiteral("REFPROP::Water"),

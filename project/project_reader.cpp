@@ -361,16 +361,42 @@ std::optional<Project> read_project_in_pieces(std::string_view text, const ReadO
             --comma;
         ends[k] = comma - 1;
     }
+    // The text around the list, with the marker in its place, is read by the task that finds
+    // the list's end, which is taken first, while the others read their pieces.
+    std::string rest;
+    dom::parser rest_parser;  // holds the drawing's element until it is taken
+    std::optional<dom::element> drawing;
+    std::optional<Project> around;  // when the marker is the top-level list's one entry
+    auto read_around = [&](size_t end) {
+        const std::string_view before = text.substr(0, *list_begin);
+        const std::string_view after = text.substr(end);
+        rest = padded(before.size() + kListMarker.size() + after.size());
+        rest += before;
+        rest += kListMarker;
+        rest += after;
+        dom::element root;
+        if (parse_padded(rest_parser, rest, static_cast<size_t>(kMaxJsonDepth), root)) return;
+        bool marked = false;
+        Project p = root_members(root, drawing, [&](dom::element value) {
+            const dom::array list = array_of(value);
+            std::string_view entry;
+            marked = value.type() == dom::element_type::ARRAY && list.size() == 1 &&
+                     !list.at(0).get(entry) && entry == kListMarkerValue;
+        });
+        if (marked) around = std::move(p);
+    };
     std::vector<std::vector<SegmentRecord>> records(n);
     std::vector<char> read(n, 0);
     parallel_for(n, 1, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k) {
-            if (k + 1 == n) {
-                const std::optional<size_t> end = list_end(text, begins[k]);
-                if (!end) continue;
-                ends[k] = *end;
-            }
+        for (size_t task = first; task < last; ++task) {
+            const size_t k = (task + n - 1) % n;  // the last piece first
             try {
+                if (k + 1 == n) {
+                    const std::optional<size_t> end = list_end(text, begins[k]);
+                    if (!end) continue;
+                    ends[k] = *end;
+                    read_around(*end);
+                }
                 read[k] =
                     read_piece(text.substr(begins[k], ends[k] - begins[k]), options, records[k]);
             } catch (const Error&) {
@@ -378,31 +404,8 @@ std::optional<Project> read_project_in_pieces(std::string_view text, const ReadO
             }
         }
     });
-    if (std::find(read.begin(), read.end(), 0) != read.end()) return std::nullopt;
-
-    const std::string_view before = text.substr(0, *list_begin);
-    const std::string_view after = text.substr(ends.back());
-    std::string rest = padded(before.size() + kListMarker.size() + after.size());
-    rest += before;
-    rest += kListMarker;
-    rest += after;
-    dom::parser parser;
-    dom::element root;
-    if (parse_padded(parser, rest, static_cast<size_t>(kMaxJsonDepth), root)) return std::nullopt;
-    bool marked = false;
-    std::optional<dom::element> drawing;
-    Project p;
-    try {
-        p = root_members(root, drawing, [&](dom::element value) {
-            const dom::array list = array_of(value);
-            std::string_view entry;
-            marked = value.type() == dom::element_type::ARRAY && list.size() == 1 &&
-                     !list.at(0).get(entry) && entry == kListMarkerValue;
-        });
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-    if (!marked) return std::nullopt;
+    if (!around || std::find(read.begin(), read.end(), 0) != read.end()) return std::nullopt;
+    Project& p = *around;
     take_drawing(p, drawing, options);
     if (options.segments == SegmentReading::keep) {
         size_t count = 0;
@@ -412,7 +415,7 @@ std::optional<Project> read_project_in_pieces(std::string_view text, const ReadO
         for (auto& piece : records)
             std::move(piece.begin(), piece.end(), std::back_inserter(p.segments));
     }
-    return p;
+    return around;
 }
 
 std::optional<Project> read_project_indexed(std::string_view text, const ReadOptions& options) {

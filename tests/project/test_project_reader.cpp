@@ -268,8 +268,12 @@ TEST(ProjectReader, SegmentsReadInPiecesAsFromTheWholeText) {
     for (const Case& c : cases) {
         const std::string whole = outcome([&] { return read_project_streaming(c.text, {}); });
         std::optional<Project> pieces = read_project_in_pieces(c.text, {});
-        if (c.cut) EXPECT_EQ(pieces.has_value(), *c.cut) << c.text;
-        if (pieces) EXPECT_EQ(outcome([&] { return std::move(*pieces); }), whole) << c.text;
+        if (c.cut) {
+            EXPECT_EQ(pieces.has_value(), *c.cut) << c.text;
+        }
+        if (pieces) {
+            EXPECT_EQ(outcome([&] { return std::move(*pieces); }), whole) << c.text;
+        }
     }
     // The drawing's items reach a sink only from a read that holds; dropped segments are
     // still checked.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "project/project_model.h"
 #include "project/project_route.h"
 #include "project/segment_table.h"
+#include "project/settings_near_end.h"
 
 namespace vantrel::cli {
 
@@ -58,6 +60,7 @@ struct CellBlock {
     std::string text;
     std::vector<std::uint32_t> ends;  // kColumns a row
     std::array<size_t, kColumns> widths{};
+    std::array<size_t, kColumns> display_sums{};  // of each column's cells: the padding's size
 
     size_t rows() const { return ends.size() / kColumns; }
     std::string_view cell(size_t row, size_t column) const {
@@ -65,10 +68,26 @@ struct CellBlock {
         const size_t begin = at ? ends[at - 1] : 0;
         return std::string_view(text).substr(begin, ends[at] - begin);
     }
-    void add(const std::string& cell, size_t column) {
+    void add(std::string_view cell, size_t column) {
         text += cell;
         ends.push_back(static_cast<std::uint32_t>(text.size()));
-        widths[column] = std::max(widths[column], display_width(cell));
+        counted(column, display_width(cell));
+    }
+    void counted(size_t column, size_t width) {
+        widths[column] = std::max(widths[column], width);
+        display_sums[column] += width;
+    }
+    // The segment's row, its cells formatted straight into the text.
+    void add_row(const SegmentRecord& segment) {
+        const size_t begin = text.size();
+        std::array<std::uint32_t, kColumns> cell_ends{};
+        append_row_cells(segment_row_values(segment), text, cell_ends);
+        size_t from = begin;
+        for (size_t c = 0; c < kColumns; ++c) {
+            ends.push_back(cell_ends[c]);
+            counted(c, display_width(std::string_view(text).substr(from, cell_ends[c] - from)));
+            from = cell_ends[c];
+        }
     }
 };
 
@@ -82,6 +101,7 @@ std::vector<CellBlock> table_cells(const std::vector<SegmentRecord>& segments) {
             CellBlock& block = out[b];
             const size_t begin = n * b / blocks, end = n * (b + 1) / blocks;
             block.ends.reserve((end - begin) * kColumns);
+            block.text.reserve((end - begin) * 96);  // a little more than a row of numbers
             for (size_t r = begin; r < end; ++r) {
                 if (r == 0) {
                     for (size_t c = 0; c < kColumns; ++c)
@@ -90,9 +110,7 @@ std::vector<CellBlock> table_cells(const std::vector<SegmentRecord>& segments) {
                 }
                 const size_t k = r - 1;
                 try {
-                    const std::vector<std::string> cells = segment_cells(segments[k]);
-                    for (size_t c = 0; c < kColumns; ++c)
-                        block.add(cells[c], c);
+                    block.add_row(segments[k]);
                 } catch (const Error& e) {
                     throw Error(segment_label(k, segments[k]) + ": " + e.what());
                 }
@@ -130,33 +148,75 @@ void print_csv(const std::vector<CellBlock>& blocks, std::string& text) {
     });
 }
 
+// Whether the column's cells are padded to its width: all but a last, left-aligned one.
+constexpr bool padded(size_t column) {
+    return SEGMENT_COLUMNS[column].centred || column + 1 < kColumns;
+}
+
+// The table's rows, each block's lines written by a thread of its own straight into its part of
+// the text: the part's size is known from the block's cells and the widths.
+void append_table_rows(const std::vector<CellBlock>& blocks,
+                       const std::array<size_t, kColumns>& widths, std::string& text,
+                       size_t reserve_after) {
+    std::vector<size_t> at(blocks.size() + 1, text.size());
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const CellBlock& block = blocks[b];
+        size_t size = block.text.size() + block.rows() * (2 * (kColumns - 1) + 1);
+        for (size_t c = 0; c < kColumns; ++c)
+            if (padded(c)) size += block.rows() * widths[c] - block.display_sums[c];
+        at[b + 1] = at[b] + size;
+    }
+    text.reserve(at.back() + reserve_after);
+    text.resize(at.back());
+    parallel_for(blocks.size(), 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            const CellBlock& block = blocks[b];
+            char* out = text.data() + at[b];
+            auto put = [&out](std::string_view s) {
+                std::memcpy(out, s.data(), s.size());
+                out += s.size();
+            };
+            auto pad = [&out](size_t n) {
+                std::memset(out, ' ', n);
+                out += n;
+            };
+            for (size_t r = 0; r < block.rows(); ++r) {
+                for (size_t c = 0; c < kColumns; ++c) {
+                    const std::string_view cell = block.cell(r, c);
+                    const size_t spaces = padded(c) ? widths[c] - display_width(cell) : 0;
+                    if (SEGMENT_COLUMNS[c].centred) pad(spaces);
+                    put(cell);
+                    if (!SEGMENT_COLUMNS[c].centred) pad(spaces);
+                    if (c + 1 < kColumns) put("  ");
+                }
+                *out++ = '\n';
+            }
+        }
+    });
+}
+
 void print_table(const std::vector<CellBlock>& blocks, const std::array<std::string, 7>& totals,
                  const std::vector<std::string>& route_lines, std::string& text) {
     std::array<size_t, kColumns> widths{};
     for (const CellBlock& block : blocks)
         for (size_t c = 0; c < kColumns; ++c)
             widths[c] = std::max(widths[c], block.widths[c]);
-    append_lines(blocks, text, [&](const CellBlock& block, size_t r, std::string& out) {
-        for (size_t c = 0; c < kColumns; ++c) {
-            const std::string_view cell = block.cell(r, c);
-            const size_t pad = widths[c] - display_width(cell);
-            const bool last = c + 1 == kColumns;
-            if (SEGMENT_COLUMNS[c].centred) {
-                out.append(pad, ' ');
-                out += cell;
-            } else {
-                out += cell;
-                if (!last) out.append(pad, ' ');
-            }
-            if (!last) out += "  ";
-        }
-        out += '\n';
-    });
-    text += '\n';
+    // Room for the lines after the rows, and some for the warnings, without a copy of the rows.
+    size_t after = 4096;
     for (const auto& line : totals)
-        text += line + '\n';
+        after += line.size() + 1;
     for (const auto& line : route_lines)
-        text += line + '\n';
+        after += line.size() + 1;
+    append_table_rows(blocks, widths, text, after);
+    text += '\n';
+    for (const auto& line : totals) {
+        text += line;
+        text += '\n';
+    }
+    for (const auto& line : route_lines) {
+        text += line;
+        text += '\n';
+    }
 }
 
 void print_warnings(const std::vector<CheckWarning>& warnings, std::string& text) {
@@ -267,31 +327,41 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     if (format != "table" && format != "csv" && format != "json")
         throw UsageError{"--format must be table, csv or json"};
 
+    // Read straight from the file's buffer; the drawing is needed only to write the project.
+    const MappedFile& file = keep_until_exit(MappedFile(path_from_arg(a.positional[0])));
+    const std::string_view bytes = file.bytes();
+
     // The checks need CoolProp: its library is loaded (its static data built) while the file
     // is read, then the project's fluid (or, for some fluids, CoolProp's whole library) is made
-    // ready and its state evaluated while the segments are computed.
+    // ready and its state evaluated. The fluid the file's tail names is taken on trust for
+    // that until the read gives the real settings: a wrong guess costs time, never a result.
     const bool checks = format != "csv";
     FluidStateResult fluid_state;  // before the thread, which writes it until it is joined
     std::jthread coolprop;
     std::promise<FluidTexts> fluid_frame;  // after the thread: broken first on a failure
     std::future<FluidTexts> fluid_for_thread = fluid_frame.get_future();
     if (checks || a.flag("--refresh-fluid"))
-        coolprop =
-            std::jthread([&fluid_state, checks, frame = std::move(fluid_for_thread)]() mutable {
+        coolprop = std::jthread(
+            [&fluid_state, checks, bytes, frame = std::move(fluid_for_thread)]() mutable {
+                std::optional<FluidTexts> guess;
+                if (const std::optional<JsonValue> settings = fluid_settings_near_end(bytes))
+                    guess = apply_fluid_settings(FluidTexts{}, to_record(*settings));
                 load_coolprop_module();
-                try {
-                    const FluidTexts fluid = frame.get();
+                auto ready = [checks](const FluidTexts& fluid) {
                     const std::string name = trimmed(fluid.fluid);
                     prepare_coolprop(name.empty() ? DEFAULT_FLUID : name);
-                    if (checks) fluid_state = evaluate_fluid_state(fluid);
+                    return checks ? evaluate_fluid_state(fluid) : FluidStateResult{};
+                };
+                FluidStateResult guessed;
+                if (guess) guessed = ready(*guess);
+                try {
+                    const FluidTexts fluid = frame.get();
+                    fluid_state = guess && *guess == fluid ? std::move(guessed) : ready(fluid);
                 } catch (const std::future_error&) {
                     // The file did not read: nothing to compute.
                 }
             });
 
-    // Read straight from the file's buffer; the drawing is needed only to write the project.
-    const MappedFile& file = keep_until_exit(MappedFile(path_from_arg(a.positional[0])));
-    const std::string_view bytes = file.bytes();
     ReadOptions reading;
     reading.spare = MappedFile::kMappedSpare;
     if (!a.option("--write")) reading.drawing = DrawingReading::skip;
@@ -329,11 +399,14 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     std::future<std::vector<CheckWarning>> warnings;
     if (checks)
         warnings = std::async(std::launch::async, [&, routed] {
+            // What the checks read of the segments and the route is made while CoolProp may
+            // still be at work, the segments' part beside the route.
+            const std::vector<CheckSegment> checked = check_segments(project.segments);
             if (routed.valid()) routed.get();
+            const RouteFigures figures = route_figures(route, project.segments);
             coolprop.join();
-            return project_checks(project.segments, fluid_state,
-                                  residual_pressure_bar(frame.P_res_bar),
-                                  route_figures(route, project.segments));
+            return project_checks(checked, fluid_state, residual_pressure_bar(frame.P_res_bar),
+                                  figures);
         });
 
     // The output is made while CoolProp loads, all but the warnings, and written at once.

@@ -137,14 +137,14 @@ void check_vapour_pressure(const std::vector<CheckSegment>& segments, const Flui
                            std::vector<CheckWarning>& out) {
     if (!fluid.p_vap_Pa) return;
     const double p_vap = *fluid.p_vap_Pa;
-    auto check = [&](const std::string& where, double P_gauge_Pa,
-                     std::optional<std::size_t> segment) {
+    // The place's name is made only for a warning: a route has thousands of nodes.
+    auto check = [&](const auto& where, double P_gauge_Pa, std::optional<std::size_t> segment) {
         const double P_abs = P_gauge_Pa + CHECK_LIMITS.atmosphere_Pa;
         if (!(P_abs < p_vap)) return;
         std::string message = fmt::format(
             "{}: {:.2f} kPa absolute (the residual pressure taken as gauge, plus 1.01325 bar) is "
             "below the vapour pressure {:.2f} kPa: cavitation or flashing risk.",
-            where, P_abs / 1000.0, p_vap / 1000.0);
+            where(), P_abs / 1000.0, p_vap / 1000.0);
         if (segment && *segment < segments.size())
             out.push_back(segment_warning(*segment, segments[*segment], "vapour_pressure",
                                           std::move(message)));
@@ -153,9 +153,9 @@ void check_vapour_pressure(const std::vector<CheckSegment>& segments, const Flui
     };
     if (route.node_pressures) {
         for (const NodePressure& n : *route.node_pressures)
-            check("Node " + value_text(n.node), n.P_gauge_Pa, n.segment);
+            check([&] { return "Node " + value_text(n.node); }, n.P_gauge_Pa, n.segment);
     } else {
-        check("The route's end", P_res_bar * 100000.0, std::nullopt);
+        check([] { return std::string("The route's end"); }, P_res_bar * 100000.0, std::nullopt);
     }
 }
 

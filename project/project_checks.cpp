@@ -79,10 +79,16 @@ std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segme
     return out;
 }
 
+std::vector<CheckWarning> project_checks(const std::vector<CheckSegment>& segments,
+                                         const FluidStateResult& fluid, double P_res_bar,
+                                         const RouteFigures& route) {
+    return with_failure(run_checks(segments, fluid.state, P_res_bar, route), fluid);
+}
+
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,
                                          const FluidStateResult& fluid, double P_res_bar,
                                          const RouteFigures& route) {
-    return with_failure(run_checks(check_segments(segments), fluid.state, P_res_bar, route), fluid);
+    return project_checks(check_segments(segments), fluid, P_res_bar, route);
 }
 
 std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segments,

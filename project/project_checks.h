@@ -42,6 +42,11 @@ std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segme
 
 // What the checks read of each segment.
 std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segments);
+// The checks of what check_segments read, for a caller that reads it while the fluid's state is
+// still being evaluated.
+std::vector<CheckWarning> project_checks(const std::vector<CheckSegment>& segments,
+                                         const FluidStateResult& fluid, double P_res_bar,
+                                         const RouteFigures& route = {});
 
 // {"segment": index from 0 or null, "i", "j", "code", "message"}
 Record warning_record(const CheckWarning& w);

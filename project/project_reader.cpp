@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,6 +15,7 @@
 #include "core/error.h"
 #include "core/numtext.h"
 #include "core/parallel.h"
+#include "project/segment_pieces.h"
 
 namespace vantrel {
 
@@ -245,11 +248,181 @@ JsonValue drawing_to_sink(dom::element state, ItemSink& sink) {
     return JsonValue(std::move(out));
 }
 
+// The project's members but the segments from the root, in the file's order (a repeated key
+// keeps its first place and its last value); the segments member's value goes to `segments`
+// where it stands, the drawing state's (none or one) to `drawing`.
+Project root_members(dom::element root, std::optional<dom::element>& drawing,
+                     const std::function<void(dom::element)>& segments) {
+    if (root.type() != dom::element_type::OBJECT)
+        throw Error("Not a project file: the top level is not a JSON object.");
+    Project p;
+    for (const auto& [key, value] : members_of(object_of(root))) {
+        const dom::element_type type = value.type();
+        if (key == "project_name") {
+            if (type == dom::element_type::NULL_VALUE) continue;
+            if (type == dom::element_type::ARRAY || type == dom::element_type::OBJECT)
+                throw Error("Not a project file: \"project_name\" is not a text.");
+            p.project_name = value_text(value_of(value));
+            p.has_name = true;
+        } else if (key == "drawing_state") {
+            drawing = value;
+        } else if (key == "segments") {
+            segments(value);
+        } else if (key == "node_elevations") {
+            p.node_elevations = elevations_of(value);
+        } else if (key == "codebook" || key == "table_nps" || key == "fluid_settings") {
+            JsonValue& slot = key == "codebook"    ? p.codebook
+                              : key == "table_nps" ? p.table_nps
+                                                   : p.fluid_settings;
+            if (type == dom::element_type::OBJECT) slot = value_of(value);
+        } else if (key == "route_source") {
+            p.route_source = value_of(value);
+        } else if (key == "fittings_method") {
+            p.fittings_method = value_of(value);
+        }
+    }
+    return p;
+}
+
+// The drawing state as the options ask for it, once the whole file is known to read: nothing
+// reaches a sink before.
+void take_drawing(Project& p, std::optional<dom::element> drawing, const ReadOptions& options) {
+    if (drawing) {
+        if (options.drawing_items)
+            p.drawing_state = drawing_to_sink(*drawing, *options.drawing_items);
+        else if (options.drawing == DrawingReading::tree)
+            p.drawing_state = value_of(*drawing);
+    } else if (options.drawing_items) {
+        options.drawing_items->restart();
+    }
+}
+
+// Texts from this size have their segments list cut into pieces parsed on several threads:
+// simdjson parses a whole text on one thread, the longest step of a big project's read.
+constexpr size_t kPiecesFrom = size_t{1} << 20;
+
+// Stands for the segments list in the text parsed apart from it: a file never holds it.
+constexpr std::string_view kListMarker = "\"\\u0000vantrel segments\\u0000\"";
+const std::string kListMarkerValue = std::string("\0vantrel segments\0", 18);
+
+// A text in a buffer with simdjson's padding after it, parsed where it lies.
+simdjson::error_code parse_padded(dom::parser& parser, const std::string& text, size_t depth,
+                                  dom::element& root) {
+    if (parser.capacity() < text.size() || parser.max_depth() != depth)
+        if (const auto e = parser.allocate(text.size(), depth)) return e;
+    return parser.parse(text.data(), text.size(), false).get(root);
+}
+
+std::string padded(size_t size) {
+    std::string s;
+    s.reserve(size + simdjson::SIMDJSON_PADDING);
+    return s;
+}
+
+// One piece of the list parsed as a list of its own, one level less deep than in the file; its
+// records made unless they are dropped. False when it does not read as a list of records.
+bool read_piece(std::string_view piece, const ReadOptions& options,
+                std::vector<SegmentRecord>& out) {
+    // Kept for the thread, as the whole text's parser is.
+    thread_local dom::parser parser;
+    std::string text = padded(piece.size() + 2);
+    text += '[';
+    text += piece;
+    text += ']';
+    dom::element root;
+    if (parse_padded(parser, text, static_cast<size_t>(kMaxJsonDepth) - 1, root)) return false;
+    const dom::array list = array_of(root);
+    if (list.size() == 0) return false;
+    for (const dom::element e : list)
+        if (e.type() != dom::element_type::OBJECT) return false;
+    if (options.segments == SegmentReading::drop) return true;
+    out.reserve(list.size());
+    for (const dom::element e : list)
+        out.push_back(segment_of(e));
+    return true;
+}
+
 }  // namespace
+
+// The cuts prove right when every piece reads as a list of records and the text around the
+// list, with a marker in its place, reads with the marker as the top-level segments list's one
+// entry: the file is then that text with the marker replaced by the pieces' records.
+std::optional<Project> read_project_in_pieces(std::string_view text, const ReadOptions& options) {
+    const std::optional<size_t> list_begin = segments_list_begin(text);
+    if (!list_begin) return std::nullopt;
+    // Two pieces a thread even out uneven ones (the last also looks for the list's end).
+    const std::vector<size_t> begins = record_starts(text, *list_begin, parallel_width() * 2);
+    const size_t n = begins.size();
+    if (n < 2) return std::nullopt;
+    std::vector<size_t> ends(n);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        size_t comma = begins[k + 1];
+        while (comma > begins[k] && text[comma - 1] != ',')
+            --comma;
+        ends[k] = comma - 1;
+    }
+    // The text around the list, with the marker in its place, is read by the task that finds
+    // the list's end, which is taken first, while the others read their pieces.
+    std::string rest;
+    dom::parser rest_parser;  // holds the drawing's element until it is taken
+    std::optional<dom::element> drawing;
+    std::optional<Project> around;  // when the marker is the top-level list's one entry
+    auto read_around = [&](size_t end) {
+        const std::string_view before = text.substr(0, *list_begin);
+        const std::string_view after = text.substr(end);
+        rest = padded(before.size() + kListMarker.size() + after.size());
+        rest += before;
+        rest += kListMarker;
+        rest += after;
+        dom::element root;
+        if (parse_padded(rest_parser, rest, static_cast<size_t>(kMaxJsonDepth), root)) return;
+        bool marked = false;
+        Project p = root_members(root, drawing, [&](dom::element value) {
+            const dom::array list = array_of(value);
+            std::string_view entry;
+            marked = value.type() == dom::element_type::ARRAY && list.size() == 1 &&
+                     !list.at(0).get(entry) && entry == kListMarkerValue;
+        });
+        if (marked) around = std::move(p);
+    };
+    std::vector<std::vector<SegmentRecord>> records(n);
+    std::vector<char> read(n, 0);
+    parallel_for(n, 1, [&](size_t first, size_t last) {
+        for (size_t task = first; task < last; ++task) {
+            const size_t k = (task + n - 1) % n;  // the last piece first
+            try {
+                if (k + 1 == n) {
+                    const std::optional<size_t> end = list_end(text, begins[k]);
+                    if (!end) continue;
+                    ends[k] = *end;
+                    read_around(*end);
+                }
+                read[k] =
+                    read_piece(text.substr(begins[k], ends[k] - begins[k]), options, records[k]);
+            } catch (const Error&) {
+                // Left to the whole read, which reports it in its place.
+            }
+        }
+    });
+    if (!around || std::find(read.begin(), read.end(), 0) != read.end()) return std::nullopt;
+    Project& p = *around;
+    take_drawing(p, drawing, options);
+    if (options.segments == SegmentReading::keep) {
+        size_t count = 0;
+        for (const auto& piece : records)
+            count += piece.size();
+        p.segments.reserve(count);
+        for (auto& piece : records)
+            std::move(piece.begin(), piece.end(), std::back_inserter(p.segments));
+    }
+    return around;
+}
 
 std::optional<Project> read_project_indexed(std::string_view text, const ReadOptions& options) {
     if (text.size() > (options.drawing_items ? kMaxIndexedBytesWithItemSink : kMaxIndexedBytes))
         return std::nullopt;
+    if (text.size() >= kPiecesFrom)
+        if (std::optional<Project> p = read_project_in_pieces(text, options)) return p;
     // Each thread keeps its parser for texts of up to kKeptParserBytes: a later read (a save and
     // reload, the next file) then finds the index's pages already there instead of faulting in
     // some 25 MB afresh for a 10 MB text.
@@ -279,52 +452,20 @@ std::optional<Project> read_project_indexed(std::string_view text, const ReadOpt
             .get(root))
         return std::nullopt;
 
-    if (root.type() != dom::element_type::OBJECT)
-        throw Error("Not a project file: the top level is not a JSON object.");
-    Project p;
     std::optional<dom::array> segments;
     std::optional<dom::element> drawing;
-    for (const auto& [key, value] : members_of(object_of(root))) {
+    Project p = root_members(root, drawing, [&](dom::element value) {
         const dom::element_type type = value.type();
-        if (key == "project_name") {
-            if (type == dom::element_type::NULL_VALUE) continue;
-            if (type == dom::element_type::ARRAY || type == dom::element_type::OBJECT)
-                throw Error("Not a project file: \"project_name\" is not a text.");
-            p.project_name = value_text(value_of(value));
-            p.has_name = true;
-        } else if (key == "drawing_state") {
-            drawing = value;
-        } else if (key == "segments") {
-            if (type == dom::element_type::NULL_VALUE) continue;
-            if (type != dom::element_type::ARRAY)
-                throw Error("Not a project file: \"segments\" is not a list.");
-            const dom::array list = array_of(value);
-            for (const dom::element e : list)
-                if (e.type() != dom::element_type::OBJECT)
-                    throw Error("Not a project file: an entry of \"segments\" is not a record.");
-            segments = list;
-        } else if (key == "node_elevations") {
-            p.node_elevations = elevations_of(value);
-        } else if (key == "codebook" || key == "table_nps" || key == "fluid_settings") {
-            JsonValue& slot = key == "codebook"    ? p.codebook
-                              : key == "table_nps" ? p.table_nps
-                                                   : p.fluid_settings;
-            if (type == dom::element_type::OBJECT) slot = value_of(value);
-        } else if (key == "route_source") {
-            p.route_source = value_of(value);
-        } else if (key == "fittings_method") {
-            p.fittings_method = value_of(value);
-        }
-    }
-    // Nothing reaches a sink before the whole file is known to read.
-    if (drawing) {
-        if (options.drawing_items)
-            p.drawing_state = drawing_to_sink(*drawing, *options.drawing_items);
-        else if (options.drawing == DrawingReading::tree)
-            p.drawing_state = value_of(*drawing);
-    } else if (options.drawing_items) {
-        options.drawing_items->restart();
-    }
+        if (type == dom::element_type::NULL_VALUE) return;
+        if (type != dom::element_type::ARRAY)
+            throw Error("Not a project file: \"segments\" is not a list.");
+        const dom::array list = array_of(value);
+        for (const dom::element e : list)
+            if (e.type() != dom::element_type::OBJECT)
+                throw Error("Not a project file: an entry of \"segments\" is not a record.");
+        segments = list;
+    });
+    take_drawing(p, drawing, options);
     if (segments && options.segments == SegmentReading::keep) p.segments = segments_of(*segments);
     return p;
 }

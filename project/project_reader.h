@@ -13,4 +13,10 @@ namespace vantrel {
 // decides with its own messages.
 std::optional<Project> read_project_indexed(std::string_view text, const ReadOptions& options);
 
+// The same with the segments list cut into pieces (segment_pieces.h) that simdjson parses on
+// several threads, for texts of megabytes; nothing when the cuts cannot be proved right (a list
+// not written a record a line, say) or the text does not read, which the whole read then
+// decides with its own messages. Entries reach a drawing sink only on success.
+std::optional<Project> read_project_in_pieces(std::string_view text, const ReadOptions& options);
+
 }  // namespace vantrel

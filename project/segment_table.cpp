@@ -1,5 +1,7 @@
 #include "project/segment_table.h"
 
+#include <iterator>
+
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
@@ -43,19 +45,30 @@ const std::array<NumberColumn, 13> SEGMENT_NUMBER_COLUMNS = {{
     {"DP_total", 1},
 }};
 
-std::string number_cell_text(double value, const NumberColumn& column) {
+void append_number_cell(std::string& text, double value, const NumberColumn& column) {
     // Compiled formats for the decimals the table uses: a table of 10 000 rows formats 130 000
     // numbers, and parsing the format each time took most of it.
+    auto to = std::back_inserter(text);
     switch (column.decimals) {
         case 1:
-            return fmt::format(FMT_COMPILE("{:.1f}"), value);
+            fmt::format_to(to, FMT_COMPILE("{:.1f}"), value);
+            break;
         case 2:
-            return fmt::format(FMT_COMPILE("{:.2f}"), value);
+            fmt::format_to(to, FMT_COMPILE("{:.2f}"), value);
+            break;
         case 3:
-            return fmt::format(FMT_COMPILE("{:.3f}"), value);
+            fmt::format_to(to, FMT_COMPILE("{:.3f}"), value);
+            break;
         default:
-            return fmt::format("{:.{}f}", value, column.decimals);
+            fmt::format_to(to, "{:.{}f}", value, column.decimals);
+            break;
     }
+}
+
+std::string number_cell_text(double value, const NumberColumn& column) {
+    std::string text;
+    append_number_cell(text, value, column);
+    return text;
 }
 
 std::string fittings_cell_text(const Record& seg) {
@@ -90,6 +103,22 @@ std::vector<std::string> segment_row_cells(const SegmentRowValues& row) {
         cells.push_back(number_cell_text(row.numbers[c], SEGMENT_NUMBER_COLUMNS[c]));
     cells.push_back(row.fittings);
     return cells;
+}
+
+void append_row_cells(const SegmentRowValues& row, std::string& text,
+                      std::array<std::uint32_t, 16>& ends) {
+    size_t c = 0;
+    auto end_cell = [&] { ends[c++] = static_cast<std::uint32_t>(text.size()); };
+    text += row.i;
+    end_cell();
+    text += row.j;
+    end_cell();
+    for (const NumberColumn& column : SEGMENT_NUMBER_COLUMNS) {
+        append_number_cell(text, row.numbers[c - 2], column);
+        end_cell();
+    }
+    text += row.fittings;
+    end_cell();
 }
 
 std::vector<std::string> segment_row_cells(const Record& seg) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ extern const std::array<NumberColumn, 13> SEGMENT_NUMBER_COLUMNS;
 
 // A number cell's text.
 std::string number_cell_text(double value, const NumberColumn& column);
+// The same appended to `text`.
+void append_number_cell(std::string& text, double value, const NumberColumn& column);
 
 // The Fittings cell: the typed text, else the text rebuilt from the fitting records.
 std::string fittings_cell_text(const Record& seg);
@@ -41,6 +44,10 @@ struct SegmentRowValues {
 SegmentRowValues segment_row_values(const Record& seg);
 // The sixteen cell texts of the row.
 std::vector<std::string> segment_row_cells(const SegmentRowValues& row);
+// The same appended to `text` one after the other, where each ends put in `ends`: the cells of
+// thousands of rows without a string each.
+void append_row_cells(const SegmentRowValues& row, std::string& text,
+                      std::array<std::uint32_t, 16>& ends);
 
 // The sixteen cell texts of a segment's row; fails when the record lacks a field a cell needs.
 std::vector<std::string> segment_row_cells(const Record& seg);

@@ -227,6 +227,50 @@ TEST(Cli, CalcWriteKeepsStoredFluidSettings) {
     EXPECT_EQ(written["fluid_settings"], project["fluid_settings"]);
 }
 
+// CoolProp starts on the fluid the file's tail names before the file is read; a tail that names
+// another fluid than the project's settings (here a foreign member after them) costs time only.
+TEST(Cli, CalcChecksTheFluidOfTheSettingsNotOfTheTail) {
+    QTemporaryDir dir;
+    const std::string example = read_file_bytes(kExample.toStdString());
+    const size_t end = example.rfind('}');
+    auto calc = [&](const std::string& name, const std::string& text) {
+        const QString path = dir.filePath(QString::fromStdString(name));
+        save_file_atomic(path.toStdString(), text);
+        const CliRun r =
+            cli({QStringLiteral("calc"), path, QStringLiteral("--format"), QStringLiteral("json")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string water = calc("water.nwk", example);
+    std::string unknown = example;
+    unknown.replace(unknown.find("\"Water\""), 7, "\"NoSuchFluid\"");
+    // The fluid's state shows in the checks: a guess kept by mistake would show.
+    ASSERT_NE(calc("unknown.nwk", unknown).find("phase cannot be told"), std::string::npos);
+    const std::string tail = ",\n  \"notes\": {\"fluid_settings\": {\"fluid\": \"NoSuchFluid\"}}\n";
+    EXPECT_EQ(calc("decoy.nwk", example.substr(0, end) + tail + "}\n"), water);
+}
+
+// The table's columns are padded to their widest cell in characters, not bytes: the rows are
+// written in place, so a miscounted multi-byte cell would shift every row after it.
+TEST(Cli, TableColumnsCountCharacters) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ids.nwk"));
+    save_file_atomic(path.toStdString(), R"({"segments": [
+        {"i": "Ä1", "j": "ünö", "L": 10.0, "Dmm": 50.0, "QLs": 2.0, "rho": 998.2, "mu": 0.001,
+         "epsmm": 0.045, "fit_short_raw": "e90×2, gv"},
+        {"i": 2, "j": 3, "L": 1234567.0, "Dmm": 50.0, "QLs": -2.0, "rho": 998.2, "mu": 0.001,
+         "epsmm": 0.045}], "fluid_settings": {"fluid": "Water"}})");
+    const CliRun r = cli({QStringLiteral("calc"), path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("\n\n")),
+              " i    j  z_i(m)  z_j(m)  Δh(m)         L(m)  D(mm)  Q(L/s)  v(m/s)      h_f(m)  "
+              "h_static(m)  h_total(m)   ΔP_fric(Pa)  ΔP_static(Pa)  ΔP_total(Pa)  Fittings\n"
+              "Ä1  ünö   0.000   0.000  0.000       10.000   50.0    2.00   1.019       0.251  "
+              "      0.000       0.251        2453.2            0.0        2453.2  e90×2, gv\n"
+              " 2    3   0.000   0.000  0.000  1234567.000   50.0   -2.00   1.019  -30939.753  "
+              "      0.000  -30939.753  -302869181.0            0.0  -302869181.0  ");
+}
+
 TEST(Cli, FailuresAreOneLineInTheUsersWords) {
     const CliRun refprop =
         cli({QStringLiteral("props"), QStringLiteral("--fluid"), QStringLiteral("REFPROP::Water"),

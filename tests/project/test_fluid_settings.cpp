@@ -2,6 +2,8 @@
 
 #include "core/error.h"
 #include "project/fluid_frame.h"
+#include "project/json_reader.h"
+#include "project/settings_near_end.h"
 
 namespace vantrel {
 namespace {
@@ -96,6 +98,29 @@ TEST(FluidSettings, RecordAndWholeRecordFallback) {
         EXPECT_EQ(
             _get_fluid_settings(p).dump(),
             R"({"fluid":"Water","P_kPa":101.325,"T_C":20.0,"P_res_bar":0.0,"material":"PVC"})");
+    }
+}
+
+// The settings found from the text's end alone: the last such member, whatever surrounds it, or
+// nothing when the tail does not hold a whole object under that key.
+TEST(FluidSettings, FoundNearTheEndOfTheText) {
+    const std::string settings = R"({"fluid": "R}32{", "T_C": [1, {"a": "\"}"}]})";
+    const std::string far(20000, ' ');
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"segments": [], "fluid_settings" :)" + settings + "}", settings},
+        {R"({"fluid_settings": {"fluid": "A"}, "x": {"fluid_settings": {"fluid": "B"}}})",
+         R"({"fluid": "B"})"},
+        {R"({"fluid_settings": {"fluid": "A"},)" + far + R"("x": 1})", ""},
+        {R"({"fluid_settings": 3})", ""},
+        {R"({"fluid_settings": {"fluid": "A")", ""},
+        {R"({"fluid_settings": {"fluid": "A",}})", ""},
+        {R"({"project_name": "x"})", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        const std::optional<JsonValue> found = fluid_settings_near_end(text);
+        EXPECT_EQ(found ? compact_text(*found) : "",
+                  expected.empty() ? "" : compact_text(parse_json(expected)))
+            << text;
     }
 }
 

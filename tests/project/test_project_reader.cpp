@@ -1,12 +1,14 @@
 // The indexed reader against the streaming one, and what a reader hands to its sinks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
 #include "project/json_value.h"
 #include "project/project_model.h"
+#include "project/project_reader.h"
 #include "project/segment_record.h"
 
 namespace vantrel {
@@ -211,6 +213,83 @@ TEST(ProjectReader, LargeTextsOneAfterAnother) {
             << segments;
         EXPECT_EQ(read_project(text).segments.size(), static_cast<size_t>(segments));
     }
+}
+
+// A project text laid out as the program writes it: a record a line-block, fittings records
+// nested one level deeper. `odd` takes the place of the record numbered 20 when given.
+std::string written(const std::string& before, const std::string& after,
+                    const std::string& odd = "") {
+    std::string text = "{\n  \"project_name\": \"P\",\n" + before + "  \"segments\": [\n";
+    for (int k = 0; k < 48; ++k) {
+        if (k) text += ",\n";
+        if (k == 20 && !odd.empty()) {
+            text += odd;
+            continue;
+        }
+        const std::string id = std::to_string(k);
+        text += "    {\n      \"i\": " + id + ",\n      \"j\": " + std::to_string(k + 1) +
+                ",\n      \"L\": " + id + ".25,\n      \"manual_fittings\": [\n        {\n" +
+                "          \"type\": \"Elbow 90° (standard)\",\n          \"count\": 2\n" +
+                "        },\n        {\n          \"type\": \"gv\"\n        }\n      ]\n    }";
+    }
+    return text + "\n  ]" + after + ",\n  \"node_elevations\": {\n    \"1\": 0.5\n  }\n}";
+}
+
+std::string record_with(const std::string& member) {
+    return "    {\n      \"i\": 90,\n      \"j\": 91,\n      " + member + "\n    }";
+}
+
+// The list cut into pieces gives what the whole text gives, and where the cuts cannot be proved
+// right (a cut inside a record, a list that is not the one the file keeps, a refused file) the
+// reader steps back for the whole read.
+TEST(ProjectReader, SegmentsReadInPiecesAsFromTheWholeText) {
+    struct Case {
+        std::string text;
+        std::optional<bool> cut;  // whether the pieces must be taken; unset: either way
+    };
+    const std::string deep = std::string(253, '[') + std::string(253, ']');
+    const Case cases[] = {
+        {written("", ""), true},
+        {written("  \"drawing_state\": {\"segments\": [1], \"items\": [{\"a\": 1}]},\n", ""), true},
+        {written("", ",\n  \"route_source\": 3"), true},
+        // Records nested at the records' own indentation: a cut may fall inside one.
+        {written("", "", record_with("\"x\": [\n    {\"a\": 1},\n    {\"b\": [2]}\n    ]")), {}},
+        {written("", "", record_with("\"note\": \"a,\\n    {\\\"i\\\": 1}\"")), true},
+        {written("", "", record_with("\"marker\": \"\\u0000vantrel segments\\u0000\"")), true},
+        {written("", "", record_with("\"deep\": " + deep)), true},
+        {written("", "", record_with("\"deep\": [" + deep + "]")), false},
+        {written("", "", record_with("\"text\": \"\xff\"")), false},
+        {written("", "", "    3"), false},
+        {written("", ",\n  \"segments\": []"), false},
+        {written("", ",\n  \"project_name\": [1]"), false},
+        {written("", "").substr(0, 1500), false},
+        {R"({"segments": [{"i": 1}, {"i": 2}, {"i": 3}, {"i": 4}]})", false},
+    };
+    for (const Case& c : cases) {
+        const std::string whole = outcome([&] { return read_project_streaming(c.text, {}); });
+        std::optional<Project> pieces = read_project_in_pieces(c.text, {});
+        if (c.cut) {
+            EXPECT_EQ(pieces.has_value(), *c.cut) << c.text;
+        }
+        if (pieces) {
+            EXPECT_EQ(outcome([&] { return std::move(*pieces); }), whole) << c.text;
+        }
+    }
+    // The drawing's items reach a sink only from a read that holds; dropped segments are
+    // still checked.
+    const std::string text =
+        written("  \"drawing_state\": {\"items\": [{\"type\": \"line\"}, 7]},\n", "");
+    Items sink;
+    ReadOptions options;
+    options.drawing_items = &sink;
+    options.segments = SegmentReading::drop;
+    ASSERT_TRUE(read_project_in_pieces(text, options));
+    EXPECT_EQ(sink.taken, (std::vector<std::string>{R"({"type":"line"})", "7"}));
+    EXPECT_TRUE(read_project_in_pieces(text, options)->segments.empty());
+    Items untouched;
+    options.drawing_items = &untouched;
+    EXPECT_FALSE(read_project_in_pieces(written("", "", "    3"), options));
+    EXPECT_EQ(untouched.restarts, 0);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// Where a project text's top-level "segments" list may be cut into pieces that parse on their
+// own: found by looking at the text, never proved by it. The reader that uses them proves them
+// by parsing (project_reader.cpp) and reads the text whole when they do not hold.
+//
+// The byte after the '[' of the first top-level "segments" member's list, following strings and
+// nesting from the start of the text; nullopt when the text does not open so.
+std::optional<std::size_t> segments_list_begin(std::string_view text);
+
+// Up to `count` places after `list_begin`, spread over the rest of the text, where a record of
+// the list seems to start: a '{' with the first record's indentation after a line that ends in
+// a comma, as the program writes the list (a line break never stands inside a JSON string).
+// The first place is list_begin itself; only that one for a list not written a record a line.
+std::vector<std::size_t> record_starts(std::string_view text, std::size_t list_begin,
+                                       std::size_t count);
+
+// The ']' that closes the list, scanning from a place between two of its records; nullopt when
+// the text ends first.
+std::optional<std::size_t> list_end(std::string_view text, std::size_t from);
+
+}  // namespace vantrel

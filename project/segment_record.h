@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,6 +143,43 @@ SegmentResults segment_results_at_flow(const SegmentRecord& s, double QLs,
                                        const FittingTables& tables,
                                        const FrictionRoutine& friction = darcy_friction_factor,
                                        FittingsMethod method = FittingsMethod::equivalent_length);
+
+// The equivalent length of a segment's fittings at any friction factor, read once: lengths that
+// do not depend on the factor ("Le", "LeD" records) are summed once, others ("K" records,
+// expanded short codes) again for each factor, as a recomputation sums them. A failure to read
+// the fittings is kept and given by each call.
+class FittingsLength {
+  public:
+    FittingsLength(const JsonValue& manual, std::string_view nps, double D_m,
+                   const FittingTables& tables, FittingsMethod method);
+    double at(double f) const;
+    bool listed() const { return listed_; }      // the segment has fittings
+    bool expanded() const { return expanded_; }  // short codes, turned into records()
+    const Record& records() const { return records_; }
+
+  private:
+    double D_m_ = 0.0;
+    double fixed_ = 0.0;
+    bool listed_ = false, expanded_ = false, by_factor_ = false;
+    Record records_;  // summed at each factor
+    std::exception_ptr failure_;
+};
+
+// A segment read once for its results at many flows (the system curve): each call gives what
+// segment_results_at_flow gives, its failures included, while the segment stays as it is. Most
+// of the work of a call is then the friction factor.
+class SegmentAtFlows {
+  public:
+    SegmentAtFlows(const SegmentRecord& s, const NodeElevations& elevations,
+                   const FittingTables& tables,
+                   FittingsMethod method = FittingsMethod::equivalent_length);
+    SegmentResults at(double QLs, const FrictionRoutine& friction = darcy_friction_factor) const;
+
+  private:
+    SegmentInputs in_{};
+    std::optional<FittingsLength> fittings_;
+    std::exception_ptr unread_;  // the inputs did not read: every flow fails so
+};
 
 // What the segment table's row shows, as segment_row_values reads it from a record; fails when
 // the segment lacks a field a cell needs.

@@ -10,6 +10,7 @@
 #include "project/json_reader.h"
 #include "project/project_file.h"
 #include "project/project_model.h"
+#include "project/segment_json.h"
 
 namespace {
 
@@ -179,6 +180,26 @@ void BM_Parse_OursStreamingToTypedProject(benchmark::State& state) {
         benchmark::DoNotOptimize(read_project_streaming(project_10k(), ReadOptions()));
 }
 BENCHMARK(BM_Parse_OursStreamingToTypedProject)->Unit(benchmark::kMillisecond);
+
+// The 10 000 typed segments' text as calc --format json and the project writer make it, on
+// several threads: one text (arg 0), or the blocks as made, written one after another (arg 1).
+void BM_SegmentsText(benchmark::State& state) {
+    const Project p = read_project(project_10k());
+    for (auto _ : state) {
+        JsonWriter out;
+        out.begin_object();
+        out.key("segments");
+        out.begin_array();
+        if (state.range(0)) {
+            benchmark::DoNotOptimize(segment_entry_blocks(out.depth(), p.segments));
+        } else {
+            write_segments(out, p.segments);
+        }
+        out.end_array();
+        benchmark::DoNotOptimize(out.text());
+    }
+}
+BENCHMARK(BM_SegmentsText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

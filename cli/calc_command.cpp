@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -21,6 +22,7 @@
 #include "project/project_file.h"
 #include "project/project_model.h"
 #include "project/project_route.h"
+#include "project/segment_json.h"
 #include "project/segment_table.h"
 
 namespace vantrel::cli {
@@ -189,7 +191,8 @@ void optional_real(JsonWriter& out, const std::optional<double>& v) {
         out.null();
 }
 
-void write_route(JsonWriter& out, const RouteAnalysis& r) {
+void write_route(JsonWriter& out, const RouteAnalysis& r,
+                 const std::vector<SystemCurvePoint>& system_curve) {
     out.begin_object();
     out.key("source");
     if (r.source)
@@ -235,7 +238,7 @@ void write_route(JsonWriter& out, const RouteAnalysis& r) {
                                             : std::nullopt);
     out.key("system_curve");
     out.begin_array();
-    for (const SystemCurvePoint& p : r.system_curve) {
+    for (const SystemCurvePoint& p : system_curve) {
         out.begin_object();
         out.key("flow_factor");
         out.real(p.flow_factor);
@@ -244,6 +247,25 @@ void write_route(JsonWriter& out, const RouteAnalysis& r) {
         out.end_object();
     }
     out.end_array();
+    out.end_object();
+}
+
+// As warning_record gives it, without the record.
+void write_warning(JsonWriter& out, const CheckWarning& w) {
+    out.begin_object();
+    out.key("segment");
+    if (w.segment)
+        out.unsigned_integer(*w.segment);
+    else
+        out.null();
+    out.key("i");
+    out.value(w.i);
+    out.key("j");
+    out.value(w.j);
+    out.key("code");
+    out.string(w.code);
+    out.key("message");
+    out.string(w.message);
     out.end_object();
 }
 
@@ -315,13 +337,11 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
     // Everything that does not need the fluid state is made before the checks, which wait for
-    // CoolProp's load. The table's route (no system curve: no use of the thread pool) is
-    // analysed beside the table's cells; json's system curve takes the pool first.
+    // CoolProp's load. The route (no use of the thread pool) is analysed beside the table's
+    // cells, or beside the drops of json's system curve, which take the pool.
     RouteAnalysis route;
     std::shared_future<void> routed;
-    if (format == "json")
-        route = project_route(project, tables, true);
-    else if (format == "table")
+    if (checks)
         routed = std::async(std::launch::async, [&] {
                      route = project_route(project, tables, false);
                  }).share();
@@ -329,26 +349,36 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     std::future<std::vector<CheckWarning>> warnings;
     if (checks)
         warnings = std::async(std::launch::async, [&, routed] {
-            if (routed.valid()) routed.get();
+            routed.get();
             coolprop.join();
             return project_checks(project.segments, fluid_state,
                                   residual_pressure_bar(frame.P_res_bar),
                                   route_figures(route, project.segments));
         });
 
-    // The output is made while CoolProp loads, all but the warnings, and written at once.
+    // The output is made while CoolProp loads, all but the warnings, and written at once: json's
+    // segments as the blocks made on several threads, then the rest of the text.
+    std::vector<std::string>& pieces = keep_until_exit(std::vector<std::string>());
     std::string& text = keep_until_exit(std::string());
     JsonWriter json;
     if (format == "json") {
+        // The curve before the segments' text, so that its failure is the one reported.
+        const SystemCurveDrops drops = project_curve_drops(project, tables);
+        routed.get();
+        const std::vector<SystemCurvePoint> curve =
+            route.is_tree ? route_system_curve(route, drops) : std::vector<SystemCurvePoint>();
         json.begin_object();
         json.key("segments");
         json.begin_array();
-        write_segments(json, project.segments);
+        pieces.push_back(std::exchange(json.text(), {}));
+        for (std::string& block : segment_entry_blocks(json.depth(), project.segments))
+            pieces.push_back(std::move(block));
+        json.entries_kept_apart(!project.segments.empty());
         json.end_array();
         json.key("totals");
         write_totals(json, totals);
         json.key("route");
-        write_route(json, route);
+        write_route(json, route, curve);
         json.key("warnings");
     } else {
         const std::vector<CellBlock>& blocks = keep_until_exit(table_cells(project.segments));
@@ -366,7 +396,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         if (format == "json") {
             json.begin_array();
             for (const auto& w : found)
-                json.value(from_record(warning_record(w)));
+                write_warning(json, w);
             json.end_array();
             json.end_object();
             text = std::move(json.text());
@@ -377,6 +407,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     } else if (coolprop.joinable()) {
         coolprop.join();
     }
+    for (const std::string& piece : pieces)
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 
     // The settings go back as stored: a field that does not read must not turn every other

@@ -256,8 +256,12 @@ void JsonWriter::continue_inside(size_t depth, bool after) {
 
 void JsonWriter::append_entries(std::string_view text, bool any) {
     out_ += text;
-    if (any && !has_entry_.empty()) has_entry_.back() = true;
+    entries_kept_apart(any);
     maybe_flush();
+}
+
+void JsonWriter::entries_kept_apart(bool any) {
+    if (any && !has_entry_.empty()) has_entry_.back() = true;
 }
 
 void JsonWriter::reserve_more(size_t bytes) {

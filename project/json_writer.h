@@ -47,6 +47,9 @@ class JsonWriter {
     void continue_inside(size_t depth, bool after);
     // Appends such a run (its `text()`) to the open container; `any`: the run holds an entry.
     void append_entries(std::string_view text, bool any);
+    // The same for a run whose text is kept apart, to be written between this text so far and
+    // what follows.
+    void entries_kept_apart(bool any);
     // Room for `bytes` more text at once, when the text is kept whole (no sink): a text of
     // megabytes grown by doubling is copied again and again into fresh pages.
     void reserve_more(size_t bytes);

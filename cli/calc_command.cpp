@@ -191,8 +191,19 @@ void optional_real(JsonWriter& out, const std::optional<double>& v) {
         out.null();
 }
 
+// json's output as pieces written one after another: the writer's text so far, then the entries
+// of its open list as the blocks made on several threads (entry_blocks), as they stand.
+void entries_apart(JsonWriter& json, std::vector<std::string> blocks,
+                   std::vector<std::string>& pieces) {
+    pieces.push_back(std::exchange(json.text(), {}));
+    json.entries_kept_apart(!blocks.empty());
+    for (std::string& block : blocks)
+        pieces.push_back(std::move(block));
+}
+
 void write_route(JsonWriter& out, const RouteAnalysis& r,
-                 const std::vector<SystemCurvePoint>& system_curve) {
+                 const std::vector<SystemCurvePoint>& system_curve,
+                 std::vector<std::string>& pieces) {
     out.begin_object();
     out.key("source");
     if (r.source)
@@ -208,18 +219,23 @@ void write_route(JsonWriter& out, const RouteAnalysis& r,
         out.string(r.problem);
     out.key("nodes");
     out.begin_array();
-    for (const RouteNode& n : r.nodes) {
-        out.begin_object();
-        out.key("id");
-        out.integer(n.id);
-        out.key("path_DP_Pa");
-        out.real(n.path_DP_Pa);
-        out.key("pressure_bar");
-        out.real(n.pressure_bar);
-        out.key("excess_bar");
-        optional_real(out, n.excess_bar);
-        out.end_object();
-    }
+    // A node per segment: blocks on several threads, as the segments.
+    entries_apart(out,
+                  entry_blocks(out.depth(), r.nodes.size(), 1024,
+                               [&](JsonWriter& block, size_t k) {
+                                   const RouteNode& n = r.nodes[k];
+                                   block.begin_object();
+                                   block.key("id");
+                                   block.integer(n.id);
+                                   block.key("path_DP_Pa");
+                                   block.real(n.path_DP_Pa);
+                                   block.key("pressure_bar");
+                                   block.real(n.pressure_bar);
+                                   block.key("excess_bar");
+                                   optional_real(block, n.excess_bar);
+                                   block.end_object();
+                               }),
+                  pieces);
     out.end_array();
     out.key("critical_node");
     if (r.critical_node)
@@ -228,8 +244,11 @@ void write_route(JsonWriter& out, const RouteAnalysis& r,
         out.null();
     out.key("critical_path");
     out.begin_array();
-    for (const std::int64_t id : r.critical_path)
-        out.integer(id);
+    entries_apart(
+        out,
+        entry_blocks(out.depth(), r.critical_path.size(), 4096,
+                     [&](JsonWriter& block, size_t k) { block.integer(r.critical_path[k]); }),
+        pieces);
     out.end_array();
     out.key("required_source_Pa");
     optional_real(out, r.required_source_Pa);
@@ -370,15 +389,12 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         json.begin_object();
         json.key("segments");
         json.begin_array();
-        pieces.push_back(std::exchange(json.text(), {}));
-        for (std::string& block : segment_entry_blocks(json.depth(), project.segments))
-            pieces.push_back(std::move(block));
-        json.entries_kept_apart(!project.segments.empty());
+        entries_apart(json, segment_entry_blocks(json.depth(), project.segments), pieces);
         json.end_array();
         json.key("totals");
         write_totals(json, totals);
         json.key("route");
-        write_route(json, route, curve);
+        write_route(json, route, curve, pieces);
         json.key("warnings");
     } else {
         const std::vector<CellBlock>& blocks = keep_until_exit(table_cells(project.segments));

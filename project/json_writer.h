@@ -26,6 +26,11 @@ class JsonWriter {
     void begin_array();
     void end_array();
     void key(std::string_view k);
+    // key() for a key given as the text it writes, quotes and ": " included (`"name": `), made
+    // once for names that need no escaping: the program's own keys, written millions of times.
+    void quoted_key(std::string_view quoted);
+    // quoted_key(quoted) then real(d).
+    void real_entry(std::string_view quoted, double d);
 
     void null();
     void boolean(bool b);
@@ -60,6 +65,8 @@ class JsonWriter {
 
   private:
     void before_value();
+    // The next entry's separator and indentation, marking the entry, when they fit one piece.
+    std::string_view entry_break();
     void open(char c);
     void close(char c);
     void maybe_flush();
@@ -71,6 +78,12 @@ class JsonWriter {
     std::vector<bool> has_entry_;
     bool after_key_ = false;
 };
+
+// The entries of a list just opened `depth` containers deep, written by write(out, k) for each k
+// in [0, n), in blocks of `grain` entries or more made on several threads; each block's text
+// follows the one before. A failure is the first one in the list's order.
+std::vector<std::string> entry_blocks(size_t depth, size_t n, size_t grain,
+                                      const std::function<void(JsonWriter&, size_t)>& write);
 
 // The longest text write_plain_text makes.
 inline constexpr size_t kPlainTextMax = 40;

@@ -1,42 +1,44 @@
 #include "project/segment_json.h"
 
-#include <algorithm>
-
-#include "core/parallel.h"
+#include <array>
 
 namespace vantrel {
 
+namespace {
+
+// Each known key as the writer writes it.
+const std::array<std::string, kSegmentKeyCount>& quoted_keys() {
+    static const std::array<std::string, kSegmentKeyCount> keys = [] {
+        std::array<std::string, kSegmentKeyCount> out;
+        for (size_t k = 0; k < kSegmentKeyCount; ++k)
+            out[k] = '"' + std::string(segment_key_name(static_cast<SegmentKey>(k))) + "\": ";
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
+
 void write_segment(JsonWriter& out, const SegmentRecord& s) {
+    const auto& keys = quoted_keys();
     out.begin_object();
-    s.for_each([&](std::string_view key, const JsonValue& v) {
-        out.key(key);
-        out.value(v);
-    });
+    s.for_each_typed(
+        [&](SegmentKey k, double v) { out.real_entry(keys[static_cast<size_t>(k)], v); },
+        [&](SegmentKey k, const JsonValue& v) {
+            out.quoted_key(keys[static_cast<size_t>(k)]);
+            out.value(v);
+        },
+        [&](std::string_view key, const JsonValue& v) {
+            out.key(key);
+            out.value(v);
+        });
     out.end_object();
 }
 
 std::vector<std::string> segment_entry_blocks(std::size_t depth,
                                               const std::vector<SegmentRecord>& segments) {
-    const std::size_t n = segments.size();
-    if (n == 0) return {};
-    const std::size_t blocks = std::max<std::size_t>(1, std::min(n / 512, parallel_width() * 4));
-    // A failure is the first one in the list's order, as when written in one run.
-    std::vector<std::string> out(blocks);
-    parallel_for(blocks, 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t b = first; b < last; ++b) {
-            const std::size_t begin = n * b / blocks, end = n * (b + 1) / blocks;
-            JsonWriter block;
-            block.continue_inside(depth, b > 0);
-            write_segment(block, segments[begin]);
-            // The rest of the block is much like its first segment: room for all of it at once,
-            // rather than a text of a megabyte grown by doubling, copied each time.
-            block.reserve_more(block.text().size() * (end - begin - 1));
-            for (std::size_t k = begin + 1; k < end; ++k)
-                write_segment(block, segments[k]);
-            out[b] = std::move(block.text());
-        }
-    });
-    return out;
+    return entry_blocks(depth, segments.size(), 512,
+                        [&](JsonWriter& out, size_t k) { write_segment(out, segments[k]); });
 }
 
 }  // namespace vantrel

@@ -74,6 +74,10 @@ class SegmentRecord {
     // Every key in its order, known ones included, as (name, value).
     template <class F>
     void for_each(F&& f) const;
+    // The same without a value made per real: real(key, x) for a computed real, known(key,
+    // value) for a known key's value held as read, foreign(name, value) for any other key.
+    template <class Real, class Known, class Foreign>
+    void for_each_typed(Real&& real, Known&& known, Foreign&& foreign) const;
 
     size_t size() const { return kept().order.size(); }
     // Room for this many keys, for a reader that knows how many come.
@@ -109,21 +113,28 @@ class SegmentRecord {
     std::shared_ptr<Kept> kept_;  // changed only where no other segment shares it
 };
 
-template <class F>
-void SegmentRecord::for_each(F&& f) const {
+template <class Real, class Known, class Foreign>
+void SegmentRecord::for_each_typed(Real&& real, Known&& known, Foreign&& foreign) const {
     const Kept& parts = kept();
     for (const std::uint16_t slot : parts.order) {
         if (slot >= 64) {
             const auto& m = parts.foreign[slot - 64];
-            f(std::string_view(m.first), m.second);
+            foreign(std::string_view(m.first), m.second);
         } else {
             const auto k = static_cast<SegmentKey>(slot);
             if (is_held_kind(k) || (as_read_ & bit(k)))
-                f(segment_key_name(k), held(k));
+                known(k, held(k));
             else
-                f(segment_key_name(k), JsonValue(reals_[slot]));
+                real(k, reals_[slot]);
         }
     }
+}
+
+template <class F>
+void SegmentRecord::for_each(F&& f) const {
+    for_each_typed([&](SegmentKey k, double v) { f(segment_key_name(k), JsonValue(v)); },
+                   [&](SegmentKey k, const JsonValue& v) { f(segment_key_name(k), v); },
+                   [&](std::string_view key, const JsonValue& v) { f(key, v); });
 }
 
 // A segment record read from a value (an object); anything else fails.

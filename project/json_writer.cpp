@@ -406,11 +406,10 @@ void JsonWriter::big_integer(std::string_view digits) {
 
 void JsonWriter::value(const JsonValue& root) {
     // Containers through an explicit stack: a deeply nested value cannot exhaust the call stack.
-    struct Frame {
-        const JsonValue* v;
-        size_t next;
-    };
-    std::vector<Frame> stack;
+    // The stack is the writer's own, kept between calls: a segment's fittings are a list of
+    // records, and the writer takes thousands of them.
+    std::vector<ValueFrame>& stack = value_stack_;
+    stack.clear();
     auto scalar_or_open = [&](const JsonValue& v) {
         std::visit(
             [&](const auto& x) {
@@ -441,7 +440,7 @@ void JsonWriter::value(const JsonValue& root) {
     };
     scalar_or_open(root);
     while (!stack.empty()) {
-        Frame& top = stack.back();
+        ValueFrame& top = stack.back();
         if (top.v->is_array()) {
             const auto& a = top.v->array();
             if (top.next == a.size()) {

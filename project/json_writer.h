@@ -77,6 +77,12 @@ class JsonWriter {
     // Per open container: whether it has an entry yet.
     std::vector<bool> has_entry_;
     bool after_key_ = false;
+    // The containers value(const JsonValue&) is inside, with the next entry of each.
+    struct ValueFrame {
+        const JsonValue* v;
+        size_t next;
+    };
+    std::vector<ValueFrame> value_stack_;
 };
 
 // The entries of a list just opened `depth` containers deep, written by write(out, k) for each k

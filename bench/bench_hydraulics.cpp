@@ -217,6 +217,17 @@ void BM_SystemCurveDrops(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemCurveDrops)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The route analysis of the same segments with its system curve, as calc --format json and the
+// system plot take it.
+void BM_RouteWithSystemCurve(benchmark::State& state) {
+    const Project p = read_project(project_10k());
+    const FittingTables tables = FittingTables::builtin();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            analyse_route_segments(p.segments, 1.0, nullptr, p.node_elevations, tables, true));
+}
+BENCHMARK(BM_RouteWithSystemCurve)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,11 +1,9 @@
 #include "project/project_model.h"
 
-#include <algorithm>
 #include <functional>
 
 #include "core/error.h"
 #include "core/numtext.h"
-#include "core/parallel.h"
 #include "project/json_reader.h"
 #include "project/project_reader.h"
 #include "project/segment_json.h"

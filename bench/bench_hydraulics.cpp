@@ -10,6 +10,8 @@
 #include "project/json_reader.h"
 #include "project/project_file.h"
 #include "project/project_model.h"
+#include "project/project_route.h"
+#include "project/segment_json.h"
 
 namespace {
 
@@ -179,6 +181,52 @@ void BM_Parse_OursStreamingToTypedProject(benchmark::State& state) {
         benchmark::DoNotOptimize(read_project_streaming(project_10k(), ReadOptions()));
 }
 BENCHMARK(BM_Parse_OursStreamingToTypedProject)->Unit(benchmark::kMillisecond);
+
+// The 10 000 typed segments' text as calc --format json and the project writer make it, on
+// several threads: one text (arg 0), or the blocks as made, written one after another (arg 1);
+// on this thread alone (arg 2).
+void BM_SegmentsText(benchmark::State& state) {
+    const Project p = read_project(project_10k());
+    for (auto _ : state) {
+        JsonWriter out;
+        out.begin_object();
+        out.key("segments");
+        out.begin_array();
+        if (state.range(0) == 2) {
+            for (const SegmentRecord& s : p.segments)
+                write_segment(out, s);
+        } else if (state.range(0) == 1) {
+            benchmark::DoNotOptimize(segment_entry_blocks(out.depth(), p.segments));
+        } else {
+            write_segments(out, p.segments);
+        }
+        out.end_array();
+        benchmark::DoNotOptimize(out.text());
+    }
+}
+BENCHMARK(BM_SegmentsText)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The system curve's drops of the 10 000 recomputed segments: 16 flow factors each, on several
+// threads (wall time is what counts).
+void BM_SystemCurveDrops(benchmark::State& state) {
+    const Project p = read_project(project_10k());
+    const FittingTables tables = FittingTables::builtin();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(system_curve_drops(p.segments, p.node_elevations, tables,
+                                                    FittingsMethod::equivalent_length));
+}
+BENCHMARK(BM_SystemCurveDrops)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The route analysis of the same segments with its system curve, as calc --format json and the
+// system plot take it.
+void BM_RouteWithSystemCurve(benchmark::State& state) {
+    const Project p = read_project(project_10k());
+    const FittingTables tables = FittingTables::builtin();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            analyse_route_segments(p.segments, 1.0, nullptr, p.node_elevations, tables, true));
+}
+BENCHMARK(BM_RouteWithSystemCurve)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

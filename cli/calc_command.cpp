@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -22,6 +23,7 @@
 #include "project/project_file.h"
 #include "project/project_model.h"
 #include "project/project_route.h"
+#include "project/segment_json.h"
 #include "project/segment_table.h"
 #include "project/settings_near_end.h"
 
@@ -249,7 +251,19 @@ void optional_real(JsonWriter& out, const std::optional<double>& v) {
         out.null();
 }
 
-void write_route(JsonWriter& out, const RouteAnalysis& r) {
+// json's output as pieces written one after another: the writer's text so far, then the entries
+// of its open list as the blocks made on several threads (entry_blocks), as they stand.
+void entries_apart(JsonWriter& json, std::vector<std::string> blocks,
+                   std::vector<std::string>& pieces) {
+    pieces.push_back(std::exchange(json.text(), {}));
+    json.entries_kept_apart(!blocks.empty());
+    for (std::string& block : blocks)
+        pieces.push_back(std::move(block));
+}
+
+void write_route(JsonWriter& out, const RouteAnalysis& r,
+                 const std::vector<SystemCurvePoint>& system_curve,
+                 std::vector<std::string>& pieces) {
     out.begin_object();
     out.key("source");
     if (r.source)
@@ -265,18 +279,23 @@ void write_route(JsonWriter& out, const RouteAnalysis& r) {
         out.string(r.problem);
     out.key("nodes");
     out.begin_array();
-    for (const RouteNode& n : r.nodes) {
-        out.begin_object();
-        out.key("id");
-        out.integer(n.id);
-        out.key("path_DP_Pa");
-        out.real(n.path_DP_Pa);
-        out.key("pressure_bar");
-        out.real(n.pressure_bar);
-        out.key("excess_bar");
-        optional_real(out, n.excess_bar);
-        out.end_object();
-    }
+    // A node per segment: blocks on several threads, as the segments.
+    entries_apart(out,
+                  entry_blocks(out.depth(), r.nodes.size(), 1024,
+                               [&](JsonWriter& block, size_t k) {
+                                   const RouteNode& n = r.nodes[k];
+                                   block.begin_object();
+                                   block.key("id");
+                                   block.integer(n.id);
+                                   block.key("path_DP_Pa");
+                                   block.real(n.path_DP_Pa);
+                                   block.key("pressure_bar");
+                                   block.real(n.pressure_bar);
+                                   block.key("excess_bar");
+                                   optional_real(block, n.excess_bar);
+                                   block.end_object();
+                               }),
+                  pieces);
     out.end_array();
     out.key("critical_node");
     if (r.critical_node)
@@ -285,8 +304,11 @@ void write_route(JsonWriter& out, const RouteAnalysis& r) {
         out.null();
     out.key("critical_path");
     out.begin_array();
-    for (const std::int64_t id : r.critical_path)
-        out.integer(id);
+    entries_apart(
+        out,
+        entry_blocks(out.depth(), r.critical_path.size(), 4096,
+                     [&](JsonWriter& block, size_t k) { block.integer(r.critical_path[k]); }),
+        pieces);
     out.end_array();
     out.key("required_source_Pa");
     optional_real(out, r.required_source_Pa);
@@ -295,7 +317,7 @@ void write_route(JsonWriter& out, const RouteAnalysis& r) {
                                             : std::nullopt);
     out.key("system_curve");
     out.begin_array();
-    for (const SystemCurvePoint& p : r.system_curve) {
+    for (const SystemCurvePoint& p : system_curve) {
         out.begin_object();
         out.key("flow_factor");
         out.real(p.flow_factor);
@@ -304,6 +326,25 @@ void write_route(JsonWriter& out, const RouteAnalysis& r) {
         out.end_object();
     }
     out.end_array();
+    out.end_object();
+}
+
+// As warning_record gives it, without the record.
+void write_warning(JsonWriter& out, const CheckWarning& w) {
+    out.begin_object();
+    out.key("segment");
+    if (w.segment)
+        out.unsigned_integer(*w.segment);
+    else
+        out.null();
+    out.key("i");
+    out.value(w.i);
+    out.key("j");
+    out.value(w.j);
+    out.key("code");
+    out.string(w.code);
+    out.key("message");
+    out.string(w.message);
     out.end_object();
 }
 
@@ -385,13 +426,11 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
     // Everything that does not need the fluid state is made before the checks, which wait for
-    // CoolProp's load. The table's route (no system curve: no use of the thread pool) is
-    // analysed beside the table's cells; json's system curve takes the pool first.
+    // CoolProp's load. The route (no use of the thread pool) is analysed beside the table's
+    // cells, or beside the drops of json's system curve, which take the pool.
     RouteAnalysis route;
     std::shared_future<void> routed;
-    if (format == "json")
-        route = project_route(project, tables, true);
-    else if (format == "table")
+    if (checks)
         routed = std::async(std::launch::async, [&] {
                      route = project_route(project, tables, false);
                  }).share();
@@ -409,19 +448,26 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
                                   figures);
         });
 
-    // The output is made while CoolProp loads, all but the warnings, and written at once.
+    // The output is made while CoolProp loads, all but the warnings, and written at once: json's
+    // segments as the blocks made on several threads, then the rest of the text.
+    std::vector<std::string>& pieces = keep_until_exit(std::vector<std::string>());
     std::string& text = keep_until_exit(std::string());
     JsonWriter json;
     if (format == "json") {
+        // The curve before the segments' text, so that its failure is the one reported.
+        const SystemCurveDrops drops = project_curve_drops(project, tables);
+        routed.get();
+        const std::vector<SystemCurvePoint> curve =
+            route.is_tree ? route_system_curve(route, drops) : std::vector<SystemCurvePoint>();
         json.begin_object();
         json.key("segments");
         json.begin_array();
-        write_segments(json, project.segments);
+        entries_apart(json, segment_entry_blocks(json.depth(), project.segments), pieces);
         json.end_array();
         json.key("totals");
         write_totals(json, totals);
         json.key("route");
-        write_route(json, route);
+        write_route(json, route, curve, pieces);
         json.key("warnings");
     } else {
         const std::vector<CellBlock>& blocks = keep_until_exit(table_cells(project.segments));
@@ -439,7 +485,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         if (format == "json") {
             json.begin_array();
             for (const auto& w : found)
-                json.value(from_record(warning_record(w)));
+                write_warning(json, w);
             json.end_array();
             json.end_object();
             text = std::move(json.text());
@@ -450,6 +496,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     } else if (coolprop.joinable()) {
         coolprop.join();
     }
+    for (const std::string& piece : pieces)
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 
     // The settings go back as stored: a field that does not read must not turn every other

@@ -7,6 +7,7 @@
 
 #include "hydraulics/route.h"
 #include "project/project_model.h"
+#include "project/project_route.h"
 
 namespace vantrel::cli {
 
@@ -29,6 +30,8 @@ int run_plot(const std::vector<std::string>& args, std::ostream& out);
 void recalc_project(Project& project, const FittingTables& tables);
 RouteAnalysis project_route(const Project& project, const FittingTables& tables,
                             bool with_system_curve);
+// The drops the project's system curve sums, made apart from its route analysis.
+SystemCurveDrops project_curve_drops(const Project& project, const FittingTables& tables);
 
 // A loaded project left to the end of the process: freeing a tree of millions of values costs
 // about as long as building it, while the system takes the memory back at once. Held from a

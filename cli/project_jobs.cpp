@@ -27,6 +27,11 @@ RouteAnalysis project_route(const Project& project, const FittingTables& tables,
                                   project_fittings_method(project));
 }
 
+SystemCurveDrops project_curve_drops(const Project& project, const FittingTables& tables) {
+    return system_curve_drops(project.segments, project.node_elevations, tables,
+                              project_fittings_method(project));
+}
+
 void recalc_project(Project& project, const FittingTables& tables) {
     const FittingsMethod method = project_fittings_method(project);
     // A segment is computed from its own inputs and the shared tables, which nothing changes

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/numtext.h"
+#include "core/parallel.h"
 
 namespace vantrel {
 
@@ -151,7 +152,7 @@ double step_dp(const RouteWalk::Step& step, double DP_total) {
 
 // Path sums over the walk; the required pressure and the critical node's position.
 std::pair<double, size_t> evaluate(const RouteWalk& walk, size_t node_count,
-                                   const std::vector<bool>& terminal, const std::vector<double>& dp,
+                                   const std::vector<bool>& terminal, const double* dp,
                                    double P_res_Pa, std::vector<double>& path) {
     path.assign(node_count, 0.0);
     for (const RouteWalk::Step& s : walk.steps)
@@ -182,7 +183,8 @@ void fill_results(const RouteInput& input, RouteAnalysis& r) {
         dp[k] = segs[k].DP_total;
     const std::vector<bool> terminal = terminals_of(r.walk, n_nodes);
     std::vector<double> path;
-    const auto [required, critical] = evaluate(r.walk, n_nodes, terminal, dp, r.P_res_Pa, path);
+    const auto [required, critical] =
+        evaluate(r.walk, n_nodes, terminal, dp.data(), r.P_res_Pa, path);
     r.required_source_Pa = required;
 
     r.nodes.resize(n_nodes);
@@ -350,9 +352,28 @@ std::vector<SystemCurvePoint> route_system_curve(
             }
         }
         const double required =
-            evaluate(design.walk, n + 1, terminal, dp, design.P_res_Pa, path).first;
+            evaluate(design.walk, n + 1, terminal, dp.data(), design.P_res_Pa, path).first;
         curve.push_back({factor, required});
     }
+    return curve;
+}
+
+std::vector<SystemCurvePoint> system_curve_of_drops(const RouteAnalysis& design,
+                                                    const std::vector<double>& dp) {
+    const std::vector<double> factors = system_curve_factors();
+    const size_t n = design.walk.steps.size();
+    if (!design.is_tree || dp.size() != factors.size() * n)
+        throw Error("The system curve needs a route that is a tree.");
+    const std::vector<bool> terminal = terminals_of(design.walk, n + 1);
+    // Each point is a walk over the whole route of its own: the sixteen at once.
+    std::vector<SystemCurvePoint> curve(factors.size());
+    parallel_for(factors.size(), 1, [&](size_t first, size_t last) {
+        std::vector<double> path;
+        for (size_t f = first; f < last; ++f)
+            curve[f] = {factors[f], evaluate(design.walk, n + 1, terminal, dp.data() + f * n,
+                                             design.P_res_Pa, path)
+                                        .first};
+    });
     return curve;
 }
 

@@ -107,6 +107,11 @@ std::vector<SystemCurvePoint> route_system_curve(
     const RouteAnalysis& design, size_t segment_count,
     const std::function<double(size_t segment, double factor)>& DP_total_at);
 
+// The same from every segment's pressure drop at each flow factor, those at the f-th factor of
+// system_curve_factors() from dp[f * segment_count]; the points are summed on several threads.
+std::vector<SystemCurvePoint> system_curve_of_drops(const RouteAnalysis& design,
+                                                    const std::vector<double>& dp);
+
 // The whole analysis of recomputed segment records, as the views show it; the system curve only
 // when asked for (it recomputes every segment sixteen times). A record that does not read gives
 // a route that is not a tree, with the reason; a failed system curve fails the call.

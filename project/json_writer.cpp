@@ -1,5 +1,6 @@
 #include "project/json_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "core/parallel.h"
 
 namespace vantrel {
 
@@ -168,11 +170,31 @@ void append_plain_text(double value, std::string& out) {
 }
 
 void append_json_string(std::string_view s, std::string& out) {
+    // Bytes that are written as they are: printable ASCII but the quote and the backslash.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+        return plain;
+    }();
+    size_t i = 0;
+    while (i < s.size() && kPlain[static_cast<unsigned char>(s[i])])
+        ++i;
+    // A short plain text (nearly every key and name) goes in with its quotes in one piece.
+    constexpr size_t kShort = 62;
+    if (i == s.size() && s.size() <= kShort) {
+        char buf[kShort + 2];
+        buf[0] = '"';
+        std::memcpy(buf + 1, s.data(), s.size());
+        buf[s.size() + 1] = '"';
+        out.append(buf, s.size() + 2);
+        return;
+    }
     out += '"';
     size_t run = 0;  // start of the bytes not yet copied
-    for (size_t i = 0; i < s.size();) {
+    while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+        if (kPlain[c]) {
             ++i;
             continue;
         }
@@ -220,12 +242,27 @@ JsonWriter::JsonWriter(Sink sink, size_t chunk) : sink_(std::move(sink)), chunk_
     out_.reserve(chunk_ + 4096);
 }
 
+std::string_view JsonWriter::entry_break() {
+    // The separator and the indentation in one piece, as far as it reaches.
+    static constexpr std::string_view kBreak =
+        ",\n                                                                ";
+    const size_t indent = has_entry_.size() * 2;
+    if (indent + 2 > kBreak.size()) return {};
+    const bool comma = has_entry_.back();
+    has_entry_.back() = true;
+    return kBreak.substr(comma ? 0 : 1, indent + (comma ? 2 : 1));
+}
+
 void JsonWriter::before_value() {
     if (after_key_) {
         after_key_ = false;
         return;
     }
     if (has_entry_.empty()) return;
+    if (const std::string_view piece = entry_break(); !piece.empty()) {
+        out_ += piece;
+        return;
+    }
     out_ += has_entry_.back() ? ",\n" : "\n";
     has_entry_.back() = true;
     out_.append(has_entry_.size() * 2, ' ');
@@ -256,8 +293,12 @@ void JsonWriter::continue_inside(size_t depth, bool after) {
 
 void JsonWriter::append_entries(std::string_view text, bool any) {
     out_ += text;
-    if (any && !has_entry_.empty()) has_entry_.back() = true;
+    entries_kept_apart(any);
     maybe_flush();
+}
+
+void JsonWriter::entries_kept_apart(bool any) {
+    if (any && !has_entry_.empty()) has_entry_.back() = true;
 }
 
 void JsonWriter::reserve_more(size_t bytes) {
@@ -284,6 +325,30 @@ void JsonWriter::key(std::string_view k) {
     append_json_string(k, out_);
     out_ += ": ";
     after_key_ = true;
+}
+
+void JsonWriter::quoted_key(std::string_view quoted) {
+    before_value();
+    out_ += quoted;
+    after_key_ = true;
+}
+
+void JsonWriter::real_entry(std::string_view quoted, double d) {
+    if (!std::isfinite(d)) throw Error("Cannot write a number that is not finite.");
+    constexpr size_t kQuotedMax = 64;
+    const std::string_view piece = after_key_ || has_entry_.empty() || quoted.size() > kQuotedMax
+                                       ? std::string_view()
+                                       : entry_break();
+    if (piece.empty()) {
+        quoted_key(quoted);
+        real(d);
+        return;
+    }
+    // The whole entry in one append: real_entry writes most of a segment's text.
+    char buf[80 + kQuotedMax + kPlainTextMax];
+    std::memcpy(buf, piece.data(), piece.size());
+    std::memcpy(buf + piece.size(), quoted.data(), quoted.size());
+    out_.append(buf, write_plain_text(d, buf + piece.size() + quoted.size()));
 }
 
 void JsonWriter::null() {
@@ -341,11 +406,10 @@ void JsonWriter::big_integer(std::string_view digits) {
 
 void JsonWriter::value(const JsonValue& root) {
     // Containers through an explicit stack: a deeply nested value cannot exhaust the call stack.
-    struct Frame {
-        const JsonValue* v;
-        size_t next;
-    };
-    std::vector<Frame> stack;
+    // The stack is the writer's own, kept between calls: a segment's fittings are a list of
+    // records, and the writer takes thousands of them.
+    std::vector<ValueFrame>& stack = value_stack_;
+    stack.clear();
     auto scalar_or_open = [&](const JsonValue& v) {
         std::visit(
             [&](const auto& x) {
@@ -376,7 +440,7 @@ void JsonWriter::value(const JsonValue& root) {
     };
     scalar_or_open(root);
     while (!stack.empty()) {
-        Frame& top = stack.back();
+        ValueFrame& top = stack.back();
         if (top.v->is_array()) {
             const auto& a = top.v->array();
             if (top.next == a.size()) {
@@ -450,6 +514,29 @@ void JsonWriter::value(const Record& root) {
         scalar_or_open(*it);
     }
     maybe_flush();
+}
+
+std::vector<std::string> entry_blocks(size_t depth, size_t n, size_t grain,
+                                      const std::function<void(JsonWriter&, size_t)>& write) {
+    if (n == 0) return {};
+    const size_t blocks =
+        std::max<size_t>(1, std::min(n / std::max<size_t>(grain, 1), parallel_width() * 4));
+    std::vector<std::string> out(blocks);
+    parallel_for(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            const size_t begin = n * b / blocks, end = n * (b + 1) / blocks;
+            JsonWriter block;
+            block.continue_inside(depth, b > 0);
+            write(block, begin);
+            // The rest of the block is much like its first entry: room for all of it at once,
+            // rather than a text of a megabyte grown by doubling and copied each time.
+            block.reserve_more(block.text().size() * (end - begin - 1));
+            for (size_t k = begin + 1; k < end; ++k)
+                write(block, k);
+            out[b] = std::move(block.text());
+        }
+    });
+    return out;
 }
 
 void JsonWriter::maybe_flush() {

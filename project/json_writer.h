@@ -26,6 +26,11 @@ class JsonWriter {
     void begin_array();
     void end_array();
     void key(std::string_view k);
+    // key() for a key given as the text it writes, quotes and ": " included (`"name": `), made
+    // once for names that need no escaping: the program's own keys, written millions of times.
+    void quoted_key(std::string_view quoted);
+    // quoted_key(quoted) then real(d).
+    void real_entry(std::string_view quoted, double d);
 
     void null();
     void boolean(bool b);
@@ -47,6 +52,9 @@ class JsonWriter {
     void continue_inside(size_t depth, bool after);
     // Appends such a run (its `text()`) to the open container; `any`: the run holds an entry.
     void append_entries(std::string_view text, bool any);
+    // The same for a run whose text is kept apart, to be written between this text so far and
+    // what follows.
+    void entries_kept_apart(bool any);
     // Room for `bytes` more text at once, when the text is kept whole (no sink): a text of
     // megabytes grown by doubling is copied again and again into fresh pages.
     void reserve_more(size_t bytes);
@@ -57,6 +65,8 @@ class JsonWriter {
 
   private:
     void before_value();
+    // The next entry's separator and indentation, marking the entry, when they fit one piece.
+    std::string_view entry_break();
     void open(char c);
     void close(char c);
     void maybe_flush();
@@ -67,7 +77,19 @@ class JsonWriter {
     // Per open container: whether it has an entry yet.
     std::vector<bool> has_entry_;
     bool after_key_ = false;
+    // The containers value(const JsonValue&) is inside, with the next entry of each.
+    struct ValueFrame {
+        const JsonValue* v;
+        size_t next;
+    };
+    std::vector<ValueFrame> value_stack_;
 };
+
+// The entries of a list just opened `depth` containers deep, written by write(out, k) for each k
+// in [0, n), in blocks of `grain` entries or more made on several threads; each block's text
+// follows the one before. A failure is the first one in the list's order.
+std::vector<std::string> entry_blocks(size_t depth, size_t n, size_t grain,
+                                      const std::function<void(JsonWriter&, size_t)>& write);
 
 // The longest text write_plain_text makes.
 inline constexpr size_t kPlainTextMax = 40;

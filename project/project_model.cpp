@@ -1,13 +1,12 @@
 #include "project/project_model.h"
 
-#include <algorithm>
 #include <functional>
 
 #include "core/error.h"
 #include "core/numtext.h"
-#include "core/parallel.h"
 #include "project/json_reader.h"
 #include "project/project_reader.h"
+#include "project/segment_json.h"
 
 namespace vantrel {
 
@@ -106,40 +105,13 @@ Project read_project_streaming(const FileBlocks& file, const ReadOptions& option
 }
 
 void write_segments(JsonWriter& out, const std::vector<SegmentRecord>& segments) {
-    auto write = [](JsonWriter& to, const SegmentRecord& s) {
-        to.begin_object();
-        s.for_each([&](std::string_view key, const JsonValue& v) {
-            to.key(key);
-            to.value(v);
-        });
-        to.end_object();
-    };
-    const size_t n = segments.size();
-    const size_t blocks = std::min(n / 512, parallel_width() * 4);
-    if (blocks < 2) {
-        for (const SegmentRecord& s : segments)
-            write(out, s);
-        return;
-    }
-    // Blocks of records written on several threads, each as it would stand in the whole text;
-    // a failure is the first one in the file's order, as when written in one run.
-    std::vector<std::string> parts(blocks);
-    const size_t depth = out.depth();
-    parallel_for(blocks, 1, [&](size_t first, size_t last) {
-        for (size_t b = first; b < last; ++b) {
-            JsonWriter block;
-            block.continue_inside(depth, b > 0);
-            for (size_t k = n * b / blocks; k < n * (b + 1) / blocks; ++k)
-                write(block, segments[k]);
-            parts[b] = std::move(block.text());
-        }
-    });
+    const std::vector<std::string> blocks = segment_entry_blocks(out.depth(), segments);
     size_t size = 0;
-    for (const std::string& part : parts)
-        size += part.size();
+    for (const std::string& block : blocks)
+        size += block.size();
     out.reserve_more(size);
-    for (const std::string& part : parts)
-        out.append_entries(part, !part.empty());
+    for (const std::string& block : blocks)
+        out.append_entries(block, !block.empty());
 }
 
 void write_project(JsonWriter& out, const Project& p, const FittingTables& tables,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "core/error.h"
@@ -171,43 +173,60 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
     return r;
 }
 
+SystemCurveDrops system_curve_drops(const std::vector<SegmentRecord>& segments,
+                                    const NodeElevations& elevations, const FittingTables& tables,
+                                    FittingsMethod method) {
+    SystemCurveDrops drops;
+    const size_t n = drops.segment_count = segments.size();
+    const std::vector<double> factors = system_curve_factors();
+    const FrictionRoutine friction = darcy_friction_factor;
+    // Every segment at every flow factor on several threads, each segment read once for all
+    // sixteen. Failures are rare: they are kept aside for the curve to report in its own order.
+    drops.dp.resize(factors.size() * n);
+    std::mutex failed_lock;
+    try {
+        parallel_for(n, 256, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                const double design_flow = segments[k].real(SegmentKey::QLs);
+                const SegmentAtFlows segment(segments[k], elevations, tables, method);
+                for (size_t f = 0; f < factors.size(); ++f) {
+                    try {
+                        drops.dp[f * n + k] =
+                            segment.at(design_flow * factors[f], friction).DP_total;
+                    } catch (...) {
+                        const std::lock_guard<std::mutex> lock(failed_lock);
+                        drops.failed.emplace(f * n + k, std::current_exception());
+                    }
+                }
+            }
+        });
+    } catch (...) {
+        drops.unread = std::current_exception();  // the first design flow that does not read
+    }
+    return drops;
+}
+
+std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
+                                                 const SystemCurveDrops& drops) {
+    if (drops.unread) std::rethrow_exception(drops.unread);
+    if (drops.failed.empty()) return system_curve_of_drops(design, drops.dp);
+    const std::vector<double> factors = system_curve_factors();
+    const size_t n = drops.segment_count;
+    return route_system_curve(design, n, [&](size_t k, double factor) {
+        const size_t f = static_cast<size_t>(std::find(factors.begin(), factors.end(), factor) -
+                                             factors.begin());
+        const auto it = drops.failed.find(f * n + k);
+        if (it != drops.failed.end()) std::rethrow_exception(it->second);
+        return drops.dp[f * n + k];
+    });
+}
+
 std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
                                                  const std::vector<SegmentRecord>& segments,
                                                  const NodeElevations& elevations,
                                                  const FittingTables& tables,
                                                  FittingsMethod method) {
-    const size_t n = segments.size();
-    std::vector<double> design_flow(n);
-    for (size_t k = 0; k < n; ++k)
-        design_flow[k] = segments[k].real(SegmentKey::QLs);
-    // Every segment at every flow factor, computed beforehand on several threads; the curve
-    // then reads them in its own order, so that a failure is reported where it always was.
-    const std::vector<double> factors = system_curve_factors();
-    std::vector<double> dp(factors.size() * n);
-    std::vector<std::exception_ptr> failed(factors.size() * n);
-    parallel_for(n, 256, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k)
-            for (size_t f = 0; f < factors.size(); ++f) {
-                try {
-                    dp[f * n + k] =
-                        segment_results_at_flow(segments[k], design_flow[k] * factors[f],
-                                                elevations, tables, darcy_friction_factor, method)
-                            .DP_total;
-                } catch (...) {
-                    failed[f * n + k] = std::current_exception();
-                }
-            }
-    });
-    return route_system_curve(design, n, [&](size_t k, double factor) {
-        const size_t f = static_cast<size_t>(std::find(factors.begin(), factors.end(), factor) -
-                                             factors.begin());
-        if (f == factors.size())
-            return segment_results_at_flow(segments[k], design_flow[k] * factor, elevations, tables,
-                                           darcy_friction_factor, method)
-                .DP_total;
-        if (failed[f * n + k]) std::rethrow_exception(failed[f * n + k]);
-        return dp[f * n + k];
-    });
+    return route_system_curve(design, system_curve_drops(segments, elevations, tables, method));
 }
 
 }  // namespace vantrel

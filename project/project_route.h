@@ -1,5 +1,9 @@
 #pragma once
 
+#include <exception>
+#include <map>
+#include <vector>
+
 #include "hydraulics/checks.h"
 #include "hydraulics/route.h"
 #include "project/project_file.h"
@@ -29,6 +33,21 @@ RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments,
                                      bool with_system_curve,
                                      FittingsMethod method = FittingsMethod::equivalent_length);
 RouteFigures route_figures(const RouteAnalysis& route, const std::vector<SegmentRecord>& segments);
+// Every segment's pressure drop at each flow factor of the system curve, made before the route is
+// known (beside its analysis, say). Failures are kept for the curve to report.
+struct SystemCurveDrops {
+    size_t segment_count = 0;
+    std::vector<double> dp;                       // at the f-th factor: dp[f * segment_count + k]
+    std::map<size_t, std::exception_ptr> failed;  // by the same place
+    std::exception_ptr unread;                    // the first design flow that does not read
+};
+SystemCurveDrops system_curve_drops(const std::vector<SegmentRecord>& segments,
+                                    const NodeElevations& elevations, const FittingTables& tables,
+                                    FittingsMethod method);
+// The system curve of a route analysed from the segments the drops were made from, with the
+// same results and failures as from the segments themselves.
+std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
+                                                 const SystemCurveDrops& drops);
 // The system curve of a route analysed from these segments (see the records' one).
 std::vector<SystemCurvePoint> route_system_curve(const RouteAnalysis& design,
                                                  const std::vector<SegmentRecord>& segments,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include <fmt/format.h>
 
@@ -60,9 +61,11 @@ double elevation(const NodeElevations& elevations, const JsonValue& id) {
     return z ? *z : 0.0;
 }
 
-// Sum of count x length over stored fitting records, as _equiv_length_from_fittings reads them.
-// Methods other than "Le" and "LeD" go to that routine itself.
-double fittings_length(const JsonValue& list, double D_m, double f_factor) {
+// Sum of count x length over stored fitting records, as _equiv_length_from_fittings reads them,
+// when every length is known without the friction factor ("Le", "LeD"). None as soon as an entry
+// needs that routine itself (another method, a negative count, which it refuses with its own
+// message): the routine then decides for the whole list.
+std::optional<double> plain_fittings_length(const JsonValue& list, double D_m) {
     if (list.is_null()) return 0.0;
     if (!list.is_array()) throw Error("\"manual_fittings\" is not a list");
     double total = 0.0;
@@ -71,15 +74,13 @@ double fittings_length(const JsonValue& list, double D_m, double f_factor) {
         const JsonValue* method = f.find("method");
         if (!method) throw Error("missing field \"method\"");
         const bool led = method->is_string() && method->string() == "LeD";
-        if (!led && !(method->is_string() && method->string() == "Le"))
-            return _equiv_length_from_fittings(to_record(list), D_m, f_factor);
+        if (!led && !(method->is_string() && method->string() == "Le")) return std::nullopt;
         const JsonValue* value = f.find("value");
         if (!value) throw Error("missing field \"value\"");
         const double v = to_real(*value, "value");
         const JsonValue* count = f.find("count");
         const std::int64_t n = count ? to_count(*count, "count") : 1;
-        // The record routine refuses a negative count with its own message.
-        if (n < 0) return _equiv_length_from_fittings(to_record(list), D_m, f_factor);
+        if (n < 0) return std::nullopt;
         total += static_cast<double>(n) * (led ? v * D_m : v);
     }
     return total;
@@ -262,11 +263,67 @@ JsonValue segment_to_value(const SegmentRecord& s) {
     return JsonValue(std::move(out));
 }
 
+FittingsLength::FittingsLength(const JsonValue& manual, std::string_view nps, double D_m,
+                               const FittingTables& tables, FittingsMethod method)
+    : D_m_(D_m), listed_(manual.is_array() && !manual.array().empty()) {
+    try {
+        if (listed_) {
+            if (has_code_key(manual)) {
+                records_ = _expand_manual_short_codes(tables, to_record(manual), nps, method);
+                expanded_ = by_factor_ = true;
+            } else if (const auto plain = plain_fittings_length(manual, D_m)) {
+                fixed_ = *plain;
+            } else {
+                records_ = to_record(manual);
+                by_factor_ = true;
+            }
+        } else if (!manual.is_null() && !manual.is_array()) {
+            throw Error("\"manual_fittings\" is not a list");
+        }
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+double FittingsLength::at(double f) const {
+    if (failure_) std::rethrow_exception(failure_);
+    return by_factor_ ? _equiv_length_from_fittings(records_, D_m_, f) : fixed_;
+}
+
 namespace {
+
+// What a computation reads of a segment before it needs the flow: the inputs, read and checked
+// with the records' messages in their order, and the nodes' elevations.
+struct ReadSegment {
+    SegmentInputs in;
+    std::string nps;
+    const JsonValue* manual;
+};
+
+ReadSegment read_segment(const SegmentRecord& s, const double* QLs_override,
+                         const NodeElevations& elevations) {
+    using K = SegmentKey;
+    if (!s.has(K::i)) throw Error("missing field \"i\"");
+    if (!s.has(K::j)) throw Error("missing field \"j\"");
+    SegmentInputs in{};
+    in.L = s.real(K::L);
+    in.Dmm = s.real(K::Dmm);
+    in.QLs = s.real(K::QLs);
+    if (QLs_override) in.QLs = *QLs_override;
+    in.rho = s.real(K::rho);
+    in.mu = s.real(K::mu);
+    in.epsmm = s.real(K::epsmm);
+    std::string nps = s.has(K::nps) ? value_text(s.held(K::nps)) : std::string();
+    if (nps.empty()) nps = _nps_from_dmm(in.Dmm);
+    check_segment_inputs(s.held(K::i) == s.held(K::j), in.L, in.Dmm, in.rho, in.mu, in.epsmm);
+    in.z_i = elevation(elevations, s.held(K::i));
+    in.z_j = elevation(elevations, s.held(K::j));
+    return {in, std::move(nps), &s.held(K::manual_fittings)};
+}
 
 // What a recomputation gives, before anything of the segment is changed.
 struct Outcome {
-    double L, Dmm, QLs, rho, mu, epsmm;
+    SegmentInputs in;
     std::string nps;
     SegmentResults r;
     std::optional<JsonValue> expanded;  // short codes turned into fitting records
@@ -276,46 +333,15 @@ struct Outcome {
 Outcome compute_outcome(const SegmentRecord& s, const double* QLs_override,
                         const NodeElevations& elevations, const FittingTables& tables,
                         const FrictionRoutine& friction, FittingsMethod method) {
-    using K = SegmentKey;
-    if (!s.has(K::i)) throw Error("missing field \"i\"");
-    if (!s.has(K::j)) throw Error("missing field \"j\"");
+    ReadSegment read = read_segment(s, QLs_override, elevations);
+    const SegmentFlow flow = segment_flow(read.in, friction);
+    const FittingsLength fittings(*read.manual, read.nps, read.in.Dmm / 1000.0, tables, method);
     Outcome o;
-    o.L = s.real(K::L);
-    o.Dmm = s.real(K::Dmm);
-    o.QLs = s.real(K::QLs);
-    if (QLs_override) o.QLs = *QLs_override;
-    o.rho = s.real(K::rho);
-    o.mu = s.real(K::mu);
-    o.epsmm = s.real(K::epsmm);
-    o.nps = s.has(K::nps) ? value_text(s.held(K::nps)) : std::string();
-    if (o.nps.empty()) o.nps = _nps_from_dmm(o.Dmm);
-    const JsonValue& manual = s.held(K::manual_fittings);
-
-    check_segment_inputs(s.held(K::i) == s.held(K::j), o.L, o.Dmm, o.rho, o.mu, o.epsmm);
-    const SegmentInputs in{o.L,
-                           o.Dmm,
-                           o.QLs,
-                           o.rho,
-                           o.mu,
-                           o.epsmm,
-                           elevation(elevations, s.held(K::i)),
-                           elevation(elevations, s.held(K::j))};
-    const SegmentFlow flow = segment_flow(in, friction);
-    double Le_manual = 0.0;
-    o.listed = manual.is_array() && !manual.array().empty();
-    if (o.listed) {
-        if (has_code_key(manual)) {
-            const Record fits =
-                _expand_manual_short_codes(tables, to_record(manual), o.nps, method);
-            Le_manual = _equiv_length_from_fittings(fits, o.Dmm / 1000.0, flow.f);
-            o.expanded = from_record(fits);
-        } else {
-            Le_manual = fittings_length(manual, o.Dmm / 1000.0, flow.f);
-        }
-    } else if (!manual.is_null() && !manual.is_array()) {
-        throw Error("\"manual_fittings\" is not a list");
-    }
-    o.r = segment_results(in, flow, Le_manual);
+    o.r = segment_results(read.in, flow, fittings.at(flow.f));
+    o.in = read.in;
+    o.nps = std::move(read.nps);
+    o.listed = fittings.listed();
+    if (fittings.expanded()) o.expanded = from_record(fittings.records());
     return o;
 }
 
@@ -331,12 +357,12 @@ void recalc_segment(SegmentRecord& s, const NodeElevations& elevations, const Fi
     s.set_real(K::z_i, r.z_i);
     s.set_real(K::z_j, r.z_j);
     s.set_real(K::dh, r.z_j - r.z_i);
-    s.set_real(K::L, o.L);
-    s.set_real(K::Dmm, o.Dmm);
-    s.set_real(K::QLs, o.QLs);
-    s.set_real(K::rho, o.rho);
-    s.set_real(K::mu, o.mu);
-    s.set_real(K::epsmm, o.epsmm);
+    s.set_real(K::L, o.in.L);
+    s.set_real(K::Dmm, o.in.Dmm);
+    s.set_real(K::QLs, o.in.QLs);
+    s.set_real(K::rho, o.in.rho);
+    s.set_real(K::mu, o.in.mu);
+    s.set_real(K::epsmm, o.in.epsmm);
     s.set_real(K::v, r.v);
     s.set_real(K::Re, r.Re);
     s.set_real(K::f, r.f);
@@ -363,6 +389,25 @@ SegmentResults segment_results_at_flow(const SegmentRecord& s, double QLs,
                                        const FittingTables& tables, const FrictionRoutine& friction,
                                        FittingsMethod method) {
     return compute_outcome(s, &QLs, elevations, tables, friction, method).r;
+}
+
+SegmentAtFlows::SegmentAtFlows(const SegmentRecord& s, const NodeElevations& elevations,
+                               const FittingTables& tables, FittingsMethod method) {
+    try {
+        ReadSegment read = read_segment(s, nullptr, elevations);
+        in_ = read.in;
+        fittings_.emplace(*read.manual, read.nps, in_.Dmm / 1000.0, tables, method);
+    } catch (...) {
+        unread_ = std::current_exception();
+    }
+}
+
+SegmentResults SegmentAtFlows::at(double QLs, const FrictionRoutine& friction) const {
+    if (unread_) std::rethrow_exception(unread_);
+    SegmentInputs in = in_;
+    in.QLs = QLs;
+    const SegmentFlow flow = segment_flow(in, friction);
+    return segment_results(in, flow, fittings_->at(flow.f));
 }
 
 SegmentRowValues segment_row_values(const SegmentRecord& s) {

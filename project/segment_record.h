@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ class SegmentRecord {
     // Every key in its order, known ones included, as (name, value).
     template <class F>
     void for_each(F&& f) const;
+    // The same without a value made per real: real(key, x) for a computed real, known(key,
+    // value) for a known key's value held as read, foreign(name, value) for any other key.
+    template <class Real, class Known, class Foreign>
+    void for_each_typed(Real&& real, Known&& known, Foreign&& foreign) const;
 
     size_t size() const { return kept().order.size(); }
     // Room for this many keys, for a reader that knows how many come.
@@ -108,21 +113,28 @@ class SegmentRecord {
     std::shared_ptr<Kept> kept_;  // changed only where no other segment shares it
 };
 
-template <class F>
-void SegmentRecord::for_each(F&& f) const {
+template <class Real, class Known, class Foreign>
+void SegmentRecord::for_each_typed(Real&& real, Known&& known, Foreign&& foreign) const {
     const Kept& parts = kept();
     for (const std::uint16_t slot : parts.order) {
         if (slot >= 64) {
             const auto& m = parts.foreign[slot - 64];
-            f(std::string_view(m.first), m.second);
+            foreign(std::string_view(m.first), m.second);
         } else {
             const auto k = static_cast<SegmentKey>(slot);
             if (is_held_kind(k) || (as_read_ & bit(k)))
-                f(segment_key_name(k), held(k));
+                known(k, held(k));
             else
-                f(segment_key_name(k), JsonValue(reals_[slot]));
+                real(k, reals_[slot]);
         }
     }
+}
+
+template <class F>
+void SegmentRecord::for_each(F&& f) const {
+    for_each_typed([&](SegmentKey k, double v) { f(segment_key_name(k), JsonValue(v)); },
+                   [&](SegmentKey k, const JsonValue& v) { f(segment_key_name(k), v); },
+                   [&](std::string_view key, const JsonValue& v) { f(key, v); });
 }
 
 // A segment record read from a value (an object); anything else fails.
@@ -142,6 +154,43 @@ SegmentResults segment_results_at_flow(const SegmentRecord& s, double QLs,
                                        const FittingTables& tables,
                                        const FrictionRoutine& friction = darcy_friction_factor,
                                        FittingsMethod method = FittingsMethod::equivalent_length);
+
+// The equivalent length of a segment's fittings at any friction factor, read once: lengths that
+// do not depend on the factor ("Le", "LeD" records) are summed once, others ("K" records,
+// expanded short codes) again for each factor, as a recomputation sums them. A failure to read
+// the fittings is kept and given by each call.
+class FittingsLength {
+  public:
+    FittingsLength(const JsonValue& manual, std::string_view nps, double D_m,
+                   const FittingTables& tables, FittingsMethod method);
+    double at(double f) const;
+    bool listed() const { return listed_; }      // the segment has fittings
+    bool expanded() const { return expanded_; }  // short codes, turned into records()
+    const Record& records() const { return records_; }
+
+  private:
+    double D_m_ = 0.0;
+    double fixed_ = 0.0;
+    bool listed_ = false, expanded_ = false, by_factor_ = false;
+    Record records_;  // summed at each factor
+    std::exception_ptr failure_;
+};
+
+// A segment read once for its results at many flows (the system curve): each call gives what
+// segment_results_at_flow gives, its failures included, while the segment stays as it is. Most
+// of the work of a call is then the friction factor.
+class SegmentAtFlows {
+  public:
+    SegmentAtFlows(const SegmentRecord& s, const NodeElevations& elevations,
+                   const FittingTables& tables,
+                   FittingsMethod method = FittingsMethod::equivalent_length);
+    SegmentResults at(double QLs, const FrictionRoutine& friction = darcy_friction_factor) const;
+
+  private:
+    SegmentInputs in_{};
+    std::optional<FittingsLength> fittings_;
+    std::exception_ptr unread_;  // the inputs did not read: every flow fails so
+};
 
 // What the segment table's row shows, as segment_row_values reads it from a record; fails when
 // the segment lacks a field a cell needs.

@@ -87,6 +87,26 @@ TEST(CliRoute, BranchedRouteInJsonAndTable) {
     EXPECT_EQ(one["route"]["required_source_Pa"], one["totals"]["grand_total_Pa"]);
 }
 
+// The system curve is made beside the route's analysis and the segments' text: when a segment
+// cannot take a flow factor, json fails with the curve's message and writes nothing, while the
+// table, which has no curve, still comes out.
+TEST(CliRoute, ASystemCurveThatFailsWritesNoJson) {
+    QTemporaryDir dir;
+    Record segments = Record::parse(read_file_bytes(kRiser.toStdString()))["segments"];
+    segments[2]["QLs"] = 1.2e154;  // a finite drop at the design flow, not at 1.3 times it
+    segments[2]["rho"] = 1e-3;
+    const QString path =
+        riser_with(dir, "overflow.nwk", Record::object(), Record{{"segments", segments}});
+    const CliRun json =
+        cli({QStringLiteral("calc"), path, QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out, "");
+    EXPECT_EQ(json.err,
+              "vantrel-cli: System curve at flow factor 1.3: segment 3: The segment's inputs "
+              "give a result that is not a finite number.\n");
+    EXPECT_EQ(cli({QStringLiteral("calc"), path}).status, 0);
+}
+
 TEST(CliRoute, RoutesThatAreNoTreeShowOnlyTheTotals) {
     QTemporaryDir dir;
     struct Case {

@@ -17,6 +17,7 @@
 #include "project/json_writer.h"
 #include "project/project_file.h"
 #include "project/project_model.h"
+#include "project/segment_json.h"
 #include "project/segment_record.h"
 
 namespace vantrel {
@@ -101,28 +102,34 @@ TEST(ProjectModel, MalformedRecordsThroughLoadRecomputeAndSave) {
     }
 }
 
+// Segments for the typed computations against the record one: short codes, K records (which
+// need f first), a negative flow and the refusals.
+const std::string kComputeBase = R"("i": 1, "j": 2, "L": 10.0, "Dmm": 50.0, "rho": 998.0,
+    "mu": 0.001, "nps": "2")";
+const std::string kComputeCases[] = {
+    R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": [{"code": "e90", "count": 2},
+        {"code": "cp", "count": 1}, {"code": "gv", "count": 1}])",
+    R"("QLs": -2.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
+        "value": 0.57, "count": 3}, {"type": "y", "method": "LeD", "value": 30}])",
+    R"("QLs": 0.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
+        "value": 0.57}])",
+    R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "Le",
+        "value": 1.5, "count": 2}, {"type": "y", "method": "LeD", "value": 30}])",
+    R"("QLs": 2.0, "epsmm": 13.6, "manual_fittings": [])",
+    R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
+        "value": 0.57, "count": -1}])",
+    R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "Le"}])",
+    R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": 5)",
+};
+
 TEST(ProjectModel, TypedRecomputeFollowsTheRecordOneForEachFittingsMethod) {
-    // Short codes, K records (which need f first), a negative flow and the refusals.
-    const std::string base = R"("i": 1, "j": 2, "L": 10.0, "Dmm": 50.0, "rho": 998.0,
-        "mu": 0.001, "nps": "2")";
-    const std::string cases[] = {
-        R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": [{"code": "e90", "count": 2},
-            {"code": "cp", "count": 1}, {"code": "gv", "count": 1}])",
-        R"("QLs": -2.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
-            "value": 0.57, "count": 3}, {"type": "y", "method": "LeD", "value": 30}])",
-        R"("QLs": 0.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
-            "value": 0.57}])",
-        R"("QLs": 2.0, "epsmm": 13.6, "manual_fittings": [])",
-        R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": [{"type": "x", "method": "K",
-            "value": 0.57, "count": -1}])",
-    };
     const FittingTables tables = FittingTables::builtin();
     NodeElevations elev;
     elev.set(2, 4.0);
     for (const FittingsMethod method :
          {FittingsMethod::equivalent_length, FittingsMethod::crane_k}) {
-        for (const std::string& c : cases) {
-            const std::string text = "{" + base + ", " + c + "}";
+        for (const std::string& c : kComputeCases) {
+            const std::string text = "{" + kComputeBase + ", " + c + "}";
             Record rec = Record::parse(text);
             SegmentRecord typed = segment_from_value(parse_json(text));
             const std::string m_rec = message_of(
@@ -133,6 +140,58 @@ TEST(ProjectModel, TypedRecomputeFollowsTheRecordOneForEachFittingsMethod) {
             EXPECT_EQ(to_record(segment_to_value(typed)), rec) << c;
         }
     }
+}
+
+// The system curve reads a segment once for all its flows: each flow gives, bit for bit, what
+// the record recomputation with that flow gives, or its failure.
+TEST(ProjectModel, SegmentAtFlowsGivesTheRecordRecomputationAtEachFlow) {
+    const FittingTables tables = FittingTables::builtin();
+    NodeElevations elev;
+    elev.set(2, 4.0);
+    for (const FittingsMethod method :
+         {FittingsMethod::equivalent_length, FittingsMethod::crane_k}) {
+        for (const std::string& c : kComputeCases) {
+            const std::string text = "{" + kComputeBase + ", " + c + "}";
+            const SegmentAtFlows typed(segment_from_value(parse_json(text)), elev, tables, method);
+            for (const double QLs : {0.0, 0.7, 2.0, -3.5, 1e200}) {
+                Record rec = Record::parse(text);
+                rec["QLs"] = QLs;
+                const std::string m_rec = message_of([&] {
+                    _recalc_segment_inplace(rec, elev, tables, darcy_friction_factor, method);
+                });
+                SegmentResults r{};
+                const std::string m_typed = message_of([&] { r = typed.at(QLs); });
+                ASSERT_EQ(m_typed, m_rec) << c << " at " << QLs;
+                if (!m_rec.empty()) continue;
+                EXPECT_EQ(r.DP_total, rec["DP_total"].get<double>()) << c << " at " << QLs;
+                EXPECT_EQ(r.f, rec["f"].get<double>()) << c << " at " << QLs;
+                EXPECT_EQ(r.Le_manual, rec["Le_manual"].get<double>()) << c << " at " << QLs;
+                EXPECT_EQ(r.h_static, rec["h_static"].get<double>()) << c << " at " << QLs;
+            }
+        }
+    }
+}
+
+// The calc's and the project file's segment text: reals straight from the typed segment, every
+// other value as read, in the keys' order, as the generic writer writes the segment's value.
+TEST(ProjectModel, SegmentTextIsTheGenericWritersText) {
+    const Project p = read_project(R"({"segments": [
+        {"i": 1, "j": 2.0, "L": 10, "Dmm": "50", "QLs": -2.5e-7, "extra": {"a": [1, null]},
+         "rho": 998.2, "manual_fittings": [], "nps": "2 \"x\"", "z_i": 1e16},
+        {"j": 3, "i": 2, "fit_short_raw": "e90x2", "Le_nodes": 0.0, "L_eq": true},
+        {}]})");
+    JsonWriter typed, generic;
+    for (JsonWriter* out : {&typed, &generic}) {
+        out->begin_object();
+        out->key("segments");
+        out->begin_array();
+    }
+    for (const SegmentRecord& s : p.segments) {
+        write_segment(typed, s);
+        generic.value(segment_to_value(s));
+    }
+    EXPECT_EQ(typed.text(), generic.text());
+    EXPECT_NE(typed.text().find("\"z_i\": 1e+16"), std::string::npos);
 }
 
 TEST(ProjectModel, IntegersBeyondSixtyFourBitsKeepTheirText) {
@@ -331,6 +390,95 @@ TEST(JsonWriter, TextRules) {
     EXPECT_THROW(bad.real(std::nan("")), Error);
     EXPECT_THROW(bad.string("\xc3"), Error);
     EXPECT_THROW(bad.string("\xed\xa0\x80"), Error);  // a UTF-16 surrogate
+}
+
+// Plain keys and names go in one piece, as do an entry's separator, indentation, key and real:
+// texts about the length of that piece, and indentation beyond it, keep the same rules.
+TEST(JsonWriter, PiecesAtTheirLimits) {
+    const std::string plain62(62, 'a'), plain63(63, 'b');
+    for (const std::string& s :
+         {plain62, plain63, plain62 + "\"", "\"" + plain62, std::string("a\u00e9") + plain62}) {
+        std::string expected = "\"";
+        for (const char c : s)
+            expected += c == '"' ? std::string("\\\"") : std::string(1, c);
+        std::string written;
+        append_json_string(s, written);
+        EXPECT_EQ(written, expected + "\"");
+    }
+    // Forty lists deep, with an object at the bottom.
+    JsonWriter out;
+    std::string expected;
+    auto line = [&](size_t indent, const char* text) {
+        if (!expected.empty()) expected.append(1, '\n').append(indent, ' ');
+        expected += text;
+    };
+    for (size_t d = 0; d < 40; ++d) {
+        out.begin_array();
+        line(2 * d, "[");
+    }
+    out.begin_object();
+    out.real_entry("\"a\": ", 1.5);
+    out.quoted_key("\"b\": ");
+    out.real(2.0);
+    out.end_object();
+    line(80, "{");
+    line(82, "\"a\": 1.5,");
+    line(82, "\"b\": 2.0");
+    line(80, "}");
+    for (size_t d = 40; d-- > 0;) {
+        out.end_array();
+        line(2 * d, "]");
+    }
+    EXPECT_EQ(out.text(), expected);
+    JsonWriter bad;
+    bad.begin_object();
+    EXPECT_THROW(bad.real_entry("\"x\": ", INFINITY), Error);
+}
+
+// Entries written in blocks on several threads and joined are the text of one run, around what
+// the writer writes before and after them; a failure is the first one in order.
+TEST(JsonWriter, EntryBlocksJoinAsOneRun) {
+    auto entry = [](JsonWriter& out, size_t k) {
+        if (k % 3) {
+            out.integer(static_cast<std::int64_t>(k));
+            return;
+        }
+        out.begin_object();
+        out.real_entry("\"k\": ", static_cast<double>(k) / 7);
+        out.key("list");
+        out.begin_array();
+        if (k % 2) out.string("x");
+        out.end_array();
+        out.end_object();
+    };
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{100}, size_t{5000}}) {
+        JsonWriter one, joined;
+        for (JsonWriter* out : {&one, &joined}) {
+            out->begin_object();
+            out->key("before");
+            out->null();
+            out->key("entries");
+            out->begin_array();
+        }
+        for (size_t k = 0; k < n; ++k)
+            entry(one, k);
+        for (const std::string& block : entry_blocks(joined.depth(), n, 64, entry))
+            joined.append_entries(block, !block.empty());
+        for (JsonWriter* out : {&one, &joined}) {
+            out->end_array();
+            out->key("after");
+            out->integer(1);
+            out->end_object();
+        }
+        EXPECT_EQ(joined.text(), one.text()) << n;
+    }
+    const std::string message = message_of([] {
+        entry_blocks(2, 5000, 64, [](JsonWriter& out, size_t k) {
+            if (k == 3001 || k == 4500) throw Error("entry " + std::to_string(k));
+            out.integer(1);
+        });
+    });
+    EXPECT_EQ(message, "entry 3001");
 }
 
 // The writer's own digit layout against plain_text's (std::to_chars): every kind of double,

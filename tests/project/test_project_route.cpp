@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "core/error.h"
 #include "core/file_io.h"
 #include "project/fluid_frame.h"
 #include "project/project_checks.h"
@@ -31,7 +32,8 @@ std::string described(const RouteAnalysis& r, const std::vector<CheckWarning>& w
 
 // One project file, edited by `edit` before it is read, through the typed segments and through
 // records: the window and the report still hold records, and both must show the same.
-void expect_same_through_both(const std::function<void(Record&)>& edit, const char* name) {
+void expect_same_through_both(const std::function<void(Record&)>& edit, const char* name,
+                              const char* expected_failure) {
     Record file = Record::parse(read_file_bytes(VANTREL_TEST_DATA "/branched_route.nwk"));
     edit(file);
     Project p = read_project(file.dump());
@@ -44,17 +46,31 @@ void expect_same_through_both(const std::function<void(Record&)>& edit, const ch
 
     const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(p.fluid_settings));
     const double P_res = residual_pressure_bar(frame.P_res_bar);
-    const RouteAnalysis typed =
-        analyse_route_segments(p.segments, P_res, p.route_source ? &*p.route_source : nullptr,
-                               p.node_elevations, tables, true);
-    const RouteAnalysis records =
-        analyse_route_records(listed, P_res, p.route_source ? to_record(*p.route_source) : Record(),
-                              p.node_elevations, tables, true);
-    const std::string a =
-        described(typed, project_checks(p.segments, frame, route_figures(typed, p.segments)));
-    const std::string b =
-        described(records, project_checks(listed, frame, route_figures(records, listed)));
+    // A system curve that fails fails both.
+    auto or_failure = [](const std::function<std::string()>& f) {
+        try {
+            return f();
+        } catch (const Error& e) {
+            return std::string("failed: ") + e.what();
+        }
+    };
+    const std::string a = or_failure([&] {
+        const RouteAnalysis typed =
+            analyse_route_segments(p.segments, P_res, p.route_source ? &*p.route_source : nullptr,
+                                   p.node_elevations, tables, true);
+        return described(typed,
+                         project_checks(p.segments, frame, route_figures(typed, p.segments)));
+    });
+    const std::string b = or_failure([&] {
+        const RouteAnalysis records = analyse_route_records(
+            listed, P_res, p.route_source ? to_record(*p.route_source) : Record(),
+            p.node_elevations, tables, true);
+        return described(records, project_checks(listed, frame, route_figures(records, listed)));
+    });
     EXPECT_EQ(a, b) << name;
+    if (expected_failure) {
+        EXPECT_EQ(a, expected_failure) << name;
+    }
     EXPECT_FALSE(a.empty());
 }
 
@@ -62,6 +78,7 @@ TEST(ProjectRoute, TypedSegmentsGiveWhatRecordsGive) {
     const struct {
         const char* name;
         std::function<void(Record&)> edit;
+        const char* failure = nullptr;
     } cases[] = {
         {"as stored", [](Record&) {}},
         {"fast and slow segments",
@@ -86,9 +103,23 @@ TEST(ProjectRoute, TypedSegmentsGiveWhatRecordsGive) {
         {"chosen source", [](Record& f) { f["route_source"] = 2; }},
         {"loop", [](Record& f) { f["segments"].push_back(f["segments"][0]); }},
         {"reversed flow", [](Record& f) { f["segments"][3]["QLs"] = -1.0; }},
+        {"fittings by K and by L/D",
+         [](Record& f) {
+             f["segments"][1]["manual_fittings"] = Record::parse(
+                 R"([{"type": "x", "method": "K", "value": 0.9, "count": 2},
+                     {"type": "y", "method": "LeD", "value": 30}])");
+         }},
+        // A drop that is still a number at the design flow, not at half as much again.
+        {"flow too large for the curve",
+         [](Record& f) {
+             f["segments"][2]["QLs"] = 1.2e154;
+             f["segments"][2]["rho"] = 1e-3;
+         },
+         "failed: System curve at flow factor 1.3: segment 3: The segment's inputs give a result "
+         "that is not a finite number."},
     };
     for (const auto& c : cases)
-        expect_same_through_both(c.edit, c.name);
+        expect_same_through_both(c.edit, c.name, c.failure);
 }
 
 // What the system curve gives without touching the segments is what a recomputed copy gives.

@@ -251,6 +251,13 @@ void optional_real(JsonWriter& out, const std::optional<double>& v) {
         out.null();
 }
 
+void optional_integer(JsonWriter& out, const std::optional<std::int64_t>& v) {
+    if (v)
+        out.integer(*v);
+    else
+        out.null();
+}
+
 // json's output as pieces written one after another: the writer's text so far, then the entries
 // of its open list as the blocks made on several threads (entry_blocks), as they stand.
 void entries_apart(JsonWriter& json, std::vector<std::string> blocks,
@@ -266,10 +273,7 @@ void write_route(JsonWriter& out, const RouteAnalysis& r,
                  std::vector<std::string>& pieces) {
     out.begin_object();
     out.key("source");
-    if (r.source)
-        out.integer(*r.source);
-    else
-        out.null();
+    optional_integer(out, r.source);
     out.key("is_tree");
     out.boolean(r.is_tree);
     out.key("problem");
@@ -298,10 +302,7 @@ void write_route(JsonWriter& out, const RouteAnalysis& r,
                   pieces);
     out.end_array();
     out.key("critical_node");
-    if (r.critical_node)
-        out.integer(*r.critical_node);
-    else
-        out.null();
+    optional_integer(out, r.critical_node);
     out.key("critical_path");
     out.begin_array();
     entries_apart(

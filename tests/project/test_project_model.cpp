@@ -122,36 +122,51 @@ const std::string kComputeCases[] = {
     R"("QLs": 2.0, "epsmm": 0.045, "manual_fittings": 5)",
 };
 
+// Each case under each fittings method: body(method, case, its segment's text), with the
+// elevations and tables the cases are computed against.
+const FittingTables& compute_tables() {
+    static const FittingTables tables = FittingTables::builtin();
+    return tables;
+}
+const NodeElevations& compute_elevations() {
+    static const NodeElevations elevations = [] {
+        NodeElevations elev;
+        elev.set(2, 4.0);
+        return elev;
+    }();
+    return elevations;
+}
+
+template <class Body>
+void for_each_compute_case(Body body) {
+    for (const FittingsMethod method : {FittingsMethod::equivalent_length, FittingsMethod::crane_k})
+        for (const std::string& c : kComputeCases)
+            body(method, c, "{" + kComputeBase + ", " + c + "}");
+}
+
 TEST(ProjectModel, TypedRecomputeFollowsTheRecordOneForEachFittingsMethod) {
-    const FittingTables tables = FittingTables::builtin();
-    NodeElevations elev;
-    elev.set(2, 4.0);
-    for (const FittingsMethod method :
-         {FittingsMethod::equivalent_length, FittingsMethod::crane_k}) {
-        for (const std::string& c : kComputeCases) {
-            const std::string text = "{" + kComputeBase + ", " + c + "}";
-            Record rec = Record::parse(text);
-            SegmentRecord typed = segment_from_value(parse_json(text));
-            const std::string m_rec = message_of(
-                [&] { _recalc_segment_inplace(rec, elev, tables, darcy_friction_factor, method); });
-            const std::string m_typed = message_of(
-                [&] { recalc_segment(typed, elev, tables, darcy_friction_factor, method); });
-            EXPECT_EQ(m_typed, m_rec) << c;
-            EXPECT_EQ(to_record(segment_to_value(typed)), rec) << c;
-        }
-    }
+    const FittingTables& tables = compute_tables();
+    const NodeElevations& elev = compute_elevations();
+    for_each_compute_case([&](FittingsMethod method, const std::string& c,
+                              const std::string& text) {
+        Record rec = Record::parse(text);
+        SegmentRecord typed = segment_from_value(parse_json(text));
+        const std::string m_rec = message_of(
+            [&] { _recalc_segment_inplace(rec, elev, tables, darcy_friction_factor, method); });
+        const std::string m_typed =
+            message_of([&] { recalc_segment(typed, elev, tables, darcy_friction_factor, method); });
+        EXPECT_EQ(m_typed, m_rec) << c;
+        EXPECT_EQ(to_record(segment_to_value(typed)), rec) << c;
+    });
 }
 
 // The system curve reads a segment once for all its flows: each flow gives, bit for bit, what
 // the record recomputation with that flow gives, or its failure.
 TEST(ProjectModel, SegmentAtFlowsGivesTheRecordRecomputationAtEachFlow) {
-    const FittingTables tables = FittingTables::builtin();
-    NodeElevations elev;
-    elev.set(2, 4.0);
-    for (const FittingsMethod method :
-         {FittingsMethod::equivalent_length, FittingsMethod::crane_k}) {
-        for (const std::string& c : kComputeCases) {
-            const std::string text = "{" + kComputeBase + ", " + c + "}";
+    const FittingTables& tables = compute_tables();
+    const NodeElevations& elev = compute_elevations();
+    for_each_compute_case(
+        [&](FittingsMethod method, const std::string& c, const std::string& text) {
             const SegmentAtFlows typed(segment_from_value(parse_json(text)), elev, tables, method);
             for (const double QLs : {0.0, 0.7, 2.0, -3.5, 1e200}) {
                 Record rec = Record::parse(text);
@@ -168,8 +183,7 @@ TEST(ProjectModel, SegmentAtFlowsGivesTheRecordRecomputationAtEachFlow) {
                 EXPECT_EQ(r.Le_manual, rec["Le_manual"].get<double>()) << c << " at " << QLs;
                 EXPECT_EQ(r.h_static, rec["h_static"].get<double>()) << c << " at " << QLs;
             }
-        }
-    }
+        });
 }
 
 // The calc's and the project file's segment text: reals straight from the typed segment, every

@@ -376,15 +376,14 @@ class LayoutWalk {
     // failure comes out of the first stretch, in order, that failed.
     template <class T, class Work>
     std::vector<T> in_stretches(const Work& work) const {
-        const DxfEntity* const begin = doc_.modelspace.data();
-        const size_t count = cuts_.size() - 1;
+        const size_t count = stretches_.size();
         std::vector<std::optional<T>> results(count);
         std::vector<std::exception_ptr> failures(count);
         std::atomic<size_t> next{0}, first_failure{count};
         const auto run = [&] {
             for (size_t k; (k = next++) < count && k < first_failure;) {
                 try {
-                    results[k].emplace(work(begin + cuts_[k], begin + cuts_[k + 1], k));
+                    results[k].emplace(work(stretches_[k].first, stretches_[k].second, k));
                 } catch (...) {
                     failures[k] = std::current_exception();
                     size_t seen = first_failure;
@@ -409,30 +408,36 @@ class LayoutWalk {
     }
 
     // Stretches of about equal work: an entity weighs one, and one more per vertex or
-    // control point it holds. A small model space is one stretch.
+    // control point it holds. A stretch lies within one of the model space's runs. A small model
+    // space is a stretch a run.
     void cut_stretches() {
-        const auto& all = doc_.modelspace;
-        cuts_ = {0};
-        if (all.size() < kParallelEntities) {
-            cuts_.push_back(all.size());
+        const auto& runs = doc_.modelspace.runs();
+        stretches_.clear();
+        if (doc_.modelspace.size() < kParallelEntities) {
+            for (const DxfEntities::Run& run : runs)
+                if (!run.empty()) stretches_.push_back({run.data(), run.data() + run.size()});
             return;
         }
-        threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-        std::vector<size_t> weight(all.size());
+        threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
         size_t total = 0;
-        for (size_t k = 0; k < all.size(); ++k)
-            total += weight[k] = entity_weight(all[k]);
+        for (const DxfEntity& e : doc_.modelspace)
+            total += entity_weight(e);
         const size_t stretches = 8 * threads_;
         size_t sum = 0, next_cut = 1;
-        for (size_t k = 0; k < all.size(); ++k) {
-            sum += weight[k];
-            if (sum >= total * next_cut / stretches && k + 1 < all.size()) {
-                cuts_.push_back(k + 1);
-                while (sum >= total * next_cut / stretches)
-                    ++next_cut;
+        for (const DxfEntities::Run& run : runs) {
+            const DxfEntity* from = run.data();
+            const DxfEntity* const end = run.data() + run.size();
+            for (const DxfEntity* e = from; e != end; ++e) {
+                sum += entity_weight(*e);
+                if (sum >= total * next_cut / stretches && e + 1 != end) {
+                    stretches_.push_back({from, e + 1});
+                    from = e + 1;
+                    while (sum >= total * next_cut / stretches)
+                        ++next_cut;
+                }
             }
+            if (from != end) stretches_.push_back({from, end});
         }
-        cuts_.push_back(all.size());
     }
 
     static size_t entity_weight(const DxfEntity& e) {
@@ -507,7 +512,8 @@ class LayoutWalk {
     const DxfImportOptions& opt_;
     std::map<std::pair<const DxfBlock*, double>, BlockTally> tallies_;
     std::vector<PieceCount> stretch_counts_;  // the count's, for the pieces' room
-    std::vector<size_t> cuts_;                // stretch k: entities [cuts_[k], cuts_[k + 1])
+    // Stretch k: the entities [first, last) of one run.
+    std::vector<std::pair<const DxfEntity*, const DxfEntity*>> stretches_;
     size_t threads_ = 1;
 };
 

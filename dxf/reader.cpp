@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <future>
+#include <latch>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -358,7 +362,6 @@ struct EntityChunk {
     std::map<std::string, std::size_t> other_types;
     bool stopped_at_end = false;                 // at the stretch's end rather than the section's
     std::size_t stop_offset = 0, stop_line = 0;  // the "0" group it stopped at
-    std::size_t lines = 0;                       // line ends from its start to the next stretch's
 };
 
 // The next line start at or after `from` that begins an entity other than the parts of one
@@ -557,15 +560,15 @@ class Reader {
 
     void read_entities_section() {
         if (read_entities_in_parallel()) return;
-        EntitySink sink(&doc_.modelspace, true, false, &doc_.other_types);
+        EntitySink sink(&doc_.modelspace.last_run(), true, false, &doc_.other_types);
         read_entities(sink, false);
     }
 
   public:
-    // A stretch of an ENTITIES section from `offset`, an entity's "0" group, up to the first
-    // entity at or after `end`; line numbers count from `offset`.
-    Reader(std::string_view data, std::size_t offset, const TextDecoder& decoder)
-        : tok_(data, offset, 0), decoder_(decoder) {}
+    // A stretch of an ENTITIES section from `offset`, an entity's "0" group after `lines` lines,
+    // up to the first entity at or after `end`.
+    Reader(std::string_view data, std::size_t offset, std::size_t lines, const TextDecoder& decoder)
+        : tok_(data, offset, lines), decoder_(decoder) {}
 
     EntityChunk read_chunk(std::size_t end) {
         EntityChunk chunk;
@@ -582,6 +585,7 @@ class Reader {
     // exactly as the one pass would read it: every stretch must end where the next begins, or
     // at the section's end. False (nothing changed) when the section is small, or a stretch
     // fails or does not meet the next; the one pass then reads it and gives any message.
+    // The stretches' entities become runs of the model space as they are: no copy.
     bool read_entities_in_parallel() {
         const std::string_view data = tok_.data();
         const std::size_t start = g_.offset;
@@ -596,16 +600,32 @@ class Reader {
         }
         if (splits.size() < 2) return false;
         const std::size_t n = splits.size();
+        // Each stretch counts its lines first, so that every one reads with the lines of those
+        // before it and its entities need no renumbering after.
+        std::vector<std::size_t> lines(n);
+        std::latch counted(static_cast<std::ptrdiff_t>(n));
+        const std::size_t lines_before = g_.line - 1;
         std::vector<std::future<EntityChunk>> parts;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t end = k + 1 < n ? splits[k + 1] : std::string_view::npos;
-            parts.push_back(std::async(std::launch::async, [&, k, end] {
-                EntityChunk c = Reader(data, splits[k], decoder_).read_chunk(end);
+            const auto read = [&, k, end] {
                 const std::size_t to = std::min(end, data.size());
-                c.lines = static_cast<std::size_t>(
+                lines[k] = static_cast<std::size_t>(
                     std::count(data.begin() + splits[k], data.begin() + to, '\n'));
-                return c;
-            }));
+                counted.arrive_and_wait();
+                std::size_t before = lines_before;
+                for (std::size_t j = 0; j < k; ++j)
+                    before += lines[j];
+                return Reader(data, splits[k], before, decoder_).read_chunk(end);
+            };
+            try {
+                parts.push_back(std::async(std::launch::async, read));
+            } catch (const std::system_error&) {
+                // No thread for this stretch: those started must not wait for it. The one pass
+                // reads the section.
+                counted.count_down(static_cast<std::ptrdiff_t>(n - k));
+                return false;
+            }
         }
         // A stretch that failed counts only when it lies inside the section: those after the
         // one that reached the section's end read something else and are dropped.
@@ -623,22 +643,14 @@ class Reader {
             ++used;
         }
         if (used == n || !chunks[used]) return false;
-        std::size_t base = g_.line - 1;  // lines before the stretch
-        std::size_t total = doc_.modelspace.size();
-        for (std::size_t k = 0; k <= used; ++k)
-            total += chunks[k]->entities.size();
-        doc_.modelspace.reserve(total);
         for (std::size_t k = 0; k <= used; ++k) {
-            for (DxfEntity& e : chunks[k]->entities) {
-                e.line += base;
-                doc_.modelspace.push_back(std::move(e));
-            }
+            if (!chunks[k]->entities.empty())
+                doc_.modelspace.add_run(std::move(chunks[k]->entities));
             for (const auto& [type, count] : chunks[k]->other_types)
                 doc_.other_types[type] += count;
-            if (k < used) base += chunks[k]->lines;
         }
         // On from the group that ended the section.
-        tok_ = Tokenizer(data, chunks[used]->stop_offset, base + chunks[used]->stop_line - 1);
+        tok_ = Tokenizer(data, chunks[used]->stop_offset, chunks[used]->stop_line - 1);
         require_advance();
         return true;
     }
@@ -665,7 +677,7 @@ class Reader {
                                starts_with_nocase(block.name, "$MODEL_SPACE");
             const bool paper = starts_with_nocase(block.name, "*PAPER_SPACE") ||
                                starts_with_nocase(block.name, "$PAPER_SPACE");
-            std::vector<DxfEntity>* target = model   ? &doc_.modelspace
+            std::vector<DxfEntity>* target = model   ? &doc_.modelspace.last_run()
                                              : paper ? nullptr
                                                      : &block.entities;
             EntitySink sink(target, false, !model, model ? &doc_.other_types : nullptr);
@@ -696,6 +708,26 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
+const DxfEntity& DxfEntities::operator[](std::size_t k) const {
+    const auto run = std::upper_bound(starts_.begin(), starts_.end(), k) - starts_.begin() - 1;
+    return runs_[static_cast<std::size_t>(run)][k - starts_[static_cast<std::size_t>(run)]];
+}
+
+const DxfEntity& DxfEntities::at(std::size_t k) const {
+    if (k >= size()) throw std::out_of_range("no entity " + std::to_string(k));
+    return (*this)[k];
+}
+
+DxfEntities::Run& DxfEntities::last_run() {
+    if (runs_.empty()) add_run({});
+    return runs_.back();
+}
+
+void DxfEntities::add_run(Run run) {
+    starts_.push_back(size());
+    runs_.push_back(std::move(run));
+}
+
 const DxfBlock* DxfDocument::find_block(std::string_view name) const {
     const auto it = block_index_.find(upper_ascii(name));
     return it == block_index_.end() ? nullptr : &blocks[it->second];
@@ -711,7 +743,7 @@ DxfDocument read_dxf(std::string_view bytes, unsigned threads, std::size_t paral
     if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
         fail(1, "binary DXF is not supported");
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     return Reader(bytes, threads, parallel_bytes).run();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -98,13 +100,80 @@ struct DxfBlock {
     std::vector<DxfEntity> entities;
 };
 
+// Entities in file order, held in the runs they were read in: a big ENTITIES section is read
+// on several threads, and joining their runs into one array cost as much as reading them.
+// References into a run stay valid as runs are added; an iterator runs over every run in turn.
+class DxfEntities {
+  public:
+    using Run = std::vector<DxfEntity>;
+
+    class const_iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = DxfEntity;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const DxfEntity*;
+        using reference = const DxfEntity&;
+
+        const_iterator() = default;
+        reference operator*() const { return *at_; }
+        pointer operator->() const { return at_; }
+        const_iterator& operator++() {
+            if (++at_ == end_) settle(run_ + 1);
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+      private:
+        friend class DxfEntities;
+        explicit const_iterator(const std::deque<Run>* runs) : runs_(runs) { settle(0); }
+        // On to the first entity of run `run` or a later one; the end past the last.
+        void settle(std::size_t run) {
+            for (; run < runs_->size(); ++run)
+                if (!(*runs_)[run].empty()) {
+                    run_ = run;
+                    at_ = (*runs_)[run].data();
+                    end_ = at_ + (*runs_)[run].size();
+                    return;
+                }
+            at_ = end_ = nullptr;
+        }
+        const std::deque<Run>* runs_ = nullptr;
+        std::size_t run_ = 0;
+        const DxfEntity* at_ = nullptr;
+        const DxfEntity* end_ = nullptr;
+    };
+
+    std::size_t size() const { return runs_.empty() ? 0 : starts_.back() + runs_.back().size(); }
+    bool empty() const { return size() == 0; }
+    const DxfEntity& operator[](std::size_t k) const;
+    const DxfEntity& at(std::size_t k) const;  // std::out_of_range past the end
+    const_iterator begin() const { return const_iterator(&runs_); }
+    const_iterator end() const { return const_iterator(); }
+
+    // The last run, to append to: a new one when there is none.
+    Run& last_run();
+    void add_run(Run run);
+    void push_back(DxfEntity e) { last_run().push_back(std::move(e)); }
+    const std::deque<Run>& runs() const { return runs_; }
+
+  private:
+    std::deque<Run> runs_;
+    std::vector<std::size_t> starts_;  // the index of each run's first entity
+};
+
 // Only entities that can give line geometry are kept: a few bytes of TEXT or POINT records in a
 // file would otherwise cost hundreds of bytes each in memory.
 struct DxfDocument {
     std::string version;   // $ACADVER; empty when the header does not say
     std::string codepage;  // $DWGCODEPAGE
     // ENTITIES outside paper space, and the *Model_Space block's entities, in file order.
-    std::vector<DxfEntity> modelspace;
+    DxfEntities modelspace;
     // Model-space entities of the types read past, by type name.
     std::map<std::string, std::size_t> other_types;
     // Paper-space layout blocks are not read; references inside blocks are not kept, since
@@ -124,7 +193,7 @@ struct DxfDocument {
 // From this size on, the ENTITIES section is read on several threads.
 inline constexpr std::size_t kDxfParallelBytes = std::size_t{4} << 20;
 
-// An ENTITIES section of `parallel_bytes` or more is read on `threads` threads (0: up to 8, as
+// An ENTITIES section of `parallel_bytes` or more is read on `threads` threads (0: up to 16, as
 // the machine has), with the same result and the same messages as one.
 DxfDocument read_dxf(std::string_view bytes, unsigned threads = 0,
                      std::size_t parallel_bytes = kDxfParallelBytes);

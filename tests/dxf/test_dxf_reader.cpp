@@ -3,6 +3,8 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 #include "core/error.h"
 #include "core/file_io.h"
@@ -336,6 +338,11 @@ TEST(DxfReader, ThreadsReadLargeFilesAsOnePassDoes) {
     const DxfDocument many = read_dxf(file, 8);
     ASSERT_GT(one.modelspace.size(), 100000u);
     ASSERT_EQ(many.modelspace.size(), one.modelspace.size());
+    ASSERT_GT(many.modelspace.runs().size(), 1u);  // the stretches' runs, kept apart
+    size_t walked = 0;
+    for (const DxfEntity& e : many.modelspace)
+        ASSERT_EQ(&e, &many.modelspace[walked++]);
+    ASSERT_EQ(walked, many.modelspace.size());
     for (size_t k = 0; k < one.modelspace.size(); ++k) {
         const DxfEntity &a = one.modelspace[k], &b = many.modelspace[k];
         ASSERT_EQ(b.type, a.type) << k;
@@ -367,6 +374,32 @@ TEST(DxfReader, ThreadsReadLargeFilesAsOnePassDoes) {
         EXPECT_NE(error(1), "(read)");
     }
     EXPECT_THROW(read_dxf(body, 8), Error);  // without its EOF
+}
+
+TEST(DxfEntities, RunsReadAsOneListInOrder) {
+    auto entity = [](size_t line) {
+        DxfEntity e;
+        e.line = line;
+        return e;
+    };
+    DxfEntities list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+    list.add_run({entity(1), entity(2)});
+    list.add_run({});
+    list.push_back(entity(3));  // onto the empty run, the last one
+    list.add_run({});
+    list.add_run({entity(4)});
+    list.add_run({});
+    std::vector<size_t> walked;
+    for (const DxfEntity& e : list)
+        walked.push_back(e.line);
+    EXPECT_EQ(walked, (std::vector<size_t>{1, 2, 3, 4}));
+    ASSERT_EQ(list.size(), 4u);
+    for (size_t k = 0; k < list.size(); ++k)
+        EXPECT_EQ(list[k].line, k + 1) << k;
+    EXPECT_EQ(list.at(3).line, 4u);
+    EXPECT_THROW((void)list.at(4), std::out_of_range);
 }
 
 TEST(DxfReader, DeclaredCountsAreIgnored) {

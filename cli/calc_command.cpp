@@ -423,9 +423,6 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
     recalc_project(project, tables);
-    const SegmentTotals totals =
-        segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
-
     // Everything that does not need the fluid state is made before the checks, which wait for
     // CoolProp's load. The route (no use of the thread pool) is analysed beside the table's
     // cells, or beside the drops of json's system curve, which take the pool.
@@ -448,6 +445,10 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             return project_checks(checked, fluid_state, residual_pressure_bar(frame.P_res_bar),
                                   figures);
         });
+
+    // The totals beside the route, which takes longer.
+    const SegmentTotals totals =
+        segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
 
     // The output is made while CoolProp loads, all but the warnings, and written at once: json's
     // segments as the blocks made on several threads, then the rest of the text.

@@ -6,7 +6,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -620,11 +619,11 @@ class Reader {
             };
             try {
                 parts.push_back(std::async(std::launch::async, read));
-            } catch (const std::system_error&) {
-                // No thread for this stretch: those started must not wait for it. The one pass
-                // reads the section.
+            } catch (...) {
+                // No thread for this stretch (or no memory): those started must not wait for
+                // its count before they end.
                 counted.count_down(static_cast<std::ptrdiff_t>(n - k));
-                return false;
+                throw;
             }
         }
         // A stretch that failed counts only when it lies inside the section: those after the

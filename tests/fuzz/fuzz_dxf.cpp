@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The threaded reader, made to cut even a small file into stretches, must read it as the
     // one pass does: the same entities, or the same message.
     const ReadResult one = read(bytes, 1, kDxfParallelBytes);
-    if (!same(one, read(bytes, 4, 1))) __builtin_trap();
+    const ReadResult many = read(bytes, 4, 1);
+    if (!same(one, many)) __builtin_trap();
     if (!one.error.empty()) return 0;
     const DxfDocument& doc = one.doc;
     DxfImportOptions options;
@@ -83,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const Error&) {
     }
-    // Made part by part for the writer, the pieces must be the collected ones in order, with
-    // their extents, or the same refusal.
+    // Made part by part for the writer from the threaded read's runs, the pieces must be the
+    // collected ones in order, with their extents, or the same refusal.
     try {
-        const DxfPieceParts parts(doc, options);
+        const DxfPieceParts parts(many.doc, options);
         if (!refused.empty() || parts.size() != pieces.size()) __builtin_trap();
         DxfExtents extents;
         extents.add(pieces.data(), pieces.data() + pieces.size());

@@ -224,6 +224,23 @@ AtomicFile::AtomicFile(const fs::path& path, Size size) : target_(path), final_(
     // The replacement keeps the permissions of the file it replaces.
     if (type == fs::file_type::regular) fs::permissions(temp_, st.permissions(), ec);
     streamed_ = size == Size::large;
+#ifdef __linux__
+    // Renaming over a large file frees its cached pages then and there, a good part of the
+    // save on disk: they are let go of beside the writing instead. The file on disk stays as it
+    // is until the rename, and a file in memory (tmpfs) ignores the advice. A mere hint: without
+    // a thread for it, nothing is lost.
+    if (streamed_ && type == fs::file_type::regular) {
+        try {
+            release_ = std::thread([path = final_] {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) return;
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(fd);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+#endif
 }
 
 AtomicFile::~AtomicFile() {
@@ -266,6 +283,7 @@ void AtomicFile::commit() {
     if (done_) fail(error_.empty() ? "the file is closed" : error_);
     if (!error_.empty()) fail(error_);
     if (!temp_.empty() && sync_file(fd_) != 0) fail(system_text(errno));
+    if (release_.joinable()) release_.join();
     const int fd = fd_;
     fd_ = -1;
     if (close_file(fd) != 0) fail(system_text(errno));
@@ -278,6 +296,7 @@ void AtomicFile::commit() {
 }
 
 void AtomicFile::abandon() {
+    if (release_.joinable()) release_.join();
     if (fd_ >= 0) close_file(fd_);
     fd_ = -1;
     if (!done_ && !temp_.empty()) {

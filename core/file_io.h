@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <QIODevice>
 #include <QString>
@@ -63,6 +64,7 @@ class AtomicFile {
     std::unique_ptr<QIODevice> device_;
     bool streamed_ = false;                         // a large file's writeback starts early
     std::uint64_t written_ = 0, writeback_to_ = 0;  // bytes, and those whose writeback started
+    std::thread release_;                           // lets go of the replaced file's cached pages
     friend class AtomicFileDevice;
 };
 

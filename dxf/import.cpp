@@ -418,7 +418,7 @@ class LayoutWalk {
                 if (!run.empty()) stretches_.push_back({run.data(), run.data() + run.size()});
             return;
         }
-        threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+        threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kDxfMaxThreads);
         size_t total = 0;
         for (const DxfEntity& e : doc_.modelspace)
             total += entity_weight(e);

@@ -742,7 +742,7 @@ DxfDocument read_dxf(std::string_view bytes, unsigned threads, std::size_t paral
     if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
         fail(1, "binary DXF is not supported");
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kDxfMaxThreads);
     return Reader(bytes, threads, parallel_bytes).run();
 }
 

@@ -193,8 +193,12 @@ struct DxfDocument {
 // From this size on, the ENTITIES section is read on several threads.
 inline constexpr std::size_t kDxfParallelBytes = std::size_t{4} << 20;
 
-// An ENTITIES section of `parallel_bytes` or more is read on `threads` threads (0: up to 16, as
-// the machine has), with the same result and the same messages as one.
+// Threads that read a large file and convert its entities, at most: on 15 cores, 16 read the
+// 64 MB sample in half the time 8 took.
+inline constexpr unsigned kDxfMaxThreads = 16;
+
+// An ENTITIES section of `parallel_bytes` or more is read on `threads` threads (0: up to
+// kDxfMaxThreads, as the machine has), with the same result and the same messages as one.
 DxfDocument read_dxf(std::string_view bytes, unsigned threads = 0,
                      std::size_t parallel_bytes = kDxfParallelBytes);
 

@@ -4,12 +4,23 @@
 include_guard(GLOBAL)
 
 set(_vantrel_coolprop_version 7.2.0)
-# Must match scripts/coolprop.sh.
+# Must match scripts/coolprop.sh (its patch_level: which of our patches the build carries).
+set(_vantrel_coolprop_build "coolprop-${_vantrel_coolprop_version}-p1")
 set(_vantrel_coolprop_stamp_name .vantrel-coolprop-stamp)
 set(_vantrel_coolprop_internal_stamp_name .vantrel-coolprop-internal-stamp)
 
 # Same default rule as the script. Resolved once, like CC/CXX, so a later
 # re-run from a shell with other variables does not switch caches.
+# A tree configured for an older default build of ours moves to the current one beside it.
+if(VANTREL_COOLPROP_PREFIX)
+  get_filename_component(_vantrel_coolprop_name "${VANTREL_COOLPROP_PREFIX}" NAME)
+  if(_vantrel_coolprop_name MATCHES "^coolprop-[0-9.]+(-p[0-9]+)?$"
+     AND NOT _vantrel_coolprop_name STREQUAL _vantrel_coolprop_build)
+    get_filename_component(_vantrel_coolprop_parent "${VANTREL_COOLPROP_PREFIX}" DIRECTORY)
+    set(VANTREL_COOLPROP_PREFIX "${_vantrel_coolprop_parent}/${_vantrel_coolprop_build}"
+        CACHE PATH "CoolProp install prefix; scripts/coolprop.sh builds it if missing" FORCE)
+  endif()
+endif()
 if(NOT VANTREL_COOLPROP_PREFIX)
   if(NOT "$ENV{VANTREL_CACHE_DIR}" STREQUAL "")
     set(_vantrel_cache_root "$ENV{VANTREL_CACHE_DIR}")
@@ -18,7 +29,7 @@ if(NOT VANTREL_COOLPROP_PREFIX)
   else()
     set(_vantrel_cache_root "$ENV{HOME}/.cache/vantrel")
   endif()
-  set(VANTREL_COOLPROP_PREFIX "${_vantrel_cache_root}/coolprop-${_vantrel_coolprop_version}"
+  set(VANTREL_COOLPROP_PREFIX "${_vantrel_cache_root}/${_vantrel_coolprop_build}"
       CACHE PATH "CoolProp install prefix; scripts/coolprop.sh builds it if missing" FORCE)
 endif()
 set(_vantrel_coolprop_prefix "${VANTREL_COOLPROP_PREFIX}")

@@ -4,7 +4,7 @@
 #
 # Environment:
 #   VANTREL_CACHE_DIR        cache root (default: ${XDG_CACHE_HOME:-$HOME/.cache}/vantrel)
-#   VANTREL_COOLPROP_PREFIX  exact prefix to use (default: <cache root>/coolprop-<version>)
+#   VANTREL_COOLPROP_PREFIX  exact prefix to use (default: <cache root>/coolprop-<version>-p<patches>)
 #   VANTREL_COOLPROP_SDIST   local source archive; skips the download
 #
 # Besides the library and its public headers, the prefix holds (under internal/) the library's
@@ -14,6 +14,11 @@
 set -euo pipefail
 
 readonly version=7.2.0
+# Raised whenever coolprop-patches/ changes, so that a cache built with other patches is not used;
+# cmake/CoolProp.cmake names the same prefix.
+readonly patch_level=1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+patches=("$here"/coolprop-patches/*.patch)
 # sha256 of coolprop-7.2.0.tar.gz, the source archive pip downloads; a local archive must match too.
 readonly sdist_sha256=b1e205d67e7f4f38e26d2ed0abb815e7a0f643b069407c238f3d1b3631791b75
 # cmake/CoolProp.cmake looks for the same name.
@@ -21,7 +26,7 @@ readonly stamp_name=.vantrel-coolprop-stamp
 readonly internal_stamp_name=.vantrel-coolprop-internal-stamp
 
 cache_root=${VANTREL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vantrel}
-prefix=${VANTREL_COOLPROP_PREFIX:-$cache_root/coolprop-$version}
+prefix=${VANTREL_COOLPROP_PREFIX:-$cache_root/coolprop-$version-p$patch_level}
 stamp=$prefix/$stamp_name
 internal_stamp=$prefix/internal/$internal_stamp_name
 
@@ -33,7 +38,7 @@ if [[ -f $stamp && -f $internal_stamp ]]; then
     exit 0
 fi
 
-for tool in cmake ninja python3 tar sha256sum; do
+for tool in cmake ninja python3 tar sha256sum patch; do
     command -v "$tool" >/dev/null || die "'$tool' not found in PATH"
 done
 
@@ -164,6 +169,11 @@ tar -xzf "$sdist" -C "$src" --strip-components=1
 found_version=$(sed -n 's/^set(COOLPROP_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\))$/\2/p' \
     "$src/CMakeLists.txt" | paste -sd.)
 [[ $found_version == "$version" ]] || die "$sdist is CoolProp '$found_version', need $version"
+for p in "${patches[@]}"; do
+    [[ -f $p ]] || die "no patches in $here/coolprop-patches"
+    log "applying $(basename "$p")"
+    patch -p1 -d "$src" --forward --batch --quiet <"$p" >&2 || die "$(basename "$p") does not apply"
+done
 
 # Copy headers before the build: header generation adds large data headers to include/.
 cp -R "$src/include/." "$work/prefix/include/"
@@ -196,8 +206,10 @@ log "built in $((SECONDS - start)) s"
 cp "$work/build/libCoolProp.a" "$work/prefix/lib/"
 extract_internal_headers "$work/prefix/internal"
 
-printf 'CoolProp %s\nsdist %s sha256 %s\n' "$version" "$(basename "$sdist")" "$sum" \
-    >"$work/prefix/$stamp_name"
+{
+    printf 'CoolProp %s\nsdist %s sha256 %s\n' "$version" "$(basename "$sdist")" "$sum"
+    (cd "$here/coolprop-patches" && sha256sum ./*.patch)
+} >"$work/prefix/$stamp_name"
 mv -T "$work/prefix" "$prefix"
 log "installed into $prefix"
 printf '%s\n' "$prefix"

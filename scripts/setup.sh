@@ -12,7 +12,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 # The build, and what the program needs at run time (the report's font).
 required=(
-  g++ cmake ninja-build
+  g++ cmake ninja-build patch
   qt6-base-dev qt6-svg-dev nlohmann-json3-dev libfmt-dev
   rapidjson-dev libfast-float-dev libsimdjson-dev
   fonts-liberation2

@@ -24,11 +24,11 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
         const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         const std::size_t length = (size + kMappedSpare + page - 1) / page * page;
         // Zero pages first, the file over their start: the spare bytes are readable even when
-        // the file ends at a page boundary.
+        // the file ends at a page boundary. Pages are mapped as they are read, not up front: a
+        // big file is read in pieces on several threads, which then map their own pieces.
         void* area = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (area != MAP_FAILED) {
-            void* file =
-                ::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0);
+            void* file = ::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
             if (file == area) {
                 ::close(fd);
                 data_ = static_cast<const char*>(area);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -239,6 +240,39 @@ TEST(CoolPropProps, FastFluidsBuildWhileTheWholeLibraryLoads) {
     for (size_t t = 0; t < kThreads; ++t)
         for (size_t i = 0; i < fluids.size(); ++i)
             EXPECT_EQ(got[t][i], expected[i]) << fluids[i].first << " on thread " << t;
+}
+
+// Near their triple points CoolProp finds a liquid's phase from its saturation temperature at
+// the pressure, solving its curves backwards; what that needs of the curves is found on first
+// use, so several threads reach it at once here: each gets CoolProp's values.
+TEST(CoolPropProps, CurvesSolvedBackwardsOnSeveralThreadsAtOnce) {
+    // Densities at 1 atm as CoolProp 7.2.0 gives them as released, every curve made at load.
+    const struct {
+        const char* fluid;
+        double T;
+        const char* rho;
+    } liquids[] = {
+        {"Water", 293.15, "998.20715046792839"},  {"Ethanol", 190.0, "878.61306951529264"},
+        {"Propane", 100.0, "718.18301599071856"}, {"Ammonia", 200.0, "728.70359036666844"},
+        {"R134a", 180.0, "1564.3630937716498"},   {"n-Butane", 150.0, "720.92498889126148"},
+    };
+    constexpr size_t kLiquids = std::size(liquids);
+    constexpr size_t kThreads = 6;
+    std::vector<std::vector<std::string>> got(kThreads, std::vector<std::string>(kLiquids));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < kLiquids; ++k) {
+                const size_t i = (k + t) % kLiquids;
+                got[t][i] = value_text(
+                    [&] { return props_si("D", liquids[i].T, 101325.0, liquids[i].fluid); });
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t t = 0; t < kThreads; ++t)
+        for (size_t i = 0; i < kLiquids; ++i)
+            EXPECT_EQ(got[t][i], liquids[i].rho) << liquids[i].fluid << " on thread " << t;
 }
 
 // Failures of fluids the whole library computes, on several threads at once: each call gets

@@ -9,8 +9,6 @@ set(_vantrel_coolprop_build "coolprop-${_vantrel_coolprop_version}-p1")
 set(_vantrel_coolprop_stamp_name .vantrel-coolprop-stamp)
 set(_vantrel_coolprop_internal_stamp_name .vantrel-coolprop-internal-stamp)
 
-# Same default rule as the script. Resolved once, like CC/CXX, so a later
-# re-run from a shell with other variables does not switch caches.
 # A tree configured for an older default build of ours moves to the current one beside it.
 if(VANTREL_COOLPROP_PREFIX)
   get_filename_component(_vantrel_coolprop_name "${VANTREL_COOLPROP_PREFIX}" NAME)
@@ -21,6 +19,8 @@ if(VANTREL_COOLPROP_PREFIX)
         CACHE PATH "CoolProp install prefix; scripts/coolprop.sh builds it if missing" FORCE)
   endif()
 endif()
+# Same default rule as the script. Resolved once, like CC/CXX, so a later
+# re-run from a shell with other variables does not switch caches.
 if(NOT VANTREL_COOLPROP_PREFIX)
   if(NOT "$ENV{VANTREL_CACHE_DIR}" STREQUAL "")
     set(_vantrel_cache_root "$ENV{VANTREL_CACHE_DIR}")

@@ -171,6 +171,9 @@ found_version=$(sed -n 's/^set(COOLPROP_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*
 [[ $found_version == "$version" ]] || die "$sdist is CoolProp '$found_version', need $version"
 for p in "${patches[@]}"; do
     [[ -f $p ]] || die "no patches in $here/coolprop-patches"
+    # internal/ is unpacked from the archive as it is: patches keep to the sources and include/.
+    ! grep -qE '^\+\+\+ b/(src|externals)/.*\.(h|hpp|inc|ipp)$' "$p" \
+        || die "$(basename "$p") changes a header that internal/ would not carry"
     log "applying $(basename "$p")"
     patch -p1 -d "$src" --forward --batch --quiet <"$p" >&2 || die "$(basename "$p") does not apply"
 done

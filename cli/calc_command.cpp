@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -422,16 +425,66 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             seg.set_real(SegmentKey::epsmm, p.epsmm);
         }
     }
-    recalc_project(project, tables);
     // Everything that does not need the fluid state is made before the checks, which wait for
     // CoolProp's load. The route (no use of the thread pool) is analysed beside the table's
-    // cells, or beside the drops of json's system curve, which take the pool.
+    // cells, or beside the drops of json's system curve, which take the pool. Its thread is
+    // started before the segments are recomputed, which it waits for: a thread started on a
+    // busy machine can take milliseconds to run.
+    const double P_res_bar = residual_pressure_bar(frame.P_res_bar);
+    // For the table, which waits for the route right after its cells, what the route reads of
+    // each segment is taken right after the segment's recalculation, on the thread that made
+    // it: read again later on the route's thread, every record is a cache miss (3-4 ms of
+    // 10 000 segments). json's route is done while the pool computes the system curve.
+    const bool rows_first = format == "table";
+    std::vector<RouteSegment> route_rows(rows_first ? project.segments.size() : 0);
+    struct {
+        std::mutex lock;
+        size_t index = SIZE_MAX;
+        std::exception_ptr error;
+    } route_failure;  // the first segment in order that the route cannot read
+    const auto take_route_row = [&](size_t k) {
+        try {
+            route_rows[k] = route_segment_of(project.segments[k], k);
+        } catch (const Error&) {
+            const std::lock_guard<std::mutex> hold(route_failure.lock);
+            if (k < route_failure.index) {
+                route_failure.index = k;
+                route_failure.error = std::current_exception();
+            }
+        }
+    };
     RouteAnalysis route;
     std::shared_future<void> routed;
+    std::promise<void> recalculated;  // after routed: broken first when the recalculation fails
     if (checks)
-        routed = std::async(std::launch::async, [&] {
-                     route = project_route(project, tables, false);
+        routed = std::async(std::launch::async, [&, ready = recalculated.get_future()]() mutable {
+                     try {
+                         ready.get();
+                     } catch (const std::future_error&) {
+                         return;  // the recalculation failed; its error is the one reported
+                     }
+                     if (!rows_first) {
+                         route = project_route(project, tables, false);
+                         return;
+                     }
+                     // As the whole project's analysis reads it: the source, then the segments.
+                     route = analyse_read_route(
+                         [&] {
+                             RouteInput in;
+                             in.P_res_bar = P_res_bar;
+                             in.source = route_source_node(
+                                 project.route_source ? &*project.route_source : nullptr);
+                             if (route_failure.error) std::rethrow_exception(route_failure.error);
+                             in.segments = std::move(route_rows);
+                             return in;
+                         },
+                         P_res_bar);
                  }).share();
+    if (rows_first)
+        recalc_project(project, tables, take_route_row);
+    else
+        recalc_project(project, tables);
+    recalculated.set_value();
     // The checks run beside the output's making, once the fluid's state is known.
     std::future<std::vector<CheckWarning>> warnings;
     if (checks)
@@ -440,15 +493,13 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             // still be at work, the segments' part beside the route.
             const std::vector<CheckSegment> checked = check_segments(project.segments);
             if (routed.valid()) routed.get();
-            const RouteFigures figures = route_figures(route, project.segments);
+            const RouteFigures figures = route_figures(route, checked);
             coolprop.join();
-            return project_checks(checked, fluid_state, residual_pressure_bar(frame.P_res_bar),
-                                  figures);
+            return project_checks(checked, fluid_state, P_res_bar, figures);
         });
 
     // The totals beside the route, which takes longer.
-    const SegmentTotals totals =
-        segment_totals(project.segments, residual_pressure_bar(frame.P_res_bar));
+    const SegmentTotals totals = segment_totals(project.segments, P_res_bar);
 
     // The output is made while CoolProp loads, all but the warnings, and written at once: json's
     // segments as the blocks made on several threads, then the rest of the text.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -27,7 +28,10 @@ int run_plot(const std::vector<std::string>& args, std::ostream& out);
 
 // Shared by calc and plot: every segment recomputed with the project's fittings method (a
 // failure names the segment), and the route analysis of them.
-void recalc_project(Project& project, const FittingTables& tables);
+// Every segment recomputed on several threads; `then(k)` runs on the same thread right after
+// segment k, while its record is in that thread's cache.
+void recalc_project(Project& project, const FittingTables& tables,
+                    const std::function<void(size_t)>& then = {});
 RouteAnalysis project_route(const Project& project, const FittingTables& tables,
                             bool with_system_curve);
 // The drops the project's system curve sums, made apart from its route analysis.

@@ -32,7 +32,8 @@ SystemCurveDrops project_curve_drops(const Project& project, const FittingTables
                               project_fittings_method(project));
 }
 
-void recalc_project(Project& project, const FittingTables& tables) {
+void recalc_project(Project& project, const FittingTables& tables,
+                    const std::function<void(size_t)>& then) {
     const FittingsMethod method = project_fittings_method(project);
     // A segment is computed from its own inputs and the shared tables, which nothing changes
     // meanwhile: the segments are independent. The first failing one in order is reported.
@@ -44,6 +45,7 @@ void recalc_project(Project& project, const FittingTables& tables) {
             } catch (const Error& e) {
                 throw Error(segment_label(k, seg) + ": " + e.what());
             }
+            if (then) then(k);
         }
     });
 }

@@ -127,38 +127,48 @@ RouteFigures route_figures(const RouteAnalysis& route, const std::vector<Segment
     });
 }
 
+std::optional<std::int64_t> route_source_node(const JsonValue* route_source) {
+    if (!route_source || route_source->is_null()) return std::nullopt;
+    const std::optional<std::int64_t> source = read_node_id(*route_source);
+    if (!source)
+        throw Error("the source node " + shown(*route_source) + " does not read as a node number");
+    return source;
+}
+
+RouteSegment route_segment_of(const SegmentRecord& seg, size_t index) {
+    RouteSegment s;
+    s.i = segment_node(seg, index, SegmentKey::i, "start");
+    s.j = segment_node(seg, index, SegmentKey::j, "end");
+    auto field = [&](SegmentKey key) {
+        try {
+            return seg.real_or_zero(key);
+        } catch (const Error& e) {
+            throw Error("segment " + std::to_string(index + 1) + ": " + e.what());
+        }
+    };
+    // In the records' own key order, so that the first failing field is the one named.
+    s.z_i = field(SegmentKey::z_i);
+    s.z_j = field(SegmentKey::z_j);
+    s.L = field(SegmentKey::L);
+    s.QLs = field(SegmentKey::QLs);
+    s.rho = field(SegmentKey::rho);
+    s.DP_total = field(SegmentKey::DP_total);
+    return s;
+}
+
+RouteFigures route_figures(const RouteAnalysis& route, const std::vector<CheckSegment>& segments) {
+    if (!route.is_tree || route.walk.steps.size() != segments.size()) return {};
+    return figures_of(route, [&](size_t k) { return segments[k].DP_fric.value_or(0.0); });
+}
+
 RouteInput route_input_from_segments(const std::vector<SegmentRecord>& segments, double P_res_bar,
                                      const JsonValue* route_source) {
     RouteInput in;
     in.P_res_bar = P_res_bar;
-    if (route_source && !route_source->is_null()) {
-        in.source = read_node_id(*route_source);
-        if (!in.source)
-            throw Error("the source node " + shown(*route_source) +
-                        " does not read as a node number");
-    }
+    in.source = route_source_node(route_source);
     in.segments.reserve(segments.size());
-    for (size_t k = 0; k < segments.size(); ++k) {
-        const SegmentRecord& seg = segments[k];
-        RouteSegment s;
-        s.i = segment_node(seg, k, SegmentKey::i, "start");
-        s.j = segment_node(seg, k, SegmentKey::j, "end");
-        auto field = [&](SegmentKey key) {
-            try {
-                return seg.real_or_zero(key);
-            } catch (const Error& e) {
-                throw Error("segment " + std::to_string(k + 1) + ": " + e.what());
-            }
-        };
-        // In the records' own key order, so that the first failing field is the one named.
-        s.z_i = field(SegmentKey::z_i);
-        s.z_j = field(SegmentKey::z_j);
-        s.L = field(SegmentKey::L);
-        s.QLs = field(SegmentKey::QLs);
-        s.rho = field(SegmentKey::rho);
-        s.DP_total = field(SegmentKey::DP_total);
-        in.segments.push_back(s);
-    }
+    for (size_t k = 0; k < segments.size(); ++k)
+        in.segments.push_back(route_segment_of(segments[k], k));
     return in;
 }
 

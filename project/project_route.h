@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "hydraulics/checks.h"
@@ -27,12 +28,18 @@ RouteFigures route_figures(const RouteAnalysis& route, const Record& segments);
 // The same three for typed segments, with the same readings and messages as for records.
 RouteInput route_input_from_segments(const std::vector<SegmentRecord>& segments, double P_res_bar,
                                      const JsonValue* route_source);
+// Its two parts, for a caller that reads the segments elsewhere: the source node (none when
+// unset), and segment `index`'s entry; each throws what route_input_from_segments throws.
+std::optional<std::int64_t> route_source_node(const JsonValue* route_source);
+RouteSegment route_segment_of(const SegmentRecord& segment, size_t index);
 RouteAnalysis analyse_route_segments(const std::vector<SegmentRecord>& segments, double P_res_bar,
                                      const JsonValue* route_source,
                                      const NodeElevations& elevations, const FittingTables& tables,
                                      bool with_system_curve,
                                      FittingsMethod method = FittingsMethod::equivalent_length);
 RouteFigures route_figures(const RouteAnalysis& route, const std::vector<SegmentRecord>& segments);
+// The same from what the checks read of the segments (check_segments).
+RouteFigures route_figures(const RouteAnalysis& route, const std::vector<CheckSegment>& segments);
 // Every segment's pressure drop at each flow factor of the system curve, made before the route is
 // known (beside its analysis, say). Failures are kept for the curve to report.
 struct SystemCurveDrops {

@@ -118,11 +118,26 @@ TEST(CliRoute, RoutesThatAreNoTreeShowOnlyTheTotals) {
     Record looped = doc["segments"];
     looped.push_back(looped[3]);
     looped.back()["i"] = 3;  // 3 -> 5 as well as 4 -> 5
+    // A chain long enough to be recomputed on several threads, with two segments the route
+    // cannot read: the first in order is named, and the source before any segment.
+    Record chain = Record::array();
+    for (int k = 1; k <= 3000; ++k) {
+        Record seg = doc["segments"][0];
+        seg["i"] = k;
+        seg["j"] = k + 1;
+        chain.push_back(seg);
+    }
+    chain[2400]["i"] = "x";
+    chain[700]["j"] = nullptr;
     const Case cases[] = {
         {"looped.nwk", Record{{"segments", looped}},
          "node 5 has two incoming segments: looped routes are not analysed"},
         {"source.nwk", Record{{"route_source", 7}},
          "the source node 7 is not a node of any segment"},
+        {"unread.nwk", Record{{"segments", chain}},
+         "segment 701: the end node id null does not read as a node number"},
+        {"unread_source.nwk", Record{{"segments", chain}, {"route_source", "abc"}},
+         "the source node \"abc\" does not read as a node number"},
     };
     for (const Case& c : cases) {
         const QString path = riser_with(dir, c.name, Record::object(), c.extra);

@@ -1,11 +1,8 @@
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <future>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -435,24 +432,8 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     // each segment is taken right after the segment's recalculation, on the thread that made
     // it: read again later on the route's thread, every record is a cache miss (3-4 ms of
     // 10 000 segments). json's route is done while the pool computes the system curve.
-    const bool rows_first = format == "table";
-    std::vector<RouteSegment> route_rows(rows_first ? project.segments.size() : 0);
-    struct {
-        std::mutex lock;
-        size_t index = SIZE_MAX;
-        std::exception_ptr error;
-    } route_failure;  // the first segment in order that the route cannot read
-    const auto take_route_row = [&](size_t k) {
-        try {
-            route_rows[k] = route_segment_of(project.segments[k], k);
-        } catch (const Error&) {
-            const std::lock_guard<std::mutex> hold(route_failure.lock);
-            if (k < route_failure.index) {
-                route_failure.index = k;
-                route_failure.error = std::current_exception();
-            }
-        }
-    };
+    std::optional<RouteRows> rows;
+    if (format == "table") rows.emplace(project);
     RouteAnalysis route;
     std::shared_future<void> routed;
     std::promise<void> recalculated;  // after routed: broken first when the recalculation fails
@@ -463,25 +444,10 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
                      } catch (const std::future_error&) {
                          return;  // the recalculation failed; its error is the one reported
                      }
-                     if (!rows_first) {
-                         route = project_route(project, tables, false);
-                         return;
-                     }
-                     // As the whole project's analysis reads it: the source, then the segments.
-                     route = analyse_read_route(
-                         [&] {
-                             RouteInput in;
-                             in.P_res_bar = P_res_bar;
-                             in.source = route_source_node(
-                                 project.route_source ? &*project.route_source : nullptr);
-                             if (route_failure.error) std::rethrow_exception(route_failure.error);
-                             in.segments = std::move(route_rows);
-                             return in;
-                         },
-                         P_res_bar);
+                     route = rows ? rows->analyse() : project_route(project, tables, false);
                  }).share();
-    if (rows_first)
-        recalc_project(project, tables, take_route_row);
+    if (rows)
+        recalc_project(project, tables, [&](size_t k) { rows->take(k); });
     else
         recalc_project(project, tables);
     recalculated.set_value();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,14 +29,29 @@ int run_report(const std::vector<std::string>& args, std::ostream& out);
 int run_render(const std::vector<std::string>& args, std::ostream& out);
 int run_plot(const std::vector<std::string>& args, std::ostream& out);
 
-// Shared by calc and plot: every segment recomputed with the project's fittings method (a
-// failure names the segment), and the route analysis of them.
-// Every segment recomputed on several threads; `then(k)` runs on the same thread right after
-// segment k, while its record is in that thread's cache.
+// Shared by calc and plot: every segment recomputed with the project's fittings method on
+// several threads (a failure names the segment), and the route analysis of them. `then(k)` runs
+// on the thread that recomputed segment k, right after it, while its record is in that cache.
 void recalc_project(Project& project, const FittingTables& tables,
                     const std::function<void(size_t)>& then = {});
 RouteAnalysis project_route(const Project& project, const FittingTables& tables,
                             bool with_system_curve);
+// The route's reading of the segments taken during their recalculation (take(k) as its `then`),
+// for an analysis right after it on another thread, which then meets no record it has not read
+// before: the same analysis as project_route without the system curve, the same failures.
+class RouteRows {
+  public:
+    explicit RouteRows(const Project& project);
+    void take(size_t k);      // segment k's entry, on any thread
+    RouteAnalysis analyse();  // once, after every take
+
+  private:
+    const Project& project_;
+    std::vector<RouteSegment> rows_;
+    std::mutex lock_;
+    size_t failed_ = SIZE_MAX;  // the first segment in order that the route cannot read
+    std::exception_ptr failure_;
+};
 // The drops the project's system curve sums, made apart from its route analysis.
 SystemCurveDrops project_curve_drops(const Project& project, const FittingTables& tables);
 

@@ -27,6 +27,37 @@ RouteAnalysis project_route(const Project& project, const FittingTables& tables,
                                   project_fittings_method(project));
 }
 
+RouteRows::RouteRows(const Project& project) : project_(project), rows_(project.segments.size()) {}
+
+void RouteRows::take(size_t k) {
+    try {
+        rows_[k] = route_segment_of(project_.segments[k], k);
+    } catch (const Error&) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (k < failed_) {
+            failed_ = k;
+            failure_ = std::current_exception();
+        }
+    }
+}
+
+RouteAnalysis RouteRows::analyse() {
+    const FluidTexts frame = apply_fluid_settings(FluidTexts{}, to_record(project_.fluid_settings));
+    const double P_res_bar = residual_pressure_bar(frame.P_res_bar);
+    // As route_input_from_segments reads them: the source, then the segments in order.
+    return analyse_read_route(
+        [&] {
+            RouteInput in;
+            in.P_res_bar = P_res_bar;
+            in.source =
+                route_source_node(project_.route_source ? &*project_.route_source : nullptr);
+            if (failure_) std::rethrow_exception(failure_);
+            in.segments = std::move(rows_);
+            return in;
+        },
+        P_res_bar);
+}
+
 SystemCurveDrops project_curve_drops(const Project& project, const FittingTables& tables) {
     return system_curve_drops(project.segments, project.node_elevations, tables,
                               project_fittings_method(project));

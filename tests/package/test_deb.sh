@@ -81,11 +81,25 @@ if command -v pdfimages >/dev/null; then
 fi
 
 # The window computes its properties, shows itself and loads its icon; it then waits for the
-# user, so it is stopped after a few seconds (exit 124 from timeout means it was still running).
-status=0
-strace -f -qq -e trace=openat -o "$scratch/trace" timeout 8 "$root/usr/bin/vantrel" \
-    >"$scratch/window.log" 2>&1 || status=$?
-[ "$status" = 124 ] || { cat "$scratch/window.log"; fail "the installed window ended with $status"; }
+# user. It must still be running after a few seconds; then it is stopped. strace's own exit
+# status is not used: it may report a ptrace error while the window's threads die.
+strace -f -qq -e trace=openat -o "$scratch/trace" "$root/usr/bin/vantrel" \
+    >"$scratch/window.log" 2>&1 &
+tracer=$!
+window=""
+for _ in $(seq 80); do
+    kill -0 "$tracer" 2>/dev/null || break
+    [ -n "$window" ] || window="$(pgrep -P "$tracer" || true)"
+    sleep 0.1
+done
+if [ -z "$window" ] || ! kill -0 "$window" 2>/dev/null; then
+    status=0
+    wait "$tracer" || status=$?
+    cat "$scratch/window.log"
+    fail "the installed window ended with $status"
+fi
+kill -TERM "$window" 2>/dev/null || fail "the installed window ended before it was stopped"
+wait "$tracer" || true
 grep -q "\"$root/usr/share/vantrel/logo.ico\", [^)]*) = [0-9]" "$scratch/trace" || {
     grep -E 'logo|share/vantrel' "$scratch/trace" || true
     fail "the installed window did not open its icon from share/vantrel"

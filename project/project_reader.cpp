@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -37,28 +39,21 @@ bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Fresh pages of the parser's index taken on several threads before the parse, which would
-// otherwise fault them in one at a time on its one thread: a 10 MB project file uses about
-// 0.6 bytes of structural index and 0.8 bytes of tape per byte of text (more for text without
-// indentation, whose remaining pages still come as the parse needs them).
-void prefault_index(dom::parser& parser, size_t text_size) {
-    if (text_size < kPrefaultFrom) return;
+struct Area {
+    char* begin;
+    size_t size;
+};
+
+// Fresh pages of memory about to be written on one thread taken on several threads before, a
+// write each: the first write of a page costs a fault of a few microseconds.
+void take_pages(std::initializer_list<Area> areas) {
     constexpr size_t kPage = 4096;
-    struct Area {
-        char* begin;
-        size_t size;
-    };
-    // Well inside the buffers, which hold 4 and 8 bytes per byte of text.
-    const Area areas[] = {
-        {reinterpret_cast<char*>(parser.implementation->structural_indexes.get()), text_size / 2},
-        {reinterpret_cast<char*>(parser.doc.tape.get()), text_size * 3 / 4},
-    };
     size_t pages = 0;
     for (const Area& a : areas) {
         if (a.begin == nullptr) return;
         pages += a.size / kPage;
     }
-    parallel_for(pages, 256, [&](size_t first, size_t last) {
+    parallel_for(pages, 32, [&](size_t first, size_t last) {
         for (size_t k = first; k < last; ++k) {
             size_t page = k;
             for (const Area& a : areas) {
@@ -70,6 +65,19 @@ void prefault_index(dom::parser& parser, size_t text_size) {
                 page -= a.size / kPage;
             }
         }
+    });
+}
+
+// The parser's index taken before the parse, which would otherwise fault its pages in one at a
+// time on its one thread: a 10 MB project file uses about 0.6 bytes of structural index and
+// 0.8 bytes of tape per byte of text (more for text without indentation, whose remaining pages
+// still come as the parse needs them).
+void prefault_index(dom::parser& parser, size_t text_size) {
+    if (text_size < kPrefaultFrom) return;
+    // Well inside the buffers, which hold 4 and 8 bytes per byte of text.
+    take_pages({
+        {reinterpret_cast<char*>(parser.implementation->structural_indexes.get()), text_size / 2},
+        {reinterpret_cast<char*>(parser.doc.tape.get()), text_size * 3 / 4},
     });
 }
 
@@ -319,27 +327,79 @@ std::string padded(size_t size) {
     return s;
 }
 
-// One piece of the list parsed as a list of its own, one level less deep than in the file; its
-// records made unless they are dropped. False when it does not read as a list of records.
-bool read_piece(std::string_view piece, const ReadOptions& options,
+bool is_json_space(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Where the record opening at `open` ends when it is written as the program writes it: at the
+// first '}' that starts a line with the record's own indentation (a line break never stands
+// inside a JSON string). Its parse proves it: a nested record closing at that indentation
+// leaves it unclosed, a record closing elsewhere on its line gives it trailing text.
+std::optional<size_t> written_record_end(std::string_view text, size_t open) {
+    const size_t line = text.rfind('\n', open);
+    if (line == std::string_view::npos) return std::nullopt;
+    const size_t indent = open - line - 1;
+    for (size_t at = open + 1; at < text.size(); ++at) {
+        const void* found = std::memchr(text.data() + at, '}', text.size() - at);
+        if (found == nullptr) return std::nullopt;
+        at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        if (at < open + indent + 2 || text[at - indent - 1] != '\n') continue;
+        size_t spaces = 0;
+        while (spaces < indent && text[at - 1 - spaces] == ' ')
+            ++spaces;
+        if (spaces == indent) return at + 1;
+    }
+    return std::nullopt;
+}
+
+// A record parser's room: most records are far smaller, a larger one grows it.
+constexpr size_t kRecordParserBytes = size_t{64} << 10;
+
+// One piece of the list, text[begin, end): its records parsed one at a time where they lie,
+// one level less deep than in the file, and made unless they are dropped. Parsed apart, each
+// record's index and tape stay small and warm instead of taking fresh pages for the whole
+// piece, and the piece is never copied. False when it does not read as records separated by
+// commas.
+bool read_piece(std::string_view text, size_t begin, size_t end, const ReadOptions& options,
                 std::vector<SegmentRecord>& out) {
     // Kept for the thread, as the whole text's parser is.
     thread_local dom::parser parser;
-    std::string text = padded(piece.size() + 2);
-    text += '[';
-    text += piece;
-    text += ']';
-    dom::element root;
-    if (parse_padded(parser, text, static_cast<size_t>(kMaxJsonDepth) - 1, root)) return false;
-    const dom::array list = array_of(root);
-    if (list.size() == 0) return false;
-    for (const dom::element e : list)
-        if (e.type() != dom::element_type::OBJECT) return false;
-    if (options.segments == SegmentReading::drop) return true;
-    out.reserve(list.size());
-    for (const dom::element e : list)
-        out.push_back(segment_of(e));
-    return true;
+    constexpr auto depth = static_cast<size_t>(kMaxJsonDepth) - 2;
+    const std::string_view piece = text.substr(0, end);
+    std::string copy;  // a record too near the end of the buffer for simdjson's padding
+    auto parse = [&](size_t at, size_t close, dom::element& record) {
+        const size_t size = close - at;
+        if (parser.capacity() < size || parser.max_depth() != depth)
+            if (parser.allocate(std::max(size, kRecordParserBytes), depth)) return false;
+        if (text.size() - close + options.spare >= simdjson::SIMDJSON_PADDING)
+            return !parser.parse(text.data() + at, size, false).get(record);
+        copy = padded(size);
+        copy += text.substr(at, size);
+        return !parser.parse(copy.data(), size, false).get(record);
+    };
+    bool laid_out = true;  // the records so far closed as the program writes them
+    for (size_t at = begin;;) {
+        while (at < end && is_json_space(text[at]))
+            ++at;
+        if (at == end || text[at] != '{') return false;
+        dom::element record;
+        std::optional<size_t> close;
+        if (laid_out) {
+            close = written_record_end(piece, at);
+            laid_out = close && parse(at, *close, record);
+        }
+        if (!laid_out) {
+            close = value_end(piece, at);
+            if (!close || !parse(at, *close, record)) return false;
+        }
+        if (options.segments == SegmentReading::keep) out.push_back(segment_of(record));
+        at = *close;
+        while (at < end && is_json_space(text[at]))
+            ++at;
+        if (at == end) return true;
+        if (text[at] != ',') return false;
+        ++at;
+    }
 }
 
 }  // namespace
@@ -397,8 +457,7 @@ std::optional<Project> read_project_in_pieces(std::string_view text, const ReadO
                     ends[k] = *end;
                     read_around(*end);
                 }
-                read[k] =
-                    read_piece(text.substr(begins[k], ends[k] - begins[k]), options, records[k]);
+                read[k] = read_piece(text, begins[k], ends[k], options, records[k]);
             } catch (const Error&) {
                 // Left to the whole read, which reports it in its place.
             }
@@ -412,6 +471,10 @@ std::optional<Project> read_project_in_pieces(std::string_view text, const ReadO
         for (const auto& piece : records)
             count += piece.size();
         p.segments.reserve(count);
+        // The joined list's storage, a fault a page on this one thread otherwise.
+        if (count * sizeof(SegmentRecord) >= kPrefaultFrom)
+            take_pages(
+                {{reinterpret_cast<char*>(p.segments.data()), count * sizeof(SegmentRecord)}});
         for (auto& piece : records)
             std::move(piece.begin(), piece.end(), std::back_inserter(p.segments));
     }

@@ -111,4 +111,21 @@ std::optional<std::size_t> list_end(std::string_view text, std::size_t from) {
     return std::nullopt;
 }
 
+std::optional<std::size_t> value_end(std::string_view text, std::size_t open) {
+    std::size_t depth = 0;
+    for (std::size_t at = open; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            const std::size_t end = after_string(text, at);
+            if (end == std::string_view::npos) return std::nullopt;
+            at = end - 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return at + 1;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace vantrel

@@ -26,4 +26,9 @@ std::vector<std::size_t> record_starts(std::string_view text, std::size_t list_b
 // the text ends first.
 std::optional<std::size_t> list_end(std::string_view text, std::size_t from);
 
+// The place after the bracket that closes the record or list opening at `open`, following
+// strings and nesting (brackets of either kind count alike: what lies between is proved by
+// parsing it); nullopt when the text ends first.
+std::optional<std::size_t> value_end(std::string_view text, std::size_t open);
+
 }  // namespace vantrel

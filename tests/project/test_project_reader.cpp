@@ -259,6 +259,10 @@ TEST(ProjectReader, SegmentsReadInPiecesAsFromTheWholeText) {
         {written("", "", record_with("\"deep\": " + deep)), true},
         {written("", "", record_with("\"deep\": [" + deep + "]")), false},
         {written("", "", record_with("\"text\": \"\xff\"")), false},
+        // Brackets that close the record early, or not in kind.
+        {written("", "", record_with("\"x\": [1}")), false},
+        {written("", "", record_with("\"x\": \"}\"}")), false},
+        {written("", "", record_with("\"x\": [\"]\", \"{\"]")), true},
         {written("", "", "    3"), false},
         {written("", ",\n  \"segments\": []"), false},
         {written("", ",\n  \"project_name\": [1]"), false},

@@ -91,15 +91,36 @@ bool has_code_key(const JsonValue& manual) {
            manual.array().front().find("code");
 }
 
+// The known names told apart by their length and first and last letters: a slot each in a
+// small table, so that a record's every key is found with one comparison.
+constexpr size_t kKeySlots = 64;
+constexpr size_t key_slot(std::string_view name) {
+    return (name.size() + static_cast<unsigned char>(name.front()) * 10 +
+            static_cast<unsigned char>(name.back()) * 8) %
+           kKeySlots;
+}
+constexpr std::array<std::uint8_t, kKeySlots> kKeyBySlot = [] {
+    std::array<std::uint8_t, kKeySlots> slots{};
+    slots.fill(0xFF);
+    for (size_t k = 0; k < kSegmentKeyCount; ++k)
+        slots[key_slot(kKeyNames[k])] = static_cast<std::uint8_t>(k);
+    return slots;
+}();
+static_assert(
+    [] {
+        for (size_t k = 0; k < kSegmentKeyCount; ++k)
+            if (kKeyBySlot[key_slot(kKeyNames[k])] != k) return false;
+        return true;
+    }(),
+    "two known names share a slot");
+
 }  // namespace
 
 std::optional<SegmentKey> segment_key(std::string_view name) {
-    // Most names are told apart by their length and first letter; compare only those.
-    for (size_t k = 0; k < kSegmentKeyCount; ++k)
-        if (kKeyNames[k].size() == name.size() && kKeyNames[k][0] == name[0] &&
-            kKeyNames[k] == name)
-            return static_cast<SegmentKey>(k);
-    return std::nullopt;
+    if (name.empty()) return std::nullopt;
+    const std::uint8_t k = kKeyBySlot[key_slot(name)];
+    if (k == 0xFF || kKeyNames[k] != name) return std::nullopt;
+    return static_cast<SegmentKey>(k);
 }
 
 std::string_view segment_key_name(SegmentKey key) {

@@ -1,11 +1,16 @@
 #include "core/numtext.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
 #include <QString>
+
+#include <fmt/format.h>
 
 #include "core/error.h"
 
@@ -140,6 +145,45 @@ std::string decimal_text(double value) {
     text.assign(buf, res.ptr);
     if (text.find('.') == std::string::npos) text += ".0";
     return text;
+}
+
+void append_fixed(std::string& text, double value, int decimals) {
+    static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000};
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    // From 2^52 up a double is whole and its product with the scale may not fit 64 bits.
+    if (decimals < 0 || decimals > 3 || biased >= 1023 + 52) {
+        fmt::format_to(std::back_inserter(text), "{:.{}f}", value, decimals);
+        return;
+    }
+    // value = m / 2^shift exactly, and m * scale < 2^53 * 2^10.
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int shift = 1074;
+    if (biased != 0) {
+        m |= std::uint64_t{1} << 52;
+        shift = 1075 - biased;
+    }
+    const std::uint64_t scale = kScale[decimals];
+    const std::uint64_t n = m * scale;
+    std::uint64_t q = 0;  // from 2^64 on, n < 2^63 is below half a unit: it rounds to 0
+    if (shift < 64) {
+        q = n >> shift;
+        const std::uint64_t rest = n & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    for (int d = 0; d < decimals; ++d, q /= 10)
+        *--at = static_cast<char>('0' + q % 10);
+    if (decimals) *--at = '.';
+    do {
+        *--at = static_cast<char>('0' + q % 10);
+        q /= 10;
+    } while (q);
+    if (bits >> 63) *--at = '-';
+    text.append(at, end);
 }
 
 std::string plain_text(double value) {

@@ -16,6 +16,12 @@ std::string plain_text(double value);
 // still the shortest that reads back: the text the numeric entries accept for a stored number.
 std::string decimal_text(double value);
 
+// The value with `decimals` digits after the point, as fmt's "{:.Nf}" writes it (the exact
+// binary value rounded, ties to even, "-" on every negative value, -0.0 included), appended to
+// `text`. Up to 3 decimals and below 2^52 without a general formatter: the tables format
+// hundreds of thousands of such cells.
+void append_fixed(std::string& text, double value, int decimals);
+
 // Reads a decimal number the way engineers' files and entries have always been read: blanks
 // around it allowed, optional sign, optional exponent, digits of any script, "_" between digits.
 // Locale-free. Fails with "could not convert string to float: '<text>'".

@@ -1,11 +1,10 @@
 #include "project/segment_table.h"
 
-#include <iterator>
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "core/numtext.h"
 #include "hydraulics/fittings.h"
 
 namespace vantrel {
@@ -46,23 +45,7 @@ const std::array<NumberColumn, 13> SEGMENT_NUMBER_COLUMNS = {{
 }};
 
 void append_number_cell(std::string& text, double value, const NumberColumn& column) {
-    // Compiled formats for the decimals the table uses: a table of 10 000 rows formats 130 000
-    // numbers, and parsing the format each time took most of it.
-    auto to = std::back_inserter(text);
-    switch (column.decimals) {
-        case 1:
-            fmt::format_to(to, FMT_COMPILE("{:.1f}"), value);
-            break;
-        case 2:
-            fmt::format_to(to, FMT_COMPILE("{:.2f}"), value);
-            break;
-        case 3:
-            fmt::format_to(to, FMT_COMPILE("{:.3f}"), value);
-            break;
-        default:
-            fmt::format_to(to, "{:.{}f}", value, column.decimals);
-            break;
-    }
+    append_fixed(text, value, column.decimals);
 }
 
 std::string number_cell_text(double value, const NumberColumn& column) {

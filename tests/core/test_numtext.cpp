@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include <fmt/format.h>
 
 #include "core/error.h"
 #include "core/numtext.h"
@@ -49,6 +54,57 @@ TEST(DecimalText, NoExponentAndExactlyReadBack) {
     }
     for (double v : {5e-324, 1.7976931348623157e308, 1.2345678901234567e-200})
         EXPECT_EQ(read_real(decimal_text(v)), v);
+}
+
+// As fmt's "{:.Nf}": exact ties to even, values just beside a tie, negative zeros, whole values
+// near 2^52 where the exact road ends, and what it leaves to fmt.
+TEST(AppendFixed, WritesWhatTheGeneralFormatterWrites) {
+    const std::tuple<double, int, const char*> cases[] = {
+        {0.125, 2, "0.12"},
+        {0.375, 2, "0.38"},
+        {2.5, 0, "2"},
+        {3.5, 0, "4"},
+        {2.675, 2, "2.67"},
+        {1.0005, 3, "1.000"},
+        {0.0625, 3, "0.062"},
+        {-0.0001, 3, "-0.000"},
+        {-0.0, 1, "-0.0"},
+        {0.0, 3, "0.000"},
+        {5e-324, 3, "0.000"},
+        {-5e-324, 2, "-0.00"},
+        {998.2071504679284, 1, "998.2"},
+        {0.0009999999999999998, 3, "0.001"},
+        {4503599627370495.5, 1, "4503599627370495.5"},
+        {4503599627370496.0, 3, "4503599627370496.000"},
+        {1e300, 1, nullptr},
+        {std::numeric_limits<double>::infinity(), 2, "inf"},
+        {std::nan(""), 3, "nan"},
+        {12.3456, 5, "12.34560"},
+    };
+    for (const auto& [value, decimals, expected] : cases) {
+        std::string text = "x";
+        append_fixed(text, value, decimals);
+        const std::string general = fmt::format("{:.{}f}", value, decimals);
+        EXPECT_EQ(text, "x" + general) << value << " " << decimals;
+        if (expected) {
+            EXPECT_EQ(general, expected);
+        }
+    }
+    // Values of every magnitude the tables meet, random bits and near-ties alike.
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> exponent(-40, 60);
+    for (int k = 0; k < 200000; ++k) {
+        double value =
+            std::ldexp(std::uniform_real_distribution<double>(1, 2)(random), exponent(random));
+        if (k % 3 == 1) value = std::round(value * 2000) / 2000;  // on a tie or beside one
+        if (k % 3 == 2) value = std::nextafter(value, k % 2 ? 0.0 : 1e300);
+        if (k % 5 == 0) value = -value;
+        for (int decimals = 0; decimals <= 3; ++decimals) {
+            std::string text;
+            append_fixed(text, value, decimals);
+            ASSERT_EQ(text, fmt::format("{:.{}f}", value, decimals)) << value;
+        }
+    }
 }
 
 TEST(ReadReal, FiniteReaderRefusesOverflowByName) {

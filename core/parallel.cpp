@@ -49,27 +49,16 @@ class Pool {
     }
 
   private:
-    // The first worker starts the others: starting threads takes about a tenth of a
-    // millisecond each, which the first caller then does not wait for. Workers that come late
-    // join the job under way; a thread the system refuses leaves its share to the others.
-    Pool()
-        : workers_(
-              std::min(std::max<std::size_t>(1, std::thread::hardware_concurrency()), kMaxWidth) -
-              1) {
-        if (workers_ == 0) return;
-        try {
-            std::thread([this] {
-                for (std::size_t k = 1; k < workers_; ++k) {
-                    try {
-                        std::thread([this] { loop(); }).detach();
-                    } catch (const std::system_error&) {
-                        break;
-                    }
-                }
-                loop();
-            }).detach();
-        } catch (const std::system_error&) {
-            // No worker: the caller does every chunk.
+    Pool() {
+        const std::size_t hw = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+        workers_ = std::min(hw, kMaxWidth) - 1;
+        for (std::size_t k = 0; k < workers_; ++k) {
+            try {
+                std::thread([this] { loop(); }).detach();
+            } catch (const std::system_error&) {
+                workers_ = k;  // fewer threads than asked: the caller does the rest
+                break;
+            }
         }
     }
 
@@ -99,7 +88,7 @@ class Pool {
         }
     }
 
-    const std::size_t workers_;  // as planned; fewer may run
+    std::size_t workers_ = 0;
     std::mutex run_lock_, m_;
     std::condition_variable wake_, done_;
     const std::function<void(std::size_t)>* job_ = nullptr;

@@ -29,15 +29,19 @@ done
 p=$work/p10000.nwk
 
 runs=${CALC_BENCH_RUNS:-9}
-now() { date +%s%N; }
 # Median of the wall-clock times (ms) of the commands, one run of each in turn so that a busy
-# machine slows them alike. Prints one median per command.
+# machine slows them alike. Prints one median per command. The clock is bash's own, in
+# microseconds: a `date` process to read it would add its start (1-3 ms here) to every run of
+# either side.
 medians() {
     local -a cmds=("$@") t
-    local k i t0
+    local k i t0 t1
     for ((k = 0; k < runs; k++)); do
         for i in "${!cmds[@]}"; do
-            t0=$(now); eval "${cmds[$i]}" >/dev/null; t[$i]+="$(( ($(now) - t0) / 1000 )) "
+            t0=${EPOCHREALTIME/[^0-9]/}
+            eval "${cmds[$i]}" >/dev/null
+            t1=${EPOCHREALTIME/[^0-9]/}
+            t[$i]+="$((t1 - t0)) "
         done
     done
     for i in "${!cmds[@]}"; do

@@ -446,8 +446,14 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
                      }
                      route = rows ? rows->analyse() : project_route(project, tables, false);
                  }).share();
-    if (rows)
-        recalc_project(project, tables, [&](size_t k) { rows->take(k); });
+    // What the checks read of each segment is taken likewise, on the threads of the
+    // recalculation: read later on the checks' one thread, it took 2-3 ms of 10 000 segments.
+    std::vector<CheckSegment> checked(checks ? project.segments.size() : 0);
+    if (checks)
+        recalc_project(project, tables, [&](size_t k) {
+            if (rows) rows->take(k);
+            checked[k] = check_segment_of(project.segments[k]);
+        });
     else
         recalc_project(project, tables);
     recalculated.set_value();
@@ -455,9 +461,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     std::future<std::vector<CheckWarning>> warnings;
     if (checks)
         warnings = std::async(std::launch::async, [&, routed] {
-            // What the checks read of the segments and the route is made while CoolProp may
-            // still be at work, the segments' part beside the route.
-            const std::vector<CheckSegment> checked = check_segments(project.segments);
+            // What the checks read of the route is made while CoolProp may still be at work.
             if (routed.valid()) routed.get();
             const RouteFigures figures = route_figures(route, checked);
             coolprop.join();

@@ -65,17 +65,21 @@ std::vector<CheckWarning> project_checks(const Record& segments, const FluidText
                           residual_pressure_bar(frame.P_res_bar), route);
 }
 
+CheckSegment check_segment_of(const SegmentRecord& s) {
+    CheckSegment c;
+    c.i = to_record(s.held(SegmentKey::i));
+    c.j = to_record(s.held(SegmentKey::j));
+    c.v = number_of(s, SegmentKey::v);
+    c.Re = number_of(s, SegmentKey::Re);
+    c.DP_fric = number_of(s, SegmentKey::DP_fric);
+    return c;
+}
+
 std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segments) {
     std::vector<CheckSegment> out;
     out.reserve(segments.size());
-    for (const SegmentRecord& s : segments) {
-        CheckSegment& c = out.emplace_back();
-        c.i = to_record(s.held(SegmentKey::i));
-        c.j = to_record(s.held(SegmentKey::j));
-        c.v = number_of(s, SegmentKey::v);
-        c.Re = number_of(s, SegmentKey::Re);
-        c.DP_fric = number_of(s, SegmentKey::DP_fric);
-    }
+    for (const SegmentRecord& s : segments)
+        out.push_back(check_segment_of(s));
     return out;
 }
 

@@ -40,7 +40,8 @@ std::vector<CheckWarning> project_checks(const std::vector<SegmentRecord>& segme
                                          const FluidStateResult& fluid, double P_res_bar,
                                          const RouteFigures& route = {});
 
-// What the checks read of each segment.
+// What the checks read of a segment, and of each segment.
+CheckSegment check_segment_of(const SegmentRecord& segment);
 std::vector<CheckSegment> check_segments(const std::vector<SegmentRecord>& segments);
 // The checks of what check_segments read, for a caller that reads it while the fluid's state is
 // still being evaluated.

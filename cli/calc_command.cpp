@@ -3,6 +3,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -156,11 +157,11 @@ constexpr bool padded(size_t column) {
 }
 
 // The table's rows, each block's lines written by a thread of its own straight into its part of
-// the text: the part's size is known from the block's cells and the widths.
-void append_table_rows(const std::vector<CellBlock>& blocks,
-                       const std::array<size_t, kColumns>& widths, std::string& text,
-                       size_t reserve_after) {
-    std::vector<size_t> at(blocks.size() + 1, text.size());
+// one buffer: the part's size is known from the block's cells and the widths. The buffer is
+// never zeroed first, which took a fault a page on one thread.
+std::string_view table_rows(const std::vector<CellBlock>& blocks,
+                            const std::array<size_t, kColumns>& widths) {
+    std::vector<size_t> at(blocks.size() + 1, 0);
     for (size_t b = 0; b < blocks.size(); ++b) {
         const CellBlock& block = blocks[b];
         size_t size = block.text.size() + block.rows() * (2 * (kColumns - 1) + 1);
@@ -168,12 +169,11 @@ void append_table_rows(const std::vector<CellBlock>& blocks,
             if (padded(c)) size += block.rows() * widths[c] - block.display_sums[c];
         at[b + 1] = at[b] + size;
     }
-    text.reserve(at.back() + reserve_after);
-    text.resize(at.back());
+    char* const text = keep_until_exit(std::make_unique_for_overwrite<char[]>(at.back())).get();
     parallel_for(blocks.size(), 1, [&](size_t first, size_t last) {
         for (size_t b = first; b < last; ++b) {
             const CellBlock& block = blocks[b];
-            char* out = text.data() + at[b];
+            char* out = text + at[b];
             auto put = [&out](std::string_view s) {
                 std::memcpy(out, s.data(), s.size());
                 out += s.size();
@@ -195,21 +195,18 @@ void append_table_rows(const std::vector<CellBlock>& blocks,
             }
         }
     });
+    return {text, at.back()};
 }
 
-void print_table(const std::vector<CellBlock>& blocks, const std::array<std::string, 7>& totals,
-                 const std::vector<std::string>& route_lines, std::string& text) {
+// The rows, then in `text` the lines after them.
+std::string_view print_table(const std::vector<CellBlock>& blocks,
+                             const std::array<std::string, 7>& totals,
+                             const std::vector<std::string>& route_lines, std::string& text) {
     std::array<size_t, kColumns> widths{};
     for (const CellBlock& block : blocks)
         for (size_t c = 0; c < kColumns; ++c)
             widths[c] = std::max(widths[c], block.widths[c]);
-    // Room for the lines after the rows, and some for the warnings, without a copy of the rows.
-    size_t after = 4096;
-    for (const auto& line : totals)
-        after += line.size() + 1;
-    for (const auto& line : route_lines)
-        after += line.size() + 1;
-    append_table_rows(blocks, widths, text, after);
+    const std::string_view rows = table_rows(blocks, widths);
     text += '\n';
     for (const auto& line : totals) {
         text += line;
@@ -219,6 +216,7 @@ void print_table(const std::vector<CellBlock>& blocks, const std::array<std::str
         text += line;
         text += '\n';
     }
+    return rows;
 }
 
 void print_warnings(const std::vector<CheckWarning>& warnings, std::string& text) {
@@ -475,6 +473,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     // segments as the blocks made on several threads, then the rest of the text.
     std::vector<std::string>& pieces = keep_until_exit(std::vector<std::string>());
     std::string& text = keep_until_exit(std::string());
+    std::string_view rows_text;  // the table's rows, before `text`
     JsonWriter json;
     if (format == "json") {
         // The curve before the segments' text, so that its failure is the one reported.
@@ -498,7 +497,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
             print_csv(blocks, text);
         } else {
             routed.get();
-            print_table(blocks, totals_row_texts(totals), route_lines(route), text);
+            rows_text = print_table(blocks, totals_row_texts(totals), route_lines(route), text);
         }
     }
     // The load silences the standard output while CoolProp reports its switches there: nothing
@@ -521,6 +520,7 @@ int run_calc(const std::vector<std::string>& args, std::ostream& out) {
     }
     for (const std::string& piece : pieces)
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    out.write(rows_text.data(), static_cast<std::streamsize>(rows_text.size()));
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 
     // The settings go back as stored: a field that does not read must not turn every other

@@ -216,13 +216,13 @@ TEST(ProjectReader, LargeTextsOneAfterAnother) {
 }
 
 // A project text laid out as the program writes it: a record a line-block, fittings records
-// nested one level deeper. `odd` takes the place of the record numbered 20 when given.
+// nested one level deeper. `odd` takes the place of the record numbered `odd_at` when given.
 std::string written(const std::string& before, const std::string& after,
-                    const std::string& odd = "") {
+                    const std::string& odd = "", int odd_at = 20) {
     std::string text = "{\n  \"project_name\": \"P\",\n" + before + "  \"segments\": [\n";
     for (int k = 0; k < 48; ++k) {
         if (k) text += ",\n";
-        if (k == 20 && !odd.empty()) {
+        if (k == odd_at && !odd.empty()) {
             text += odd;
             continue;
         }
@@ -263,6 +263,9 @@ TEST(ProjectReader, SegmentsReadInPiecesAsFromTheWholeText) {
         {written("", "", record_with("\"x\": [1}")), false},
         {written("", "", record_with("\"x\": \"}\"}")), false},
         {written("", "", record_with("\"x\": [\"]\", \"{\"]")), true},
+        // A nested list closing at the list's own indentation, in the last record.
+        {written("", "", record_with("\"x\": [1,\n  2\n  ]"), 47), {}},
+        {written("", "", record_with("\"x\": [1,\n  ],"), 47), false},
         {written("", "", "    3"), false},
         {written("", ",\n  \"segments\": []"), false},
         {written("", ",\n  \"project_name\": [1]"), false},

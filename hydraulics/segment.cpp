@@ -55,6 +55,11 @@ void NodeElevations::set(std::int64_t node, double z) {
     entries_.emplace_back(node, z);
 }
 
+void NodeElevations::reserve(size_t nodes) {
+    entries_.reserve(nodes);
+    index_.reserve(nodes);
+}
+
 const double* NodeElevations::find(std::int64_t node) const {
     const auto it = index_.find(node);
     return it == index_.end() ? nullptr : &entries_[it->second].second;

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/record.h"
 #include "hydraulics/fittings.h"
 #include "hydraulics/friction.h"
-#include "core/record.h"
 
 namespace vantrel {
 
@@ -17,6 +17,8 @@ namespace vantrel {
 class NodeElevations {
   public:
     void set(std::int64_t node, double z);
+    // Room for this many nodes, for a reader that knows how many come.
+    void reserve(size_t nodes);
     const double* find(std::int64_t node) const;
     void clear();
     bool empty() const { return entries_.empty(); }

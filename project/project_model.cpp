@@ -14,6 +14,7 @@ NodeElevations elevations_from_value(const JsonValue& member) {
     NodeElevations out;
     if (!member.is_object()) return out;
     try {
+        out.reserve(member.object().size());
         for (const auto& [key, value] : member.object())
             out.set(read_int(key), to_real(value, key));
     } catch (const Error&) {

@@ -227,7 +227,9 @@ NodeElevations elevations_of(dom::element member) {
     if (member.type() != dom::element_type::OBJECT) return {};
     NodeElevations out;
     try {
-        for (const dom::key_value_pair m : object_of(member)) {
+        const dom::object nodes = object_of(member);
+        out.reserve(nodes.size());
+        for (const dom::key_value_pair m : nodes) {
             const dom::element_type t = m.value.type();
             const double z = t == dom::element_type::DOUBLE ? m.value.get_double().value_unsafe()
                                                             : to_real(value_of(m.value), m.key);

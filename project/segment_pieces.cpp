@@ -21,6 +21,26 @@ std::size_t after_string(std::string_view text, std::size_t quote) {
     return std::string_view::npos;
 }
 
+// The first closing bracket from `from` on that none after `from` opened, following strings
+// (brackets of either kind count alike).
+std::optional<std::size_t> unmatched_close(std::string_view text, std::size_t from) {
+    std::size_t depth = 0;
+    for (std::size_t at = from; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            const std::size_t end = after_string(text, at);
+            if (end == std::string_view::npos) return std::nullopt;
+            at = end - 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) return at;
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::size_t> segments_list_begin(std::string_view text) {
@@ -95,37 +115,13 @@ std::vector<std::size_t> record_starts(std::string_view text, std::size_t list_b
 }
 
 std::optional<std::size_t> list_end(std::string_view text, std::size_t from) {
-    int depth = 0;
-    for (std::size_t at = from; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '"') {
-            const std::size_t end = after_string(text, at);
-            if (end == std::string_view::npos) return std::nullopt;
-            at = end - 1;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (depth-- == 0) return c == ']' ? std::optional<std::size_t>(at) : std::nullopt;
-        }
-    }
-    return std::nullopt;
+    const std::optional<std::size_t> at = unmatched_close(text, from);
+    return at && text[*at] == ']' ? at : std::nullopt;
 }
 
 std::optional<std::size_t> value_end(std::string_view text, std::size_t open) {
-    std::size_t depth = 0;
-    for (std::size_t at = open; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '"') {
-            const std::size_t end = after_string(text, at);
-            if (end == std::string_view::npos) return std::nullopt;
-            at = end - 1;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && --depth == 0) {
-            return at + 1;
-        }
-    }
-    return std::nullopt;
+    const std::optional<std::size_t> at = unmatched_close(text, open + 1);
+    return at ? std::optional<std::size_t>(*at + 1) : std::nullopt;
 }
 
 }  // namespace vantrel

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -329,31 +328,6 @@ std::string padded(size_t size) {
     return s;
 }
 
-bool is_json_space(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// Where the record opening at `open` ends when it is written as the program writes it: at the
-// first '}' that starts a line with the record's own indentation (a line break never stands
-// inside a JSON string). Its parse proves it: a nested record closing at that indentation
-// leaves it unclosed, a record closing elsewhere on its line gives it trailing text.
-std::optional<size_t> written_record_end(std::string_view text, size_t open) {
-    const size_t line = text.rfind('\n', open);
-    if (line == std::string_view::npos) return std::nullopt;
-    const size_t indent = open - line - 1;
-    for (size_t at = open + 1; at < text.size(); ++at) {
-        const void* found = std::memchr(text.data() + at, '}', text.size() - at);
-        if (found == nullptr) return std::nullopt;
-        at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
-        if (at < open + indent + 2 || text[at - indent - 1] != '\n') continue;
-        size_t spaces = 0;
-        while (spaces < indent && text[at - 1 - spaces] == ' ')
-            ++spaces;
-        if (spaces == indent) return at + 1;
-    }
-    return std::nullopt;
-}
-
 // A record parser's room: most records are far smaller, a larger one grows it.
 constexpr size_t kRecordParserBytes = size_t{64} << 10;
 
@@ -381,8 +355,7 @@ bool read_piece(std::string_view text, size_t begin, size_t end, const ReadOptio
     };
     bool laid_out = true;  // the records so far closed as the program writes them
     for (size_t at = begin;;) {
-        while (at < end && is_json_space(text[at]))
-            ++at;
+        at = after_spaces(text, at, end);
         if (at == end || text[at] != '{') return false;
         dom::element record;
         std::optional<size_t> close;
@@ -395,9 +368,7 @@ bool read_piece(std::string_view text, size_t begin, size_t end, const ReadOptio
             if (!close || !parse(at, *close, record)) return false;
         }
         if (options.segments == SegmentReading::keep) out.push_back(segment_of(record));
-        at = *close;
-        while (at < end && is_json_space(text[at]))
-            ++at;
+        at = after_spaces(text, *close, end);
         if (at == end) return true;
         if (text[at] != ',') return false;
         ++at;

@@ -119,6 +119,29 @@ std::optional<std::size_t> list_end(std::string_view text, std::size_t from) {
     return at && text[*at] == ']' ? at : std::nullopt;
 }
 
+std::optional<std::size_t> written_record_end(std::string_view text, std::size_t open) {
+    const std::size_t line = text.rfind('\n', open);
+    if (line == std::string_view::npos) return std::nullopt;
+    const std::size_t indent = open - line - 1;
+    for (std::size_t at = open + 1; at < text.size(); ++at) {
+        const void* found = std::memchr(text.data() + at, '}', text.size() - at);
+        if (found == nullptr) return std::nullopt;
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (at < open + indent + 2 || text[at - indent - 1] != '\n') continue;
+        std::size_t spaces = 0;
+        while (spaces < indent && text[at - 1 - spaces] == ' ')
+            ++spaces;
+        if (spaces == indent) return at + 1;
+    }
+    return std::nullopt;
+}
+
+std::size_t after_spaces(std::string_view text, std::size_t at, std::size_t end) {
+    while (at < end && is_space(text[at]))
+        ++at;
+    return at;
+}
+
 std::optional<std::size_t> value_end(std::string_view text, std::size_t open) {
     const std::optional<std::size_t> at = unmatched_close(text, open + 1);
     return at ? std::optional<std::size_t>(*at + 1) : std::nullopt;

@@ -26,6 +26,16 @@ std::vector<std::size_t> record_starts(std::string_view text, std::size_t list_b
 // the text ends first.
 std::optional<std::size_t> list_end(std::string_view text, std::size_t from);
 
+// Where the record opening at `open` ends when it is written as the program writes it: after
+// the first '}' that starts a line with the record's own indentation (a line break never stands
+// inside a JSON string); nullopt when none does. Only its parse proves it: a nested record
+// closing at that indentation leaves it unclosed, a record closing elsewhere on its line gives
+// it trailing text.
+std::optional<std::size_t> written_record_end(std::string_view text, std::size_t open);
+
+// The first place from `at` on, before `end`, that is not JSON white space; `end` when none.
+std::size_t after_spaces(std::string_view text, std::size_t at, std::size_t end);
+
 // The place after the bracket that closes the record or list opening at `open`, following
 // strings and nesting (brackets of either kind count alike: what lies between is proved by
 // parsing it); nullopt when the text ends first.

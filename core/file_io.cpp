@@ -15,8 +15,6 @@
 #include <unistd.h>
 #endif
 
-#include <QFile>
-
 #include "core/error.h"
 
 namespace vantrel {
@@ -129,14 +127,6 @@ fs::path path_from_arg(std::string_view arg) {
 #endif
 }
 
-fs::path path_from_qstring(const QString& name) {
-#ifdef _WIN32
-    return fs::path(name.toStdWString());
-#else
-    return fs::path(QFile::encodeName(name).toStdString());
-#endif
-}
-
 std::string path_text(const fs::path& path) {
 #ifdef _WIN32
     const std::u8string text = path.u8string();
@@ -174,31 +164,6 @@ std::string read_file_bytes(const fs::path& path) {
     bytes.resize(got);
     return bytes;
 }
-
-// Hands a device writer's bytes to the file; a failure is kept for commit(), since no
-// exception may pass through the writer's code.
-class AtomicFileDevice : public QIODevice {
-  public:
-    explicit AtomicFileDevice(AtomicFile& file) : file_(file) { open(QIODevice::WriteOnly); }
-    bool isSequential() const override { return true; }
-
-  protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        if (file_.error_.empty()) {
-            try {
-                file_.write(std::string_view(data, static_cast<size_t>(size)));
-                return size;
-            } catch (const Error&) {
-            }
-        }
-        setErrorString(QString::fromStdString(file_.error_));
-        return -1;
-    }
-
-  private:
-    AtomicFile& file_;
-};
 
 AtomicFile::AtomicFile(const fs::path& path, Size size) : target_(path), final_(link_target(path)) {
     // The type through every link, the system's own ones (/dev/stdout) included.
@@ -245,11 +210,6 @@ AtomicFile::AtomicFile(const fs::path& path, Size size) : target_(path), final_(
 
 AtomicFile::~AtomicFile() {
     abandon();
-}
-
-QIODevice& AtomicFile::device() {
-    if (!device_) device_ = std::make_unique<AtomicFileDevice>(*this);
-    return *device_;
 }
 
 void AtomicFile::write(std::string_view bytes) {

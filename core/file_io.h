@@ -7,8 +7,8 @@
 #include <string_view>
 #include <thread>
 
-#include <QIODevice>
-#include <QString>
+class QIODevice;
+class QString;
 
 namespace vantrel {
 
@@ -44,6 +44,7 @@ class AtomicFile {
     ~AtomicFile();  // without commit() the temporary file is removed
 
     // For writers that take a device (PDF). A failed write through it fails commit().
+    // (file_device.cpp, with Qt.)
     QIODevice& device();
     void write(std::string_view bytes);
     void commit();
@@ -60,8 +61,8 @@ class AtomicFile {
     std::filesystem::path temp_;    // empty when written in place
     int fd_ = -1;
     bool done_ = false;
-    std::string error_;  // the first failed write's reason
-    std::unique_ptr<QIODevice> device_;
+    std::string error_;                             // the first failed write's reason
+    std::shared_ptr<QIODevice> device_;             // made with Qt only when asked for
     bool streamed_ = false;                         // a large file's writeback starts early
     std::uint64_t written_ = 0, writeback_to_ = 0;  // bytes, and those whose writeback started
     std::thread release_;                           // lets go of the replaced file's cached pages

@@ -8,39 +8,14 @@
 #include <limits>
 #include <system_error>
 
-#include <QString>
-
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "core/unicode_text.h"
 
 namespace vantrel {
 
-// Anchored with \A...\z: a plain "$" would also accept a trailing line break.
-const QRegularExpression NUM_RE(
-    QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]*\\.?[0-9]*")));
-const QRegularExpression NUM_POS(QRegularExpression::anchoredPattern(
-    QStringLiteral("\\.|\\+?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)")));
-
 namespace {
-
-// Digits of any script become ASCII digits; blanks at both ends go. Returns false when a
-// character cannot belong to a number at all.
-std::string normalise(std::string_view text) {
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-    std::string out;
-    out.reserve(static_cast<size_t>(s.size()));
-    for (const QChar c : s) {
-        if (c.unicode() < 0x80) {
-            out.push_back(static_cast<char>(c.unicode()));
-        } else if (c.category() == QChar::Number_DecimalDigit) {
-            out.push_back(static_cast<char>('0' + c.digitValue()));
-        } else {
-            out.push_back('?');
-        }
-    }
-    return out;
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -69,7 +44,7 @@ bool digit_part(std::string_view s, size_t& pos, std::string& digits) {
 }  // namespace
 
 double read_real(std::string_view text) {
-    const std::string s = normalise(text);
+    const std::string s = number_chars(text);
     size_t pos = 0;
     bool negative = false;
     if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
@@ -116,7 +91,7 @@ double read_real(std::string_view text) {
 }
 
 std::int64_t read_int(std::string_view text) {
-    const std::string s = normalise(text);
+    const std::string s = number_chars(text);
     size_t pos = 0;
     bool negative = false;
     if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
@@ -224,15 +199,37 @@ std::string plain_text(double value) {
     return sign + out + (shown < 0 ? "e-" : "e+") + e;
 }
 
-bool matches_whole(const QRegularExpression& pattern, std::string_view text) {
-    return pattern.match(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
-        .hasMatch();
+namespace {
+
+size_t skip_digits(std::string_view text, size_t pos) {
+    while (pos < text.size() && is_digit(text[pos]))
+        ++pos;
+    return pos;
 }
 
-std::string trimmed(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-        .trimmed()
-        .toStdString();
+}  // namespace
+
+bool matches_num_re(std::string_view text) {
+    size_t pos = text.substr(0, 1) == "-" ? 1 : 0;
+    pos = skip_digits(text, pos);
+    if (pos < text.size() && text[pos] == '.') pos = skip_digits(text, pos + 1);
+    return pos == text.size();
+}
+
+bool matches_num_pos(std::string_view text) {
+    if (text == ".") return true;
+    size_t pos = text.substr(0, 1) == "+" ? 1 : 0;
+    const size_t digits = skip_digits(text, pos);
+    if (digits > pos) {
+        pos = digits;
+        if (pos < text.size() && text[pos] == '.') pos = skip_digits(text, pos + 1);
+    } else {
+        if (pos >= text.size() || text[pos] != '.') return false;
+        const size_t after = skip_digits(text, pos + 1);
+        if (after == pos + 1) return false;
+        pos = after;
+    }
+    return pos == text.size();
 }
 
 }  // namespace vantrel

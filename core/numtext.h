@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include <QRegularExpression>
+#include "core/unicode_text.h"
 
 namespace vantrel {
 
@@ -34,13 +34,9 @@ double read_finite(std::string_view text, const std::string& message);
 // Reads a whole number in the same manner (no point, no exponent).
 std::int64_t read_int(std::string_view text);
 
-// Whole-text patterns of the numeric entries: signed (may be negative) and unsigned.
-extern const QRegularExpression NUM_RE;
-extern const QRegularExpression NUM_POS;
-
-bool matches_whole(const QRegularExpression& pattern, std::string_view text);
-
-// Blanks trimmed at both ends (Unicode white space, as the entries see it).
-std::string trimmed(std::string_view text);
+// The texts the numeric entries' patterns NUM_RE (signed) and NUM_POS (unsigned, see
+// num_patterns.h) match as a whole, without a regular expression engine.
+bool matches_num_re(std::string_view text);
+bool matches_num_pos(std::string_view text);
 
 }  // namespace vantrel

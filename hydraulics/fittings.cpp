@@ -4,8 +4,6 @@
 #include <map>
 
 #include <fmt/format.h>
-#include <QString>
-#include <QStringList>
 
 #include "core/error.h"
 #include "core/numtext.h"
@@ -60,12 +58,6 @@ bool holds_something(const Record& v) {
     if (v.is_number()) return v.get<double>() != 0.0;
     if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
     return true;
-}
-
-std::string lower(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-        .toLower()
-        .toStdString();
 }
 
 const Record& list_or_empty(const Record& list, std::string_view what) {
@@ -134,42 +126,6 @@ void FittingTables::merge(const Record& file_codebook, const Record& file_table_
             equiv_table_ft[nps] = row;
 }
 
-const QRegularExpression& SHORT_FIT_RE() {
-    static const QRegularExpression re = [] {
-        std::vector<QString> codes;
-        for (const auto& entry : kBuiltinCodes)
-            codes.push_back(QString::fromUtf8(entry.first));
-        std::stable_sort(codes.begin(), codes.end(),
-                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
-        QStringList alternatives;
-        for (const auto& c : codes)
-            alternatives << QRegularExpression::escape(c);
-        const QString pattern = QStringLiteral("\\s*(") + alternatives.join(u'|') +
-                                QStringLiteral(")(?:\\s*(?:[*xX\u00D7]\\s*)?(\\d+))?\\s*");
-        return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
-                                  QRegularExpression::CaseInsensitiveOption |
-                                      QRegularExpression::UseUnicodePropertiesOption);
-    }();
-    return re;
-}
-
-Record _parse_short_codes(const FittingTables& tables, std::string_view text) {
-    Record out = Record::array();
-    const QString all = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (const QString& raw : all.split(u',')) {
-        const QString piece = raw.trimmed();
-        if (piece.isEmpty()) continue;
-        const auto m = SHORT_FIT_RE().match(piece);
-        if (!m.hasMatch()) throw Error("Unknown code: " + piece.toStdString());
-        const std::string code = m.captured(1).toLower().toStdString();
-        if (!tables.codebook.contains(code)) throw Error("Unsupported code: " + code);
-        const QString digits = m.captured(2);
-        const std::int64_t count = digits.isEmpty() ? 1 : read_int(digits.toStdString());
-        out.push_back(Record{{"code", code}, {"count", count}});
-    }
-    return out;
-}
-
 std::string _nps_from_dmm(double dmm) {
     for (const auto& [nps, mm] : NPS_MM_MAP)
         if (mm >= dmm) return nps;
@@ -177,9 +133,9 @@ std::string _nps_from_dmm(double dmm) {
 }
 
 std::string _norm_nps_key(std::string_view nps) {
-    QString s = QString::fromUtf8(nps.data(), static_cast<qsizetype>(nps.size()));
-    s.replace(u'-', u' ');
-    return s.simplified().toStdString();
+    std::string s(nps);
+    std::replace(s.begin(), s.end(), '-', ' ');
+    return simplified(s);
 }
 
 std::pair<std::string, Record> _equiv_row_for_nps(const FittingTables& tables,
@@ -212,7 +168,7 @@ Record _expand_manual_short_codes(const FittingTables& tables, const Record& sho
         if (!row.is_object())
             throw Error("the equivalent-length row for NPS " + std::string(nps) +
                         " is not a table");
-        const std::string code = lower(value_text(entry.value("code", Record())));
+        const std::string code = lower_case(value_text(entry.value("code", Record())));
         const std::int64_t count = fitting_count(entry);
         const std::optional<double> L_over_D =
             method == FittingsMethod::crane_k ? crane_L_over_D(code) : std::nullopt;
@@ -257,7 +213,7 @@ std::string _rebuild_short_from_records(const Record& fit_list) {
     std::string out;
     for (const Record& f : list_or_empty(fit_list, "manual_fittings")) {
         object_item(f, "manual_fittings");
-        const std::string code = lower(text_field(f, "code"));
+        const std::string code = lower_case(text_field(f, "code"));
         const std::int64_t count = count_field(f);
         std::string piece = code;
         if (count != 1) piece += fmt::format("x{}", count);
@@ -280,7 +236,7 @@ std::string _fitcodes(const FittingTables& tables, const Record& seg) {
     const Record& list = stored == seg.end() ? none : *stored;
     for (const Record& f : list_or_empty(list, "manual_fittings")) {
         object_item(f, "manual_fittings");
-        std::string code = lower(text_field(f, "code"));
+        std::string code = lower_case(text_field(f, "code"));
         if (code.empty()) {
             const auto it = reverse.find(text_field(f, "type"));
             if (it != reverse.end()) code = it->second;

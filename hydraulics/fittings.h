@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include <QRegularExpression>
-
 #include "core/record.h"
 
 namespace vantrel {
@@ -41,11 +39,8 @@ const std::string& fittings_method_text(FittingsMethod method);
 // NPS label and nominal bore in mm, ascending.
 extern const std::vector<std::pair<std::string, int>> NPS_MM_MAP;
 
-// One piece of the fittings text: a built-in code, optionally a count. Built once from the
-// built-in codes, longest first, so that a loaded codebook never widens it.
-const QRegularExpression& SHORT_FIT_RE();
-
-// "e90x2, gv" -> [{code: e90, count: 2}, {code: gv, count: 1}]; the first bad piece fails all.
+// "e90x2, gv" -> [{code: e90, count: 2}, {code: gv, count: 1}]; the first bad piece fails all
+// (short_codes.cpp, by SHORT_FIT_RE).
 Record _parse_short_codes(const FittingTables& tables, std::string_view text);
 
 std::string _nps_from_dmm(double dmm);

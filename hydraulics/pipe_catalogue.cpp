@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QString>
-
 #include "core/error.h"
 #include "core/numtext.h"
 #include "hydraulics/fittings.h"
@@ -38,17 +36,21 @@ const char* kind_name(PipeKind kind) {
 
 // The label's value in inches: "1 1/4" -> 1.25.
 double nps_value(std::string_view label) {
-    const QString text = QString::fromStdString(_norm_nps_key(label));
+    const std::string text = _norm_nps_key(label);
     double total = 0.0;
-    for (const QString& part : text.split(u' ')) {
-        const qsizetype slash = part.indexOf(u'/');
-        if (slash < 0) {
-            total += read_real(part.toStdString());
+    for (size_t start = 0;;) {
+        const size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view part = std::string_view(text).substr(start, end - start);
+        const size_t slash = part.find('/');
+        if (slash == std::string_view::npos) {
+            total += read_real(part);
         } else {
-            const double den = read_real(part.mid(slash + 1).toStdString());
+            const double den = read_real(part.substr(slash + 1));
             if (den == 0.0) throw Error("bad NPS");
-            total += read_real(part.left(slash).toStdString()) / den;
+            total += read_real(part.substr(0, slash)) / den;
         }
+        if (end == text.size()) break;
+        start = end + 1;
     }
     return total;
 }
@@ -116,12 +118,10 @@ PipeDimensions pipe_dimensions(std::string_view nps, std::string_view schedule, 
         throw Error("NPS " + trimmed(nps) + " is not in the " + kind_name(kind) +
                     " catalogue (NPS " + pipe_sizes(kind).front() + " to " +
                     pipe_sizes(kind).back() + ").");
-    const QString wanted = QString::fromStdString(trimmed(schedule));
+    const std::string wanted = trimmed(schedule);
     const PipeTable* table = nullptr;
     for (const PipeTable& t : tables())
-        if (t.kind == kind &&
-            wanted.compare(QString::fromUtf8(t.schedule), Qt::CaseInsensitive) == 0)
-            table = &t;
+        if (t.kind == kind && same_caseless(wanted, t.schedule)) table = &t;
     if (!table)
         throw Error("Unknown schedule: " + trimmed(schedule) + " (" + kind_name(kind) + " has " +
                     join(pipe_schedules(kind)) + ").");

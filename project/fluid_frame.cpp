@@ -12,8 +12,8 @@ namespace vantrel {
 namespace {
 
 // A program write into an entry: cleared, then the text inserted if the entry's rule allows.
-std::string entry_write(const QRegularExpression& rule, const std::string& text) {
-    return text.empty() || matches_whole(rule, text) ? text : std::string();
+std::string entry_write(bool (*allows)(std::string_view), const std::string& text) {
+    return text.empty() || allows(text) ? text : std::string();
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ void sync_eps_text(FluidTexts& frame) {
         return;
     }
     frame.eps = entry_write(
-        NUM_RE, decimal_text(material_roughness(material).value_or(DEFAULT_ROUGHNESS_MM)));
+        matches_num_re, decimal_text(material_roughness(material).value_or(DEFAULT_ROUGHNESS_MM)));
 }
 
 bool eps_entry_enabled(const FluidTexts& frame) {
@@ -109,16 +109,18 @@ FluidTexts apply_fluid_settings(FluidTexts frame, const Record& settings) {
         return it == settings.end() ? nullptr : &*it;
     };
     if (const Record* v = member("fluid")) frame.fluid = value_text(*v);
-    if (const Record* v = member("P_kPa")) frame.P_kPa = entry_write(NUM_RE, entry_value_text(*v));
-    if (const Record* v = member("T_C")) frame.T_C = entry_write(NUM_RE, entry_value_text(*v));
+    if (const Record* v = member("P_kPa"))
+        frame.P_kPa = entry_write(matches_num_re, entry_value_text(*v));
+    if (const Record* v = member("T_C"))
+        frame.T_C = entry_write(matches_num_re, entry_value_text(*v));
     if (const Record* v = member("P_res_bar"))
-        frame.P_res_bar = entry_write(NUM_POS, entry_value_text(*v));
+        frame.P_res_bar = entry_write(matches_num_pos, entry_value_text(*v));
     if (const Record* v = member("material")) {
         frame.material = value_text(*v);
         sync_eps_text(frame);
         const Record* custom = member("epsmm_custom");
         if (frame.material == CUSTOM_MATERIAL && custom)
-            frame.eps = entry_write(NUM_RE, entry_value_text(*custom));
+            frame.eps = entry_write(matches_num_re, entry_value_text(*custom));
     }
     return frame;
 }

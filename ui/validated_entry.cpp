@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
+#include "core/num_patterns.h"
 #include "core/numtext.h"
 
 namespace vantrel {

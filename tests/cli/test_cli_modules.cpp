@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString kExample = QStringLiteral(VANTREL_TEST_DATA "/worked_example.nwk");
+const QString kDrawing = QStringLiteral(VANTREL_TEST_DATA "/dxf/one_of_each_r2018.dxf");
 
 CliRun run(const fs::path& program, const QStringList& args,
            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
@@ -35,21 +36,41 @@ const QStringList kProps = {QStringLiteral("props"),   QStringLiteral("--fluid")
 
 #ifdef __GLIBC__
 // The dynamic loader's own list of what it opened (LD_DEBUG=files), per command.
-TEST(CliModules, CalcLoadsNeitherQtGuiNorCoolPropUnlessItsChecksNeedTheFluid) {
+// Qt Core only with the commands and the texts that need it: the program itself links none of Qt.
+TEST(CliModules, CalcLoadsNeitherQtNorCoolPropUnlessItsChecksNeedTheFluid) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     struct Case {
         QStringList args;
-        bool coolprop, pictures;
+        bool coolprop, pictures, qtcore;
     };
     QTemporaryDir tmp;
     const Case cases[] = {
         {{QStringLiteral("calc"), kExample, QStringLiteral("--format"), QStringLiteral("csv")},
          false,
+         false,
          false},
-        {{QStringLiteral("calc"), kExample}, true, false},
-        {kProps, true, false},
-        {{QStringLiteral("render"), kExample, tmp.filePath(QStringLiteral("x.png"))}, false, true},
+        {{QStringLiteral("calc"), kExample}, true, false, false},
+        {kProps, true, false, false},
+        {{QStringLiteral("pipe"), QStringLiteral("--nps"), QStringLiteral("2"),
+          QStringLiteral("--schedule"), QStringLiteral("std")},
+         false,
+         false,
+         false},
+        // A caseless "long s" is Qt's to compare; it still finds schedule STD.
+        {{QStringLiteral("pipe"), QStringLiteral("--nps"), QStringLiteral("2"),
+          QStringLiteral("--schedule"), QStringLiteral("\u017Ftd")},
+         false,
+         false,
+         true},
+        {{QStringLiteral("import-dxf"), kDrawing, tmp.filePath(QStringLiteral("x.nwk"))},
+         false,
+         false,
+         true},
+        {{QStringLiteral("render"), kExample, tmp.filePath(QStringLiteral("x.png"))},
+         false,
+         true,
+         false},
     };
     for (const Case& c : cases) {
         const CliRun r = run(VANTREL_CLI, c.args, env);
@@ -61,8 +82,11 @@ TEST(CliModules, CalcLoadsNeitherQtGuiNorCoolPropUnlessItsChecksNeedTheFluid) {
         const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(opened(VANTREL_COOLPROP_MODULE), c.coolprop) << what;
         EXPECT_EQ(opened(VANTREL_PICTURES_MODULE), c.pictures) << what;
+        EXPECT_EQ(opened(VANTREL_QTCORE_MODULE), c.qtcore) << what;
         EXPECT_EQ(opened("libQt6Gui.so"), c.pictures) << what;
+        EXPECT_EQ(opened("libQt6Core.so"), c.pictures || c.qtcore) << what;
     }
+    EXPECT_NE(run(VANTREL_CLI, cases[4].args).out.find("\"schedule\": \"STD\""), std::string::npos);
 }
 #endif
 
@@ -93,6 +117,13 @@ TEST(CliModules, AMissingPartIsNamedAndOnlyItsCommandsFail) {
     EXPECT_EQ(render.status, 1);
     EXPECT_EQ(render.err, std::string("vantrel-cli: Cannot load the program's part ") +
                               VANTREL_PICTURES_MODULE + ": it is not installed with the program\n");
+
+    const CliRun import =
+        run(alone, {QStringLiteral("import-dxf"), kDrawing, tmp.filePath(QStringLiteral("x.nwk"))});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.err, std::string("vantrel-cli: Cannot load the program's part ") +
+                              VANTREL_QTCORE_MODULE + ": it is not installed with the program\n");
+    EXPECT_FALSE(fs::exists(tmp.filePath(QStringLiteral("x.nwk")).toStdString()));
 }
 
 // As installed: the program in bin, its parts in the library folder.
@@ -104,7 +135,8 @@ TEST(CliModules, TheInstalledLayoutFindsItsParts) {
     fs::create_directories(lib);
     const fs::path built = fs::path(VANTREL_CLI).parent_path();
     fs::copy_file(VANTREL_CLI, bin / "vantrel-cli");
-    for (const char* part : {VANTREL_COOLPROP_MODULE, VANTREL_PICTURES_MODULE})
+    for (const char* part :
+         {VANTREL_COOLPROP_MODULE, VANTREL_PICTURES_MODULE, VANTREL_QTCORE_MODULE})
         fs::copy_file(built / part, lib / part);
     const CliRun props = run(bin / "vantrel-cli", kProps);
     EXPECT_EQ(props.status, 0) << props.err;
@@ -112,6 +144,9 @@ TEST(CliModules, TheInstalledLayoutFindsItsParts) {
     const CliRun render = run(bin / "vantrel-cli", {QStringLiteral("render"), kExample,
                                                     tmp.filePath(QStringLiteral("x.png"))});
     EXPECT_EQ(render.status, 0) << render.err;
+    const CliRun import = run(bin / "vantrel-cli", {QStringLiteral("import-dxf"), kDrawing,
+                                                    tmp.filePath(QStringLiteral("x.nwk"))});
+    EXPECT_EQ(import.status, 0) << import.err;
 }
 
 }  // namespace

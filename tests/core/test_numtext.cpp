@@ -5,10 +5,12 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/error.h"
+#include "core/num_patterns.h"
 #include "core/numtext.h"
 #include "core/record.h"
 
@@ -178,6 +180,27 @@ TEST(EntryPatterns, SignedAndUnsignedRules) {
     for (const auto& c : cases) {
         EXPECT_EQ(matches_whole(NUM_RE, c.text), c.signed_ok) << "'" << c.text << "'";
         EXPECT_EQ(matches_whole(NUM_POS, c.text), c.unsigned_ok) << "'" << c.text << "'";
+        EXPECT_EQ(matches_num_re(c.text), c.signed_ok) << "'" << c.text << "'";
+        EXPECT_EQ(matches_num_pos(c.text), c.unsigned_ok) << "'" << c.text << "'";
+    }
+}
+
+// The matchers without Qt against the patterns on every text of up to five characters from the
+// symbols that matter (a digit of another script and a NUL among them).
+TEST(EntryPatterns, MatchersAgreeWithThePatternsOnEveryShortText) {
+    const std::string symbols[] = {
+        "-", "+", ".", "0", "9", "e", " ", "\xd9\xa3", std::string(1, '\0')};
+    std::vector<std::string> texts{""};
+    for (size_t start = 0, length = 0; length < 5; ++length) {
+        const size_t end = texts.size();
+        for (size_t k = start; k < end; ++k)
+            for (const std::string& s : symbols)
+                texts.push_back(texts[k] + s);
+        start = end;
+    }
+    for (const std::string& text : texts) {
+        ASSERT_EQ(matches_num_re(text), matches_whole(NUM_RE, text)) << "'" << text << "'";
+        ASSERT_EQ(matches_num_pos(text), matches_whole(NUM_POS, text)) << "'" << text << "'";
     }
 }
 

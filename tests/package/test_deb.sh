@@ -63,13 +63,17 @@ export QT_QPA_PLATFORM=offscreen
     fail "installed vantrel-cli calc"
 grep -q '^ΣΔP_total: 32636.3 Pa' "$scratch/calc.txt" || { cat "$scratch/calc.txt"; fail "calc totals"; }
 
-# CoolProp and the picture commands are the command-line program's libraries of their own.
-for part in vantrel-coolprop.so vantrel-cli-pictures.so; do
+# CoolProp, the picture commands and the parts that need Qt Core are the command-line
+# program's libraries of their own.
+for part in vantrel-coolprop.so vantrel-cli-pictures.so vantrel-cli-qtcore.so; do
     [ -n "$(find "$root/usr/lib" -path "*/vantrel/$part")" ] || fail "package lacks the part $part"
 done
 "$root/usr/bin/vantrel-cli" props --fluid Water --pressure-kpa 101.325 --temperature-c 20 \
     >"$scratch/props.txt" || fail "installed vantrel-cli props"
 grep -q '"rho": 998.207' "$scratch/props.txt" || { cat "$scratch/props.txt"; fail "props"; }
+"$root/usr/bin/vantrel-cli" import-dxf "$data/dxf/one_of_each_r2018.dxf" "$scratch/drawing.nwk" ||
+    fail "installed vantrel-cli import-dxf"
+grep -q '"segments"' "$scratch/drawing.nwk" || fail "import-dxf wrote no project"
 
 "$root/usr/bin/vantrel-cli" report "$data/worked_example.nwk" "$scratch/report.pdf" ||
     fail "installed vantrel-cli report"

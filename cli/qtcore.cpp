@@ -1,0 +1,36 @@
+#include "cli/qtcore.h"
+
+#include "cli/commands.h"
+#include "cli/module.h"
+#include "core/error.h"
+
+namespace vantrel {
+
+// The program's own text_fallback(): core's, with Qt, is not linked in (see unicode_text.h).
+const TextFallback& text_fallback() {
+    return *cli::qtcore_parts().text;
+}
+
+namespace cli {
+
+const QtCoreParts& qtcore_parts() {
+    static const QtCoreParts* const parts = [] {
+        using Entry = const QtCoreParts* (*)();
+        const auto entry =
+            reinterpret_cast<Entry>(module_symbol(VANTREL_QTCORE_MODULE, "vantrel_cli_qtcore"));
+        const QtCoreParts* p = entry();
+        if (p->version != kQtCorePartsVersion)
+            throw Error(std::string("The program's part ") + VANTREL_QTCORE_MODULE +
+                        " belongs to another build of the program");
+        return p;
+    }();
+    return *parts;
+}
+
+int run_import_dxf(const std::vector<std::string>& args, std::ostream& out) {
+    return qtcore_parts().import_dxf(args, out);
+}
+
+}  // namespace cli
+
+}  // namespace vantrel

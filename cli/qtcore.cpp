@@ -2,7 +2,6 @@
 
 #include "cli/commands.h"
 #include "cli/module.h"
-#include "core/error.h"
 
 namespace vantrel {
 
@@ -14,17 +13,9 @@ const TextFallback& text_fallback() {
 namespace cli {
 
 const QtCoreParts& qtcore_parts() {
-    static const QtCoreParts* const parts = [] {
-        using Entry = const QtCoreParts* (*)();
-        const auto entry =
-            reinterpret_cast<Entry>(module_symbol(VANTREL_QTCORE_MODULE, "vantrel_cli_qtcore"));
-        const QtCoreParts* p = entry();
-        if (p->version != kQtCorePartsVersion)
-            throw Error(std::string("The program's part ") + VANTREL_QTCORE_MODULE +
-                        " belongs to another build of the program");
-        return p;
-    }();
-    return *parts;
+    static const QtCoreParts& parts =
+        module_table<QtCoreParts>(VANTREL_QTCORE_MODULE, "vantrel_cli_qtcore", kQtCorePartsVersion);
+    return parts;
 }
 
 int run_import_dxf(const std::vector<std::string>& args, std::ostream& out) {

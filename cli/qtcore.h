@@ -3,7 +3,7 @@
 // The parts of the tool that need Qt Core, in a library of their own: import-dxf, and the
 // Unicode texts beyond what unicode_text.cpp answers itself (invalid UTF-8, case beyond ASCII).
 // Qt Core with ICU and its other libraries cost every command about 3.5 ms of start-up, a fifth
-// of a calc of 10 000 segments, which meets none of them.
+// of a calc of 10 000 segments, which needs none of them.
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -207,29 +209,30 @@ size_t skip_digits(std::string_view text, size_t pos) {
     return pos;
 }
 
+// The digits before and after the point of a whole text made of an optional `sign`, digits, and
+// at most one point followed by digits; nullopt for any other text.
+std::optional<std::pair<size_t, size_t>> entry_digits(std::string_view text, char sign) {
+    const size_t start = !text.empty() && text[0] == sign ? 1 : 0;
+    const size_t point = skip_digits(text, start);
+    size_t end = point, fraction = 0;
+    if (end < text.size() && text[end] == '.') {
+        end = skip_digits(text, point + 1);
+        fraction = end - point - 1;
+    }
+    if (end != text.size()) return std::nullopt;
+    return std::pair{point - start, fraction};
+}
+
 }  // namespace
 
 bool matches_num_re(std::string_view text) {
-    size_t pos = text.substr(0, 1) == "-" ? 1 : 0;
-    pos = skip_digits(text, pos);
-    if (pos < text.size() && text[pos] == '.') pos = skip_digits(text, pos + 1);
-    return pos == text.size();
+    return entry_digits(text, '-').has_value();
 }
 
 bool matches_num_pos(std::string_view text) {
     if (text == ".") return true;
-    size_t pos = text.substr(0, 1) == "+" ? 1 : 0;
-    const size_t digits = skip_digits(text, pos);
-    if (digits > pos) {
-        pos = digits;
-        if (pos < text.size() && text[pos] == '.') pos = skip_digits(text, pos + 1);
-    } else {
-        if (pos >= text.size() || text[pos] != '.') return false;
-        const size_t after = skip_digits(text, pos + 1);
-        if (after == pos + 1) return false;
-        pos = after;
-    }
-    return pos == text.size();
+    const auto digits = entry_digits(text, '+');
+    return digits && (digits->first > 0 || digits->second > 0);
 }
 
 }  // namespace vantrel
